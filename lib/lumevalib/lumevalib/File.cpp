@@ -1,0 +1,63 @@
+#include "lumevalib/File.h"
+
+#include "lumevalib/Platform.h"
+#include "lumevalib/Types.h"
+
+namespace Lumeva {
+
+namespace {
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/File.cpp";
+}
+
+File::~File()
+{
+    Platform::Close(handle);
+}
+
+bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
+{
+    if (!Platform::Status(path)) return ReportError("File::Read::File::Exists", path, kLocation, 195);
+    std::uint64_t size = 0;
+    if (!Platform::Status(path, &size)) size = 0;
+    File file;
+    file.handle = Platform::OpenRead(path);
+    if (file.handle == -1) return ReportError("File::Read::File::pf", path, kLocation, 201);
+    // The buffer bounds the transfer: a file that grew past what the caller
+    // sized for is a short read, never an overrun.
+    std::uint64_t wanted = size < capacity ? size : capacity;
+    std::uint64_t got = Platform::ReadAll(file.handle, buffer, wanted);
+    return got == size;
+}
+
+bool File::ReadInString(const std::string& path, std::string& text)
+{
+    std::uint64_t size = 0;
+    if (!Platform::Status(path, &size)) return ReportError("File::ReadInString::Exists", path, kLocation, 211);
+    text.resize(static_cast<std::size_t>(size));
+    return Read(path, text.data(), text.size());
+}
+
+bool File::Write(std::uint64_t count, const std::string& path, const void* bytes)
+{
+    File file;
+    file.handle = Platform::OpenWrite(path);
+    if (file.handle == -1) return ReportError("File::Write::pf", path, kLocation, 227);
+    if (count > 0 && Platform::WriteAll(file.handle, bytes, count) != count) return false;
+    return true;
+}
+
+bool File::Mkdir(const std::string& path)
+{
+    if (Platform::Status(path)) return true;
+    if (Platform::MakeDirectory(path) != Platform::MkdirResult::Failed) return true;
+    return ReportError("File::Mkdir::EEXIST", path, kLocation, 259);
+}
+
+bool File::Remove(const std::string& path)
+{
+    if (!Platform::Status(path)) return true;
+    if (!Platform::RemoveFile(path)) return ReportError("File::Remove::remove", path, kLocation, 336);
+    return true;
+}
+
+}  // namespace Lumeva

@@ -1,0 +1,52 @@
+// Path and string helpers: every file name of the system is derived through
+// these rules, and the text readers cut their lines with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits a path at its last separator and last '.' ('/' and '\' both accepted;
+// the directory is returned with the native separator). Without a '.' the
+// extension is the whole path.
+void SplitPath(const std::string& path, std::string& directory, std::string& name, std::string& extension);
+
+// directory + separator + name + '.' + extension.
+std::string JoinPath(const std::string& directory, const std::string& name, const std::string& extension);
+
+// The path's directory and name joined with a new extension.
+std::string ReplaceExtension(const std::string& path, const std::string& extension);
+
+// list = {directory or ".", name, extension or ""}; separators are not normalised.
+void SplitPathToList(const std::string& path, std::vector<std::string>& list);
+
+// The characters after the last '/' or '\', or the whole path.
+std::string FileNameOf(const std::string& path);
+
+// Creates every level of a directory path after its root; true when all exist.
+bool MakeDirectories(const std::string& path);
+
+// Cuts buffer[0, length) in place at separator (NUL-terminating each word); empty words vanish.
+void SplitAt(char* buffer, std::size_t length, char separator, std::vector<char*>& starts,
+             std::vector<std::size_t>* offsets = nullptr);
+
+// Same as SplitAt with blank, tab, line feed and carriage return as separators.
+void SplitWords(char* buffer, std::size_t length, std::vector<char*>& starts);
+
+// Removes leading white space (blank, \t, \n, \v, \f, \r).
+std::string& TrimLeft(std::string& text);
+// Removes trailing white space.
+std::string& TrimRight(std::string& text);
+
+// True when every character is '0'..'9' (true for empty text).
+bool IsDigits(std::string_view text);
+// True when every character is '0'..'9', '.' or '-' (true for empty text).
+bool IsNumberText(std::string_view text);
+
+// Decimal conversion without locale: leading white space, optional sign, digits
+// up to the first other character; no digits give 0. Saturates at the 64-bit range.
+std::int64_t DecimalValue(std::string_view text);
+
+// True for the white-space characters the trims remove.
+bool IsSpace(char c);

@@ -1,0 +1,212 @@
+#include "lumevalib/Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
+
+namespace Platform {
+
+namespace {
+
+// One transfer call moves at most this much: Linux caps read()/write() near
+// 2 GiB and Windows takes an unsigned int count.
+constexpr std::uint64_t kChunk = 1u << 30;
+
+}  // namespace
+
+#ifdef _WIN32
+
+bool Status(const std::string& path, std::uint64_t* size)
+{
+    struct _stat64 st;
+    if (path.empty() || _stat64(path.c_str(), &st) != 0) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct _stat64 st;
+    return !path.empty() && _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR);
+}
+
+int OpenRead(const std::string& path)
+{
+    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+}
+
+int OpenWrite(const std::string& path)
+{
+    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+}
+
+void Close(int handle)
+{
+    if (handle != -1) _close(handle);
+}
+
+std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    char* out = static_cast<char*>(buffer);
+    while (done < count) {
+        unsigned part = static_cast<unsigned>(count - done < kChunk ? count - done : kChunk);
+        int got = _read(handle, out + done, part);
+        if (got <= 0) break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return done;
+}
+
+std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    const char* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        unsigned part = static_cast<unsigned>(count - done < kChunk ? count - done : kChunk);
+        int put = _write(handle, in + done, part);
+        if (put <= 0) break;
+        done += static_cast<std::uint64_t>(put);
+    }
+    return done;
+}
+
+MkdirResult MakeDirectory(const std::string& path)
+{
+    if (_mkdir(path.c_str()) == 0) return MkdirResult::Created;
+    return errno == EEXIST ? MkdirResult::AlreadyExists : MkdirResult::Failed;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return std::remove(path.c_str()) == 0;
+}
+
+void Pause()
+{
+    std::fflush(stdout);
+    std::system("pause");
+}
+
+std::string TempDirectory()
+{
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
+    std::string dir = (n > 0 && n <= MAX_PATH) ? std::string(buffer, n) : std::string("c:\\tmp\\");
+    while (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+    return dir;
+}
+
+#else
+
+bool Status(const std::string& path, std::uint64_t* size)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    if (size) *size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenRead(const std::string& path)
+{
+    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A directory opens read-only on POSIX; as on Windows it is no file to read.
+    struct stat st;
+    if (handle != -1 && (::fstat(handle, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+int OpenWrite(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+void Close(int handle)
+{
+    if (handle != -1) ::close(handle);
+}
+
+std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    char* out = static_cast<char*>(buffer);
+    while (done < count) {
+        std::uint64_t part = count - done < kChunk ? count - done : kChunk;
+        ssize_t got = ::read(handle, out + done, static_cast<size_t>(part));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return done;
+}
+
+std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
+{
+    std::uint64_t done = 0;
+    const char* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        std::uint64_t part = count - done < kChunk ? count - done : kChunk;
+        ssize_t put = ::write(handle, in + done, static_cast<size_t>(part));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::uint64_t>(put);
+    }
+    return done;
+}
+
+MkdirResult MakeDirectory(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0) return MkdirResult::Created;
+    return errno == EEXIST ? MkdirResult::AlreadyExists : MkdirResult::Failed;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+void Pause()
+{
+    std::fflush(stdout);
+    if (!::isatty(STDIN_FILENO)) return;
+    std::fputs("Press Enter to continue . . .", stdout);
+    std::fflush(stdout);
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') {
+    }
+}
+
+std::string TempDirectory()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string result = (dir && *dir) ? dir : "/tmp";
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+#endif
+
+}  // namespace Platform

@@ -1,0 +1,52 @@
+// The one module that talks to the operating system: path status, whole-file
+// transfers, directories, removal and the end-of-run pause. Nothing else in
+// the code calls the OS directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// True when the path exists (file or directory); size receives its byte size when given.
+bool Status(const std::string& path, std::uint64_t* size = nullptr);
+
+// True when the path exists and is a directory.
+bool IsDirectory(const std::string& path);
+
+// Opens a file read-only in binary mode; -1 on failure.
+int OpenRead(const std::string& path);
+
+// Opens (creates or truncates) a file write-only in binary mode; -1 on failure.
+int OpenWrite(const std::string& path);
+
+// Closes a handle opened here; -1 is ignored.
+void Close(int handle);
+
+// Reads up to count bytes, looping over partial reads; returns the bytes read.
+std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count);
+
+// Writes count bytes, looping over partial writes; returns the bytes written.
+std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count);
+
+enum class MkdirResult { Created, AlreadyExists, Failed };
+// Creates one directory level.
+MkdirResult MakeDirectory(const std::string& path);
+
+// Removes a file; true on success.
+bool RemoveFile(const std::string& path);
+
+// The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
+// Enter only when standard input is a terminal, so scripts never hang.
+void Pause();
+
+// Directory for temporary files (no trailing separator).
+std::string TempDirectory();
+
+}  // namespace Platform

@@ -1,0 +1,22 @@
+// Shared declarations of the library: the one report channel.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Location text of this header; the driver and the environment check report
+// through it with line kTypesReportLine.
+inline constexpr const char* kTypesLocation = "lib/lumevalib/lumevalib/Types.h";
+inline constexpr int kTypesReportLine = 13;
+
+// Writes an empty line, then "ERROR in : <location> (<line>) <message> <object>"; always false.
+bool ReportError(std::string_view message, std::string_view object, std::string_view location, int line);
+
+// Same as ReportError with "WARNING in : ".
+void ReportWarning(std::string_view message, std::string_view object, std::string_view location, int line);
+
+// Driver and environment-check report: located at this header, line 13.
+inline bool ReportTypesError(std::string_view message, std::string_view object)
+{
+    return ReportError(message, object, kTypesLocation, kTypesReportLine);
+}

@@ -1,0 +1,96 @@
+#include "Run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "lumevalib/Platform.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kProgramName = "Ombrix";
+
+// Every console line is flushed at once so that it keeps its place among the reports.
+void Line(std::string_view text = {})
+{
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void PrintBanner(char** arguments, int count, const char* programName)
+{
+    Line("Software version : Release 2014-07-21");
+    Line();
+    std::string command = programName;
+    for (int i = 0; i < count; ++i) {
+        command.push_back(' ');
+        command.append(arguments[i]);
+    }
+    Line(command);
+    Line();
+}
+
+[[noreturn]] void PrintUsage(char** arguments, int count, int reason, std::string_view message,
+                             std::string_view detail)
+{
+    PrintBanner(arguments, count, kProgramName);
+    if (reason == 0) {
+        Line("Invalid argument list");
+        Line();
+        Line();
+    } else {
+        std::string text(message);
+        text.append(" : ");
+        text.append(detail);
+        Line(text);
+        Line();
+        Line();
+        Line();
+    }
+    Line("Insert EVENT_STIM events in VMRK file");
+    Line();
+    Line("Calling convention : Ombrix OmbrixFileName");
+    Line();
+    Line("OmbrixFileName    - a valid text file name containing one ore multiple process environments");
+    Line();
+    Line();
+    Platform::Pause();
+    std::exit(-1);
+}
+
+void PrintProcessing(char** arguments, int count, const RunSettings& settings)
+{
+    PrintBanner(arguments, count, kProgramName);
+    Line("Processing ");
+    Line("  OmbrixFileName    : " + settings.listFile);
+    Line();
+}
+
+}  // namespace
+
+int Run(char** arguments, int count)
+{
+    if (count <= 0) PrintUsage(arguments, 0, 0, "", "");
+
+    RunSettings settings;
+    for (int i = 0; i < count; ++i) {
+        const std::string_view argument = arguments[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (argument == "-P") settings.pauseAtEnd = true;
+        } else {
+            settings.listFile = argument;
+        }
+    }
+    if (!Platform::Status(settings.listFile))
+        PrintUsage(arguments, count, 1, "Source file does not exist", settings.listFile);
+
+    PrintProcessing(arguments, count, settings);
+
+    Line("!!! Ombrix END !!! ");
+    if (settings.pauseAtEnd) Platform::Pause();
+    return 0;
+}

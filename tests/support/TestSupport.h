@@ -1,0 +1,56 @@
+// Helpers shared by the unit and end-to-end tests: scratch directories,
+// whole-file access, capturing the report channel and running binaries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system temp directory, removed with its content on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + '/' + name
+    std::string operator/(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Writes bytes to a file (creating or truncating it).
+void WriteFile(const std::string& path, const std::string& bytes);
+// The whole file, or "" when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+
+// Captures what the code under test writes to standard output (the report channel).
+class CaptureStdout {
+public:
+    CaptureStdout();
+    ~CaptureStdout();
+    // Stops capturing (once) and returns what was written.
+    std::string Finish();
+
+private:
+    int saved_ = -1;
+    std::string file_;
+    bool done_ = false;
+    std::string text_;
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int code = -1;  // the process exit status (0..255), or -1 when it did not exit normally
+};
+
+// Runs binary with arguments in directory cwd (standard input empty); captures both streams.
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
+                     const std::string& cwd = "");
+
+}  // namespace testsupport

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "lumevalib/File.h"
+#include "lumevalib/MemoryFile.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+using Lumeva::File;
+using testsupport::CaptureStdout;
+using testsupport::TempDir;
+
+const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
+const std::string kMemoryFile = "lib/lumevalib/lumevalib/MemoryFile.cpp";
+
+TEST(Report, FormatsErrorsAndWarnings)
+{
+    CaptureStdout capture;
+    std::fputs("open line", stdout);
+    EXPECT_FALSE(ReportError("Invalid BRAINAMP file", "/x/s1.vhdr", "mod.cpp", 42));
+    ReportWarning("tabs\tand\nlines", "", "mod.cpp", 7);
+    EXPECT_FALSE(ReportTypesError("File does not exist : ", "p"));
+    EXPECT_EQ(capture.Finish(),
+              "open line\nERROR in : mod.cpp (42) Invalid BRAINAMP file /x/s1.vhdr\n"
+              "\nWARNING in : mod.cpp (7) tabs\tand\nlines \n"
+              "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  p\n");
+}
+
+TEST(File, ReadsAndWritesWholeFiles)
+{
+    TempDir dir;
+    const std::string path = dir / "data.bin";
+    const std::string bytes("a\0b\r\nc", 6);
+    ASSERT_TRUE(File::Write(bytes.size(), path, bytes.data()));
+    std::string text = "longer than the file";
+    ASSERT_TRUE(File::ReadInString(path, text));
+    EXPECT_EQ(text, bytes);
+
+    char small[3];
+    EXPECT_FALSE(File::Read(path, small, sizeof small));  // short read, no overrun, no report
+
+    ASSERT_TRUE(File::Write(0, path, nullptr));
+    ASSERT_TRUE(File::ReadInString(path, text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(File, ReportsEachFailureOnce)
+{
+    TempDir dir;
+    const std::string missing = dir / "missing";
+    std::string text;
+    CaptureStdout capture;
+    EXPECT_FALSE(File::ReadInString(missing, text));
+    char buffer[4];
+    EXPECT_FALSE(File::Read(missing, buffer, 4));
+    EXPECT_FALSE(File::Read(dir.path(), buffer, 4));  // a directory is no file to read
+    EXPECT_FALSE(File::Write(3, dir / "no/such/dir", "abc"));
+    EXPECT_TRUE(File::Remove(missing));               // nothing to remove, nothing said
+    EXPECT_TRUE(File::Mkdir(dir.path()));
+    testsupport::WriteFile(dir / "plain", "x");
+    EXPECT_TRUE(File::Mkdir(dir / "plain"));          // an existing path of any kind
+    EXPECT_TRUE(File::Remove(dir / "plain"));
+    EXPECT_FALSE(testsupport::Exists(dir / "plain"));
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + missing + "\n" +
+              "\nERROR in : " + kFile + " (195) File::Read::File::Exists " + missing + "\n" +
+              "\nERROR in : " + kFile + " (201) File::Read::File::pf " + dir.path() + "\n" +
+              "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such/dir") + "\n");
+}
+
+TEST(MemoryFile, ReadReportsTheCascade)
+{
+    TempDir dir;
+    MemoryFile memory;
+    CaptureStdout capture;
+    EXPECT_FALSE(memory.Read(dir / "missing"));
+    EXPECT_FALSE(memory.Write(dir / "no/such"));
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + (dir / "missing") + "\n" +
+              "\nERROR in : " + kMemoryFile + " (18) MemoryFile::Read::File::ReadInString \n" +
+              "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such") + "\n" +
+              "\nERROR in : " + kMemoryFile + " (26) MemoryFile::Write::File::WriteFromString \n");
+}
+
+TEST(MemoryFile, FindsAndReplacesValuesInFileOrder)
+{
+    MemoryFile memory;
+    memory.content = "DataFile=s1.eeg\nMarkerFile=s1.vmrk\r\nLast=end";
+    std::string value;
+    ASSERT_TRUE(memory.FindValue("DataFile=", "\r\n", value));
+    EXPECT_EQ(value, "s1.eeg");
+    EXPECT_EQ(memory.cursor, 15u);  // on the line feed
+    EXPECT_FALSE(memory.FindValue("DataFile=", "\r\n", value));  // searches go forward only
+    EXPECT_EQ(memory.cursor, 15u);
+
+    ASSERT_TRUE(memory.ReplaceValue("MarkerFile=", "\r\n", "out.vmrk"));
+    EXPECT_EQ(memory.content, "DataFile=s1.eeg\nMarkerFile=out.vmrk\r\nLast=end");
+    EXPECT_EQ(memory.content.substr(memory.cursor, 8), "out.vmrk");
+
+    ASSERT_TRUE(memory.FindValue("Last=", "\r\n", value));  // runs to the end
+    EXPECT_EQ(value, "end");
+    EXPECT_EQ(memory.cursor, MemoryFile::npos);
+    EXPECT_FALSE(memory.FindValue("e", "\n", value));
+    EXPECT_FALSE(memory.ReplaceValue("e", "\n", "x"));
+
+    memory.cursor = 0;
+    ASSERT_TRUE(memory.ReplaceValue("Last=", "\r\n", "tail"));
+    EXPECT_EQ(memory.content, "DataFile=s1.eeg\nMarkerFile=out.vmrk\r\nLast=tail");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "lumevalib/Paths.h"
+
+namespace {
+
+struct SplitCase {
+    const char* path;
+    const char* directory;
+    const char* name;
+    const char* extension;
+};
+
+TEST(SplitPath, TakesLastSeparatorAndLastDot)
+{
+    const SplitCase cases[] = {
+        {"C:/data/s1.vhdr", "C:/data", "s1", "vhdr"},
+        {"C:\\data\\s1.vhdr", "C:/data", "s1", "vhdr"},
+        {"/data/s1", "/data", "s1", "/data/s1"},         // no '.': the whole path is the extension
+        {"/my.dir/s1", "/my.dir", "s1", "dir/s1"},       // '.' before the last separator
+        {"/a/b.c.d", "/a", "b.c", "d"},
+        {"s1.eeg", "s1.eeg", "s1", "eeg"},               // no separator: the whole path is the directory
+        {"/data/.hidden", "/data", "", "hidden"},
+    };
+    for (const auto& c : cases) {
+        std::string d, n, e;
+        SplitPath(c.path, d, n, e);
+        EXPECT_EQ(d, c.directory) << c.path;
+        EXPECT_EQ(n, c.name) << c.path;
+        EXPECT_EQ(e, c.extension) << c.path;
+    }
+}
+
+TEST(ReplaceExtension, JoinsDirectoryNameAndNewExtension)
+{
+    EXPECT_EQ(ReplaceExtension("/data/s1.eeg", "vmrk"), "/data/s1.vmrk");
+    EXPECT_EQ(ReplaceExtension("/data/s1.vhdr", "eeg.event.txt"), "/data/s1.eeg.event.txt");
+    EXPECT_EQ(ReplaceExtension("C:\\a\\b.c.d", "eeg"), "C:/a/b.c.eeg");
+    EXPECT_EQ(ReplaceExtension("s1.eeg", "vmrk"), "s1.eeg/s1.vmrk");
+    EXPECT_EQ(JoinPath("/d", "n", "e"), "/d/n.e");
+}
+
+TEST(SplitPathToList, KeepsSeparatorsAndGivesDotDirectory)
+{
+    const std::vector<std::vector<std::string>> expected = {
+        {".", "log", "asc"}, {"C:\\x", "README", ""}, {"/a/b", "c.d", "e"}};
+    const char* paths[] = {"log.asc", "C:\\x\\README", "/a/b/c.d.e"};
+    std::vector<std::string> list{"stale"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SplitPathToList(paths[i], list);
+        EXPECT_EQ(list, expected[i]) << paths[i];
+    }
+    EXPECT_EQ(FileNameOf("C:\\x/y\\name.txt"), "name.txt");
+    EXPECT_EQ(FileNameOf("name.txt"), "name.txt");
+}
+
+TEST(SplitAt, CutsInPlaceAndDropsEmptyWords)
+{
+    char text[] = ",a,,b,";
+    std::vector<char*> words;
+    std::vector<std::size_t> offsets;
+    SplitAt(text, sizeof text - 1, ',', words, &offsets);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_STREQ(words[0], "a");
+    EXPECT_STREQ(words[1], "b");
+    EXPECT_EQ(offsets, (std::vector<std::size_t>{1, 4}));
+
+    char blanks[] = " \t \r\n ";
+    SplitWords(blanks, sizeof blanks - 1, words);
+    EXPECT_TRUE(words.empty());
+
+    char line[] = "MSG\t12 a\r\n";
+    SplitWords(line, sizeof line - 1, words);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_STREQ(words[2], "a");
+}
+
+TEST(Trim, RemovesEveryWhiteSpaceKind)
+{
+    std::string text = " \t\v\f\r\n value = x \r\n";
+    TrimRight(text);
+    TrimLeft(text);
+    EXPECT_EQ(text, "value = x");
+    std::string blanks = "   ";
+    EXPECT_EQ(TrimLeft(TrimRight(blanks)), "");
+}
+
+TEST(TextClasses, DigitsAndNumberText)
+{
+    EXPECT_TRUE(IsDigits(""));
+    EXPECT_TRUE(IsDigits("0123"));
+    EXPECT_FALSE(IsDigits("12a"));
+    EXPECT_FALSE(IsDigits("-1"));
+    EXPECT_TRUE(IsNumberText("-1.5"));
+    EXPECT_TRUE(IsNumberText(""));
+    EXPECT_FALSE(IsNumberText("1e5"));
+}
+
+TEST(DecimalValue, ReadsLikeADecimalConversion)
+{
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"20", 20}, {"  -7x", -7}, {"+5", 5}, {"abc", 0}, {"", 0}, {"70000", 70000},
+        {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", INT64_MIN},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(DecimalValue(text), value) << text;
+}
+
+TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
+{
+    testsupport::TempDir dir;
+    const std::string tree = dir / "out//run1/sub";
+    EXPECT_TRUE(MakeDirectories(tree));
+    EXPECT_TRUE(testsupport::Exists(dir / "out/run1/sub"));
+    EXPECT_TRUE(MakeDirectories(tree));  // existing levels are fine
+
+    // A level blocked by an ordinary file stops the walk with the mkdir report.
+    testsupport::WriteFile(dir / "file", "x");
+    testsupport::CaptureStdout capture;
+    EXPECT_FALSE(MakeDirectories(dir / "file/a/b"));
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::EEXIST " + (dir / "file/a") + "\n");
+    EXPECT_FALSE(testsupport::Exists(dir / "file/a/b"));
+}
+
+}  // namespace
