@@ -111,6 +111,16 @@ std::string TempDirectory()
     return dir;
 }
 
+std::string CurrentDirectory()
+{
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    if (n == 0 || n > MAX_PATH) return {};
+    std::string dir(buffer, n);
+    while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+    return dir;
+}
+
 #else
 
 bool Status(const std::string& path, std::uint64_t* size)
@@ -205,6 +215,14 @@ std::string TempDirectory()
     std::string result = (dir && *dir) ? dir : "/tmp";
     while (result.size() > 1 && result.back() == '/') result.pop_back();
     return result;
+}
+
+std::string CurrentDirectory()
+{
+    std::string dir(4096, '\0');
+    if (::getcwd(dir.data(), dir.size()) == nullptr) return {};
+    dir.resize(std::char_traits<char>::length(dir.c_str()));
+    return dir;
 }
 
 #endif

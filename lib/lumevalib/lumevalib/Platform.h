@@ -49,4 +49,7 @@ void Pause();
 // Directory for temporary files (no trailing separator).
 std::string TempDirectory();
 
+// The process's working directory (no trailing separator), or "" when it cannot be told.
+std::string CurrentDirectory();
+
 }  // namespace Platform
