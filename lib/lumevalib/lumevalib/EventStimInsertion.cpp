@@ -1,0 +1,235 @@
+#include "lumevalib/EventStimInsertion.h"
+
+#include <string>
+
+#include "lumevalib/CleanFile.h"
+#include "lumevalib/EventStimMap.h"
+#include "lumevalib/OmbrixList.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+// The insertion belongs to the marker module: its reports carry that module's location.
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
+
+constexpr std::uint16_t kEventStimBase = 2000;
+constexpr std::size_t kTrialStartsReserve = 5000;
+
+// "\n\nEventStim : <name> (<code>) : <position as in the file>\n"
+std::string Describe(const EventStimKey& key, const std::string& name)
+{
+    return "\n\nEventStim : " + name + " (" + std::to_string(key.second) + ") : " + std::to_string(key.first) +
+           "\n";
+}
+
+bool IsTrialStart(const CMarker& marker, const COmbrix& environment)
+{
+    return marker.kind == Stimulus &&
+           marker.code == static_cast<std::uint16_t>(environment.referenceTrigger);
+}
+
+bool IsEventStim(const CMarker& marker)
+{
+    return marker.kind == Other && !marker.excluded;
+}
+
+// Puts every pending marker into list in one pass. Markers sharing an anchor
+// stand after it in the order they were added, or newest first when each one
+// was meant to go directly after the anchor. Anchors must not decrease.
+void Merge(std::vector<CMarker>& list, MarkerInsertions& pending, bool newestFirst)
+{
+    if (pending.empty()) return;
+    std::vector<CMarker> merged;
+    merged.reserve(list.size() + pending.size());
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        merged.push_back(std::move(list[i]));
+        std::size_t q = p;
+        while (q < pending.size() && pending[q].first == i) ++q;
+        if (newestFirst)
+            for (std::size_t r = q; r > p; --r) merged.push_back(std::move(pending[r - 1].second));
+        else
+            for (std::size_t r = p; r < q; ++r) merged.push_back(std::move(pending[r].second));
+        p = q;
+    }
+    list.swap(merged);
+    pending.clear();
+}
+
+// Places every stimulation after the synchronisation marker at its position,
+// behind the stimulations placed there before. One forward walk: the cursor is
+// either on an original marker or on the last stimulation placed after it,
+// exactly where a marker-by-marker insertion would stand.
+void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, const COmbrix& environment,
+                       const std::string& eventStimPath, const std::string& syncMarkerPath)
+{
+    MarkerInsertions pending;
+    std::size_t at = 0;           // original marker under the cursor, or the one before the placed marker
+    bool onPlaced = false;        // the cursor stands on the last marker placed after sync[at]
+    std::uint32_t placedPosition = 0;
+    for (const auto& [key, name] : events) {
+        if (key.first == 0) {
+            // Positions count from 1; a 0 has no sample to meet.
+            ReportWarning(Describe(key, name) + "Offset of EventStim in \n\t" + eventStimPath +
+                              "\nis 0, before the first sample of the VMRK file \n\t" + syncMarkerPath,
+                          "", kLocation, 306);
+            continue;
+        }
+        const std::uint32_t target = key.first - 1;
+        for (;;) {
+            const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
+            if (here >= target || at + 1 >= sync.size()) break;
+            onPlaced = false;
+            ++at;
+        }
+        const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
+        if (here != target) {
+            ReportWarning(Describe(key, name) + "Offset of EventStim in \n\t" + eventStimPath +
+                              "\nimproper. It should meet at least one offset in the VMRK file \n\t" +
+                              syncMarkerPath,
+                          "", kLocation, 316);
+            continue;
+        }
+        const auto code = static_cast<std::uint16_t>(kEventStimBase + key.second);
+        std::string text = environment.hasReferenceTrigger ? "Stimulus,S" + std::to_string(code) + ","
+                                                           : "Stimulus," + name + ",";
+        pending.emplace_back(at, CMarker(code, name, std::move(text), target));
+        onPlaced = true;
+        placedPosition = target;
+    }
+    Merge(sync, pending, false);
+}
+
+// How many EVENT_STIM markers of [from, end) there are.
+std::size_t CountEventStims(std::vector<CMarker>::const_iterator from, std::vector<CMarker>::const_iterator end)
+{
+    std::size_t count = 0;
+    for (; from != end; ++from)
+        if (IsEventStim(*from)) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
+                      std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
+                      MarkerInsertions& pending)
+{
+    const std::uint32_t refTarget = target[reference].position;
+    const std::uint32_t refSync = first->position;
+    std::size_t a = reference;
+    // Markers placed earlier stand right after a marker of the same position,
+    // so they never match an offset that marker did not; the search can run
+    // over target as it stood before this copy.
+    for (auto m = first; m != end; ++m) {
+        if (!IsEventStim(*m)) continue;
+        const std::uint32_t d = m->position - refSync;
+        for (;;) {
+            if (a >= target.size() || target[a].kind == NewSegment) return CountEventStims(m, end);
+            if (static_cast<std::uint32_t>(target[a].position - refTarget) == d) break;
+            ++a;
+        }
+        const std::uint32_t position = target[a].position;
+        pending.emplace_back(a, CMarker(m->code, m->name,
+                                        m->text + std::to_string(static_cast<std::uint32_t>(position + 1)) + ",1,0",
+                                        position));
+        environment.stimulationDictionary.Add(m->code, m->name);
+    }
+    return 0;
+}
+
+void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
+                            const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
+                            std::vector<CMarker>& target, const std::string& eventStimPath,
+                            const std::string& syncMarkerPath)
+{
+    if (sync.empty()) return;
+    PlaceStimulations(events, sync, environment, eventStimPath, syncMarkerPath);
+
+    // Trials: each starts at a reference marker and runs up to the next one.
+    std::vector<std::size_t> starts;
+    starts.reserve(kTrialStartsReserve);
+    for (std::size_t i = 0; i < sync.size(); ++i)
+        if (IsTrialStart(sync[i], environment)) starts.push_back(i);
+    const std::size_t trials = starts.size();
+    starts.push_back(sync.size());
+
+    // A clean file may name a trial more than once; it is excluded once.
+    std::vector<bool> rejected(trials, false);
+    for (const std::uint32_t r : rejectedTrials) {
+        if (r >= trials || rejected[r]) continue;
+        rejected[r] = true;
+        for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) sync[i].excluded = true;
+    }
+
+    // Each segment is paired with the next kept trial through its first
+    // reference marker. A reference marker merged away by the marker reader
+    // opens no pairing: its trial is skipped on the synchronisation side too,
+    // and pairing on it would shift every later segment onto the wrong trial.
+    MarkerInsertions pending;
+    std::size_t k = 0;
+    bool waiting = false;
+    for (std::size_t j = 0; j < target.size(); ++j) {
+        const CMarker& marker = target[j];
+        if (marker.kind == NewSegment) {
+            waiting = true;
+            continue;
+        }
+        if (!waiting || !IsTrialStart(marker, environment) || marker.excluded) continue;
+        waiting = false;
+        while (k < trials && sync[starts[k]].excluded) ++k;
+        if (k == trials) break;
+        const auto begin = sync.cbegin();
+        const std::size_t lost = CopyTrial(target, environment, j, begin + static_cast<std::ptrdiff_t>(starts[k]),
+                                           begin + static_cast<std::ptrdiff_t>(starts[k + 1]), pending);
+        if (lost > 0)
+            ReportWarning("Trial " + std::to_string(k + 1) + " : " + std::to_string(lost) +
+                              " EventStim not inserted, no marker at their offset from the reference marker at " +
+                              std::to_string(static_cast<std::uint32_t>(marker.position + 1)) +
+                              " in the segment",
+                          "", kLocation, 352);
+        ++k;
+    }
+    Merge(target, pending, true);
+}
+
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
+{
+    if (settings.environment == nullptr) return ReportError("InsertEventStim::environment", "", kLocation, 262);
+    COmbrix& environment = *settings.environment;
+
+    std::vector<std::uint32_t> rejectedTrials;
+    if (!ReadCleanFile(environment, rejectedTrials))
+        return ReportError("Reading aesCleanFile file " + GetValue(environment, "cleanFileFullPath"), "",
+                           kLocation, 266);
+    if (!LoadSynchroEvents(environment, settings.synchroEventFile))
+        return ReportError("Processing reference trigger in file " + settings.synchroEventFile, "", kLocation,
+                           269);
+    EventStimMap events;
+    if (!events.Read(settings.companionFile))
+        return ReportError("Reading eventStimFileName file " + settings.companionFile, "", kLocation, 273);
+    if (events.empty())
+        return ReportError("EventStimFileName file " + settings.companionFile + " is empty (size = 0)", "",
+                           kLocation, 276);
+
+    const std::string syncMarkerPath = ReplaceExtension(GetValue(environment, "synchroFileFullPath"), "vmrk");
+    BrainampVmrk sync;
+    sync.Process(syncMarkerPath, true);
+    // Without a marker there is no trial to place anything in.
+    if (sync.markers.empty())
+        return ReportError("VMRK file " + syncMarkerPath + " holds no marker (size = 0)", "", kLocation, 291);
+
+    // Every stimulation must meet a marker at or before the last one. A
+    // position of 0 (skipped with a warning when placed) has no sample at all.
+    const auto& [lastKey, lastName] = *events.rbegin();
+    if (lastKey.first != 0 && lastKey.first - 1 > sync.markers.back().position)
+        return ReportError(Describe(lastKey, lastName) + "Offset of EventStim in \n\t" + settings.companionFile +
+                               "\nbigger than the offset of the last event in VMRK file \n\t" + syncMarkerPath,
+                           "", kLocation, 295);
+
+    InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, settings.companionFile,
+                           syncMarkerPath);
+    return true;
+}

@@ -1,0 +1,44 @@
+// The EVENT_STIM insertion: every stimulation of the event-stimulation file is
+// placed into the synchronisation recording's markers, the synchronisation
+// markers are divided into trials by the reference trigger, the rejected
+// trials are dropped, and each segment of the recording after rejection gets
+// the stimulations of its trial, at the same offset from the reference marker.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lumevalib/BrainampVmrk.h"
+
+class COmbrix;
+class EventStimMap;
+struct RunSettings;
+
+// New markers waiting to go into a marker list: each one directly after the
+// marker at `first` of the list as it stands before any of them goes in.
+using MarkerInsertions = std::vector<std::pair<std::size_t, CMarker>>;
+
+// Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
+// list of the recording after rejection, and counts their codes in the environment's dictionary.
+// False after a report when an input is missing or unusable; target is then unchanged.
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target);
+
+// The insertion once its inputs are read: places events into sync (the synchronisation markers),
+// excludes the trials of rejectedTrials (indices from 0) and copies each kept trial's EVENT_STIM
+// markers into the segment of target paired with it. The paths only name the files in reports.
+void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
+                            const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
+                            std::vector<CMarker>& target, const std::string& eventStimPath,
+                            const std::string& syncMarkerPath);
+
+// Copies the EVENT_STIM markers of one synchronisation trial [first, end) into the segment of target
+// whose reference marker is target[reference], each after the target marker at the same offset from
+// the reference, counting their codes in the environment's dictionary. The new markers are added to
+// pending (anchored in target as it stands); several at one offset go newest first. Returns how many
+// markers found no target marker before the segment ended (0 when all were placed).
+std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
+                      std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
+                      MarkerInsertions& pending);
