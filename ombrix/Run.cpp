@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "lumevalib/OmbrixList.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
@@ -89,6 +90,17 @@ int Run(char** arguments, int count)
         PrintUsage(arguments, count, 1, "Source file does not exist", settings.listFile);
 
     PrintProcessing(arguments, count, settings);
+
+    OmbrixList list(settings.listFile);
+    for (COmbrix& environment : list) {
+        // An environment whose files are missing is skipped; its reports are printed.
+        if (!Validate(environment)) continue;
+        settings.eventStimMode = true;
+        settings.environment = &environment;
+        settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
+        settings.companionFile = GetValue(environment, "eventStimFileFullPath");
+        // open, type, read, insert, save
+    }
 
     Line("!!! Ombrix END !!! ");
     if (settings.pauseAtEnd) Platform::Pause();
