@@ -1,0 +1,36 @@
+// The output copy of a recording after the EVENT_STIM insertion: header,
+// marker file, data file and the ".event.txt" log of its marker codes.
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/OmbrixList.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/StimulationMap.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+// Part of the recording module: its reports carry that module's location.
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
+
+}  // namespace
+
+bool Brainamp::SaveEegLab(const std::string& outputPath, RunSettings& settings)
+{
+    // In this order, stopping at the first failure: a failed header leaves
+    // nothing written, a failed data file leaves header and markers.
+    if (!BrainampVhdr::SaveEegLab(settings.sourceFile, outputPath))
+        return ReportError("Brainamp::myVhdr.SaveEegLab", "", kLocation, 469);
+    if (!myVmrk.SaveEegLab(outputPath, settings.sourceFile))
+        return ReportError("Brainamp::myVmrk.SaveEegLab", "", kLocation, 472);
+    if (!myEEG || !myEEG->SaveData(outputPath)) return ReportError("Brainamp::myVmrk.SaveEegLab", "", kLocation, 475);
+
+    // Every code of the final list, named from the environment's dictionary
+    // (a code it does not know gets an empty name there and here).
+    StimulationMap codes;
+    for (const CMarker& marker : myVmrk.markers) {
+        if (marker.code == 0) continue;
+        const std::string name =
+            settings.environment != nullptr ? settings.environment->stimulationDictionary[marker.code].name : "";
+        codes.Add(marker.code, name);
+    }
+    return StimulationMap::Write(outputPath + ".event.txt", codes);
+}

@@ -1,0 +1,402 @@
+// The main job end to end through the ombrix binary: stimulations placed into
+// the synchronisation recording, copied into the segments of the recording
+// after rejection, and the output triple with its ".event.txt" log.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/StimulationMap.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kDate = "20240115100000000000";
+const std::string kVmrkLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
+
+std::string Segment(std::uint32_t position)
+{
+    return "New Segment,," + std::to_string(position) + ",1,0," + kDate;
+}
+
+std::string Stim(int code, std::uint32_t position)
+{
+    char description[16];
+    std::snprintf(description, sizeof description, "S%3d", code);
+    return "Stimulus," + std::string(description) + "," + std::to_string(position) + ",1,0";
+}
+
+std::string Header(const std::string& name, bool markerFileFirst = false)
+{
+    const std::string data = "DataFile=" + name + ".eeg\r\n";
+    const std::string markers = "MarkerFile=" + name + ".vmrk\r\n";
+    return "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\n" +
+           (markerFileFirst ? markers + data : data + markers) +
+           "DataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\nNumberOfChannels=1\r\n"
+           "SamplingInterval=1000\r\n\r\n[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n"
+           "[Channel Infos]\r\nCh1=Cz,,0.1\r\n";
+}
+
+std::string MarkerFile(const std::string& name, const std::vector<std::string>& definitions)
+{
+    std::string text = "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=" +
+                       name + ".eeg\r\n\r\n[Marker Infos]\r\n";
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        text += "Mk" + std::to_string(i + 1) + "=" + definitions[i] + "\r\n";
+    return text;
+}
+
+// points 16-bit samples of one channel, each telling its own index.
+std::string Samples(std::uint32_t points)
+{
+    std::string bytes;
+    for (std::uint32_t i = 0; i < points; ++i) {
+        bytes.push_back(static_cast<char>(i & 0xFF));
+        bytes.push_back(static_cast<char>((i >> 8) & 0x7F));
+    }
+    return bytes;
+}
+
+// The marker definitions of a marker file, in file order.
+std::vector<std::string> Definitions(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (line.rfind("Mk", 0) == 0 && eq != std::string::npos) out.push_back(line.substr(eq + 1));
+    }
+    return out;
+}
+
+std::size_t Count(const std::string& text, const std::string& piece)
+{
+    std::size_t n = 0;
+    for (auto p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
+    return n;
+}
+
+// One environment: a synchronisation recording, a recording after rejection,
+// their companions and the list naming them, in a scratch directory.
+struct Study {
+    std::vector<std::string> sync;
+    std::vector<std::string> reject;
+    std::string stimulations;
+    std::string log = "20 Trial 1\n256 NewSegment 1\n";
+    std::optional<std::string> clean;
+    int reference = 20;
+    bool markerFileFirst = false;
+    bool cleanIsDirectory = false;     // a directory stands where the clean file is named
+    bool stimulationsMissing = false;  // the event-stimulation file is not written
+
+    TempDir dir;
+
+    std::string Output(const std::string& extension) const { return dir / ("out/stim-reject." + extension); }
+
+    testsupport::RunResult Run()
+    {
+        WriteFile(dir / "sync.vhdr", Header("sync"));
+        WriteFile(dir / "sync.vmrk", MarkerFile("sync", sync));
+        WriteFile(dir / "sync.eeg", Samples(6000));
+        WriteFile(dir / "sync.eeg.event.txt", log);
+        WriteFile(dir / "reject.vhdr", Header("reject", markerFileFirst));
+        WriteFile(dir / "reject.vmrk", MarkerFile("reject", reject));
+        WriteFile(dir / "reject.eeg", Samples(3000));
+        if (!stimulationsMissing) WriteFile(dir / "stim.txt", stimulations);
+        std::string list = "eegRejectFileFullPath = " + dir / "reject.eeg" + "\n" +
+                           "eventStimFileFullPath = " + dir / "stim.txt" + "\n" +
+                           "synchroFileFullPath = " + dir / "sync.eeg" + "\n" + "outputFullPath = " + dir / "out" + "\n";
+        if (cleanIsDirectory) std::filesystem::create_directory(dir / "clean.txt");
+        else if (clean) WriteFile(dir / "clean.txt", *clean);
+        if (clean || cleanIsDirectory) list += "cleanFileFullPath = " + dir / "clean.txt" + "\n";
+        list += "referenceTrigger = " + std::to_string(reference) + "\n";
+        WriteFile(dir / "list.txt", list);
+        return RunProgram(OMBRIX_BINARY, {dir / "list.txt"}, dir.path());
+    }
+};
+
+struct PlacementCase {
+    const char* what;
+    std::vector<std::string> sync, reject;
+    std::string stimulations;
+    std::vector<std::string> expected;  // output marker definitions
+    std::vector<std::string> warnings;  // a piece of each expected warning, in order
+    std::optional<std::string> clean = std::nullopt;
+    int reference = 20;
+    std::string log = "20 Trial 1\n256 NewSegment 1\n";
+};
+
+TEST(Insertion, PlacesStimulationsIntoTheirSegments)
+{
+    const std::vector<PlacementCase> cases = {
+        {"a stimulation at 1235 meets the synchronisation marker there and lands at 801",
+         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
+         {Segment(1), Stim(20, 566), Stim(1, 801)},
+         "5 Face 1235\n",
+         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2005,801,1,0"},
+         {}},
+        {"the second trial is rejected: the second segment gets the third trial",
+         {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(1, 3100), Stim(20, 5000), Stim(1, 5100)},
+         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         "1 One 1100\n2 Two 3100\n3 Three 5100\n",
+         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
+          Stim(1, 1201), "Stimulus,S2003,1201,1,0"},
+         {},
+         "2\n"},
+        {"two stimulations at one offset come out in reverse code order",
+         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
+         {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 900)},
+         "4 B 1235\n3 A 1235\n",
+         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2004,801,1,0", "Stimulus,S2003,801,1,0", Stim(2, 900)},
+         {}},
+        {"segments after the last kept trial get nothing, silently",
+         {Segment(1), Stim(20, 1000), Stim(1, 1100)},
+         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         "1 One 1100\n",
+         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
+          Stim(1, 1201)},
+         {}},
+        {"code 65535 wraps to 1999",
+         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
+         {Segment(1), Stim(20, 566), Stim(1, 801)},
+         "65535 Max 1235\n",
+         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S1999,801,1,0"},
+         {}},
+        {"a stimulation between two markers gives one warning and no marker",
+         {Segment(1), Stim(20, 1000), Stim(1, 1235), Stim(2, 1300)},
+         {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 866)},
+         "6 Six 1235\n5 Face 1236\n7 Seven 1300\n",
+         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2006,801,1,0", Stim(2, 866), "Stimulus,S2007,866,1,0"},
+         {"\n\nEventStim : Face (5) : 1236\nOffset of EventStim in \n\t"}},
+        {"without a reference trigger code the marker text carries the stimulation name",
+         {Segment(1), Stim(0, 1000), Stim(1, 1235)},
+         {Segment(1), Stim(0, 566), Stim(1, 801)},
+         "5 Face 1235\n",
+         {Segment(1), Stim(0, 566), Stim(1, 801), "Stimulus,Face,801,1,0"},
+         {},
+         std::nullopt,
+         0,
+         "0 Zero 1\n"},
+        {"a stimulation at position 0 is skipped with a warning",
+         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
+         {Segment(1), Stim(20, 566), Stim(1, 801)},
+         "9 Early 0\n5 Face 1235\n",
+         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2005,801,1,0"},
+         {"\n\nEventStim : Early (9) : 0\nOffset of EventStim in \n\t"}},
+        {"markers a segment cannot hold are reported with their trial and count",
+         {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(2, 1200), Stim(3, 1300), Stim(20, 3000), Stim(1, 3100)},
+         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         "1 One 1100\n2 Two 1200\n3 Three 1300\n4 Four 3100\n",
+         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
+          Stim(1, 1201), "Stimulus,S2004,1201,1,0"},
+         {"(352) Trial 1 : 2 EventStim not inserted, no marker at their offset from the reference marker at 101"}},
+        {"a merged-away reference marker pairs with nothing, later segments keep their trials",
+         {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(5, 3001), Stim(1, 3100), Stim(20, 5000),
+          Stim(1, 5100)},
+         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(5, 1102), Stim(1, 1201),
+          Segment(2001), Stim(20, 2101), Stim(1, 2201)},
+         "1 One 1100\n2 Two 3100\n3 Three 5100\n",
+         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
+          Stim(5, 1102), Stim(1, 1201), Segment(2001), Stim(20, 2101), Stim(1, 2201), "Stimulus,S2003,2201,1,0"},
+         {}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Study study;
+        study.sync = c.sync;
+        study.reject = c.reject;
+        study.stimulations = c.stimulations;
+        study.clean = c.clean;
+        study.reference = c.reference;
+        study.log = c.log;
+        const auto r = study.Run();
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Count(r.out, "ERROR in : "), 0u) << r.out;
+        EXPECT_EQ(Count(r.out, "WARNING in : "), c.warnings.size()) << r.out;
+        for (const std::string& w : c.warnings) EXPECT_NE(r.out.find(w), std::string::npos) << r.out;
+        EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), c.expected);
+        EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
+    }
+}
+
+TEST(Insertion, CodeLogNamesAndCountsEveryCodeOfTheOutput)
+{
+    Study study;
+    study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
+    study.reject = {Segment(1), Stim(20, 566), Stim(1, 801), Stim(1, 900)};
+    study.stimulations = "5 Face 1235\n";
+    study.log = "1 Cue 7\n20 Trial 1\n256 NewSegment 1\n";
+    ASSERT_EQ(study.Run().code, 0);
+    EXPECT_EQ(ReadFile(study.Output("eeg.event.txt")),
+              "1         Cue                            2\n"
+              "20        Trial                          1\n"
+              "256       NewSegment                     1\n"
+              "2005      Face                           1\n");
+}
+
+TEST(Insertion, OutputHeaderNamesTheOutputFilesWhateverTheirOrder)
+{
+    for (const bool markerFileFirst : {false, true}) {
+        Study study;
+        study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
+        study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
+        study.stimulations = "5 Face 1235\n";
+        study.markerFileFirst = markerFileFirst;
+        ASSERT_EQ(study.Run().code, 0);
+        std::string expected = ReadFile(study.dir / "reject.vhdr");
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"DataFile=reject.eeg", "DataFile=stim-reject.eeg"},
+                                       {"MarkerFile=reject.vmrk", "MarkerFile=stim-reject.vmrk"}})
+            expected.replace(expected.find(from), from.size(), to);
+        EXPECT_EQ(ReadFile(study.Output("vhdr")), expected) << markerFileFirst;
+    }
+}
+
+TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
+{
+    struct FailureCase {
+        const char* what;
+        void (*prepare)(Study&);
+        std::string (*report)(const Study&);
+    };
+    const FailureCase cases[] = {
+        {"clean file that cannot be read",
+         [](Study& s) { s.cleanIsDirectory = true; },
+         [](const Study& s) { return "(266) Reading aesCleanFile file " + s.dir / "clean.txt" + " \n"; }},
+        {"reference trigger missing from the stimulation log",
+         [](Study& s) { s.log = "21 Other 1\n"; },
+         [](const Study& s) {
+             return "(269) Processing reference trigger in file " + s.dir / "sync.eeg.event.txt" + " \n";
+         }},
+        {"event-stimulation file missing",
+         [](Study& s) { s.stimulationsMissing = true; },
+         [](const Study& s) { return "(273) Reading eventStimFileName file " + s.dir / "stim.txt" + " \n"; }},
+        {"event-stimulation file with no entry",
+         [](Study& s) { s.stimulations = "5 Face 1235"; },  // the last entry needs its line end
+         [](const Study& s) {
+             return "(276) EventStimFileName file " + s.dir / "stim.txt" + " is empty (size = 0) \n";
+         }},
+        {"synchronisation marker file without markers",
+         [](Study& s) { s.sync = {}; },
+         [](const Study& s) { return "(291) VMRK file " + s.dir / "sync.vmrk" + " holds no marker (size = 0) \n"; }},
+        {"stimulation after the last synchronisation marker",
+         [](Study& s) { s.stimulations = "5 Face 1235\n6 Late 1236\n"; },
+         [](const Study& s) {
+             return "(295) \n\nEventStim : Late (6) : 1236\nOffset of EventStim in \n\t" + s.dir / "stim.txt" +
+                    "\nbigger than the offset of the last event in VMRK file \n\t" + s.dir / "sync.vmrk" + " \n";
+         }},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Study study;
+        study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
+        study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
+        study.stimulations = "5 Face 1235\n";
+        c.prepare(study);
+        const auto r = study.Run();
+        const std::string report = "\nERROR in : " + kVmrkLocation + " " + c.report(study) +
+                                   "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Inserting EVENT_STIM in file \n"
+                                   "!!! Ombrix END !!! \n";
+        ASSERT_GE(r.out.size(), report.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - report.size()), report);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_FALSE(testsupport::Exists(study.Output("vhdr")));
+        EXPECT_FALSE(testsupport::Exists(study.Output("vmrk")));
+    }
+}
+
+TEST(Insertion, SaveThatCannotWriteEndsTheRun)
+{
+    Study study;
+    study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
+    study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
+    study.stimulations = "5 Face 1235\n";
+    // Permissions stop nothing for root: a directory where the output header goes does.
+    ASSERT_TRUE(std::filesystem::create_directories(study.Output("vhdr")));
+    const auto r = study.Run();
+    EXPECT_EQ(r.err, "!!! Error saving data as  EegLab format -> " + study.Output("eeg") + "\n");
+    EXPECT_EQ(r.code, 253);
+    EXPECT_NE(r.out.find("(469) Brainamp::myVhdr.SaveEegLab \n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("!!! Ombrix END !!! "), std::string::npos);
+    EXPECT_FALSE(testsupport::Exists(study.Output("vmrk")));
+    EXPECT_FALSE(testsupport::Exists(study.Output("eeg")));
+}
+
+// The generated example study, run as a user would, read back with our own
+// readers: every source marker and sample intact, every stimulation of a kept
+// trial inserted, every code of the output counted in its log.
+TEST(Insertion, ExampleStudyComesBackWhole)
+{
+    TempDir dir;
+    const std::string study = dir / "study";
+    ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {study}).code, 0);
+    const auto r = RunProgram(OMBRIX_BINARY, {study + "/study.txt"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Count(r.out, "ERROR in : ") + Count(r.out, "WARNING in : "), 0u) << r.out;
+    const std::string output = study + "/out/s01_stim-s01_reject";
+
+    EXPECT_EQ(ReadFile(output + ".eeg"), ReadFile(study + "/s01_reject.eeg"));
+    BrainampEEG<std::int16_t> samples;
+    ASSERT_TRUE(samples.Process(output + ".eeg"));
+    EXPECT_EQ(samples.values.size() * 2, ReadFile(study + "/s01_reject.eeg").size());
+
+    // Which stimulations belong to kept trials.
+    std::vector<std::uint32_t> trialStarts;
+    BrainampVmrk sync;
+    sync.Process(study + "/s01_sync.vmrk", true);
+    for (const CMarker& m : sync.markers)
+        if (m.kind == Stimulus && m.code == 20) trialStarts.push_back(m.position + 1);
+    std::istringstream cleanText(ReadFile(study + "/s01_clean.txt"));
+    std::vector<bool> rejected(trialStarts.size() + 1, false);
+    for (std::size_t n; cleanText >> n;) rejected.at(n) = true;
+    std::istringstream stimText(ReadFile(study + "/s01_stim.txt"));
+    std::size_t expectedInserted = 0;
+    std::string name;
+    for (std::uint32_t code, position; stimText >> code >> name >> position;) {
+        std::size_t trial = 0;
+        while (trial < trialStarts.size() && trialStarts[trial] <= position) ++trial;
+        if (trial > 0 && !rejected[trial]) ++expectedInserted;
+    }
+    ASSERT_GT(expectedInserted, 0u);
+
+    BrainampVmrk source, copy;
+    source.Process(study + "/s01_reject.vmrk", true);
+    copy.Process(output + ".vmrk", true);
+    std::vector<std::string> kept, sourceTexts;
+    std::map<std::uint16_t, std::uint16_t> counts;
+    std::size_t inserted = 0;
+    for (const CMarker& m : copy.markers) {
+        if (m.code != 0) ++counts[m.code];
+        if (m.code >= 2000)
+            ++inserted;
+        else
+            kept.push_back(m.text);
+    }
+    for (const CMarker& m : source.markers) sourceTexts.push_back(m.text);
+    EXPECT_EQ(kept, sourceTexts);
+    EXPECT_EQ(inserted, expectedInserted);
+
+    StimulationMap log;
+    ASSERT_TRUE(StimulationMap::Read(output + ".eeg.event.txt", log));
+    ASSERT_EQ(log.size(), counts.size());
+    for (const auto& [code, count] : counts) {
+        EXPECT_EQ(log[code].count, count) << code;
+        EXPECT_FALSE(log[code].name.empty()) << code;
+    }
+}
+
+}  // namespace
