@@ -36,4 +36,16 @@ private:
     std::size_t at_ = 0;
 };
 
+// Calls store(first, word, last) for every "number word number" entry of the
+// text, in order, up to the first one that does not fit.
+template <class Store>
+void ForEachEntry(std::string_view text, std::uint32_t firstMax, std::uint32_t lastMax, Store store)
+{
+    Cursor cursor(text);
+    std::uint32_t first = 0;
+    std::string_view word;
+    std::uint32_t last = 0;
+    while (cursor.Entry(firstMax, first, word, lastMax, last)) store(first, word, last);
+}
+
 }  // namespace TextScan
