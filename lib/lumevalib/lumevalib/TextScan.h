@@ -18,8 +18,8 @@ public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     // Skips white space, then reads an optional sign and decimal digits as an
-    // unsigned number; a '-' negates it modulo max + 1. False (cursor
-    // unspecified) when no digit follows or the magnitude exceeds max.
+    // unsigned number; a '-' negates it modulo max + 1. False, and reading
+    // should stop, when no digit follows or the magnitude exceeds max.
     bool Unsigned(std::uint32_t max, std::uint32_t& value);
     // Skips white space, then reads the characters up to the next white space; false at the end.
     bool Word(std::string_view& word);
