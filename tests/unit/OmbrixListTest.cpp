@@ -109,8 +109,8 @@ TEST(OmbrixList, OverlongLineEndsTheReadingWithAReport)
     const std::string block = "p=" + fits.substr(2) + "\nreferenceTrigger=1\n";
     CaptureStdout capture;
     EXPECT_EQ(ReadList(dir, block).size(), 1u);  // 9999 characters still fit
-    const OmbrixList list =
-        ReadList(dir, block + "\neegRejectFileFullPath=cut\np=" + fits + "\nreferenceTrigger=2\nq=1\nreferenceTrigger=3\n");
+    const OmbrixList list = ReadList(dir, block + "\neegRejectFileFullPath=cut\np=" + fits +
+                                              "\nreferenceTrigger=2\nq=1\nreferenceTrigger=3\n");
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : " + kList + " (84) OmbrixList::OmbrixList::line too long " + (dir / "list.txt") + "\n");
     ASSERT_EQ(list.size(), 1u);  // the environments before it stay; the cut one is dropped

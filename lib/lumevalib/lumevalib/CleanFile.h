@@ -9,8 +9,8 @@
 
 class COmbrix;
 
-// Replaces rejectedTrials with the clean file's trial numbers less 1 (in file order); true when no clean file is named or it exists and was read.
+// rejectedTrials = the clean file's trial numbers less 1; true unless a named, existing clean file cannot be read.
 bool ReadCleanFile(const COmbrix& environment, std::vector<std::uint32_t>& rejectedTrials);
 
-// Reads the synchronisation recording's stimulation log into the environment's dictionary; true when it was read and lists the reference trigger's code.
+// Reads the synchronisation log into the dictionary; true when it was read and lists the reference trigger.
 bool LoadSynchroEvents(COmbrix& environment, const std::string& path);

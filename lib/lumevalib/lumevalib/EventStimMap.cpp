@@ -12,13 +12,10 @@ bool EventStimMap::Read(const std::string& path)
     std::string text;
     if (!TextScan::ReadWholeFile(path, text)) return ReportError("Opening log file : ", path, kLocation, 9);
 
-    TextScan::Cursor cursor(text);
-    for (;;) {
-        std::uint32_t code = 0;
-        std::string_view name;
-        std::uint32_t position = 0;
-        if (!cursor.Entry(0xFFFF, code, name, 0xFFFFFFFF, position)) break;
+    // The file gives code, name, position; the table is keyed by (position, code).
+    TextScan::ForEachEntry(text, 0xFFFF, 0xFFFFFFFF,
+                           [this](std::uint32_t code, std::string_view name, std::uint32_t position) {
         (*this)[EventStimKey{position, static_cast<std::uint16_t>(code)}] = std::string(name);
-    }
+    });
     return true;
 }

@@ -16,6 +16,6 @@ class EventStimMap : public std::map<EventStimKey, std::string> {
 public:
     virtual ~EventStimMap() = default;
 
-    // Adds the file's "code name position" entries until the text stops fitting; false after a report when it cannot be opened.
+    // Adds the file's "code name position" entries up to the first that does not fit; false when it cannot be opened.
     bool Read(const std::string& path);
 };

@@ -38,5 +38,5 @@ public:
 // The key's value, or empty text when the key is absent (the environment is not changed).
 std::string GetValue(const COmbrix& environment, const std::string& key);
 
-// True when the recording and the synchronisation recording exist and the output directory exists or was created; fills a missing "outputFullPath".
+// True when both recordings exist and the output directory exists or was made; fills an empty "outputFullPath".
 bool Validate(COmbrix& environment);

@@ -65,13 +65,10 @@ bool StimulationMap::Read(const std::string& path, StimulationMap& map)
     std::string text;
     if (!TextScan::ReadWholeFile(path, text)) return ReportError("Opening log file : ", path, kLocation, 47);
 
-    TextScan::Cursor cursor(text);
-    for (;;) {
-        std::uint32_t code = 0;
-        std::string_view name;
-        std::uint32_t count = 0;
-        if (!cursor.Entry(0xFFFF, code, name, 0xFFFF, count)) break;
-        map[static_cast<std::uint16_t>(code)] = StimulationEntry{std::string(name), static_cast<std::uint16_t>(count)};
-    }
+    TextScan::ForEachEntry(text, 0xFFFF, 0xFFFF,
+                           [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {
+        map[static_cast<std::uint16_t>(code)] =
+            StimulationEntry{std::string(name), static_cast<std::uint16_t>(count)};
+    });
     return true;
 }

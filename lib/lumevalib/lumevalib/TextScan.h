@@ -18,8 +18,8 @@ public:
     explicit Cursor(std::string_view text) : text_(text) {}
 
     // Skips white space, then reads an optional sign and decimal digits as an
-    // unsigned number; a '-' negates it modulo max + 1. False (cursor
-    // unspecified) when no digit follows or the magnitude exceeds max.
+    // unsigned number; a '-' negates it modulo max + 1. False, and reading
+    // should stop, when no digit follows or the magnitude exceeds max.
     bool Unsigned(std::uint32_t max, std::uint32_t& value);
     // Skips white space, then reads the characters up to the next white space; false at the end.
     bool Word(std::string_view& word);
@@ -35,5 +35,17 @@ private:
     std::string_view text_;
     std::size_t at_ = 0;
 };
+
+// Calls store(first, word, last) for every "number word number" entry of the
+// text, in order, up to the first one that does not fit.
+template <class Store>
+void ForEachEntry(std::string_view text, std::uint32_t firstMax, std::uint32_t lastMax, Store store)
+{
+    Cursor cursor(text);
+    std::uint32_t first = 0;
+    std::string_view word;
+    std::uint32_t last = 0;
+    while (cursor.Entry(firstMax, first, word, lastMax, last)) store(first, word, last);
+}
 
 }  // namespace TextScan
