@@ -1,9 +1,5 @@
 #include "lumevalib/File.h"
 
-#include <cstdint>
-#include <new>
-#include <stdexcept>
-
 #include "lumevalib/Platform.h"
 #include "lumevalib/Types.h"
 
@@ -65,34 +61,3 @@ bool File::Remove(const std::string& path)
 }
 
 }  // namespace Lumeva
-
-template <typename T>
-bool ReadVector(const std::string& path, std::vector<T>& values)
-{
-    using Lumeva::kLocation;
-    std::uint64_t size = 0;
-    if (!Platform::Status(path, &size)) return ReportError("File don't extist", path, kLocation, 87);
-    const std::uint64_t count = size / sizeof(T);
-    // The size comes from the file: an allocation it cannot get is a refusal, not a crash.
-    if (count > values.max_size()) return ReportError("File too large for memory", path, kLocation, 91);
-    try {
-        values.clear();
-        values.resize(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return ReportError("File too large for memory", path, kLocation, 91);
-    } catch (const std::length_error&) {
-        return ReportError("File too large for memory", path, kLocation, 91);
-    }
-    if (count == 0) return true;
-    const int handle = Platform::OpenRead(path);
-    if (handle == -1) return ReportError("File creating file", path, kLocation, 98);
-    const std::uint64_t wanted = count * sizeof(T);
-    const std::uint64_t got = Platform::ReadAll(handle, values.data(), wanted);
-    Platform::Close(handle);
-    return got == wanted;
-}
-
-template bool ReadVector<char>(const std::string&, std::vector<char>&);
-template bool ReadVector<std::int16_t>(const std::string&, std::vector<std::int16_t>&);
-template bool ReadVector<float>(const std::string&, std::vector<float>&);
-template bool ReadVector<double>(const std::string&, std::vector<double>&);

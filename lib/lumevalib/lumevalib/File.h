@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace Lumeva {
 
@@ -32,9 +31,3 @@ private:
 };
 
 }  // namespace Lumeva
-
-// Replaces values with every whole value of the file (its size / sizeof(T); a
-// trailing part of a value is not read), transferred in one read; true when
-// all of them were read. Instantiated for char, int16_t, float and double.
-template <typename T>
-bool ReadVector(const std::string& path, std::vector<T>& values);
