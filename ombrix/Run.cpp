@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
@@ -70,6 +72,21 @@ void PrintProcessing(char** arguments, int count, const RunSettings& settings)
     Line();
 }
 
+// Opens, types and reads the recording after rejection of the current environment (sourceFile),
+// and finds the stimulation log of its synchronisation recording; false after the reports, and
+// the environment is then skipped.
+[[maybe_unused]] bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
+{
+    if (!recording.SetRecordingPath(settings, settings.sourceFile))
+        return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
+    settings.synchroEventFile = ReplaceExtension(synchroFile, "eeg") + ".event.txt";
+    if (!Platform::Status(settings.synchroEventFile))
+        return ReportTypesError("Invalid EVENT file", settings.synchroEventFile);
+    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
+        return ReportTypesError("Processing BRAINAMP file", settings.sourceFile);
+    return true;
+}
+
 }  // namespace
 
 int Run(char** arguments, int count)
@@ -89,6 +106,9 @@ int Run(char** arguments, int count)
         PrintUsage(arguments, count, 1, "Source file does not exist", settings.listFile);
 
     PrintProcessing(arguments, count, settings);
+
+    // Per environment, once the list is read: a Brainamp recording lives for the environment's
+    // steps only; ReadRecording(settings, recording, <"synchroFileFullPath">) opens, types and reads it.
 
     Line("!!! Ombrix END !!! ");
     if (settings.pauseAtEnd) Platform::Pause();
