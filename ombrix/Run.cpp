@@ -5,7 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
+#include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
@@ -71,6 +74,31 @@ void PrintProcessing(char** arguments, int count, const RunSettings& settings)
     Line();
 }
 
+// Opens, types and reads the recording after rejection of the current environment (sourceFile),
+// and finds the stimulation log of its synchronisation recording; false after the reports, and
+// the environment is then skipped.
+bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
+{
+    if (!recording.SetRecordingPath(settings, settings.sourceFile))
+        return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
+    settings.synchroEventFile = ReplaceExtension(synchroFile, "eeg") + ".event.txt";
+    if (!Platform::Status(settings.synchroEventFile))
+        return ReportTypesError("Invalid EVENT file", settings.synchroEventFile);
+    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
+        return ReportTypesError("Processing BRAINAMP file", settings.sourceFile);
+    return true;
+}
+
+// The output copy's path: the output directory, the event-stimulation file's
+// name, '-', the recording's name, '.', the recording's extension.
+std::string OutputPath(const RunSettings& settings, const std::string& outputDirectory)
+{
+    std::string stimDirectory, stimName, stimExtension, sourceDirectory, sourceName, sourceExtension;
+    SplitPath(settings.companionFile, stimDirectory, stimName, stimExtension);
+    SplitPath(settings.sourceFile, sourceDirectory, sourceName, sourceExtension);
+    return outputDirectory + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
+}
+
 }  // namespace
 
 int Run(char** arguments, int count)
@@ -99,7 +127,24 @@ int Run(char** arguments, int count)
         settings.environment = &environment;
         settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
         settings.companionFile = GetValue(environment, "eventStimFileFullPath");
-        // open, type, read, insert, save
+
+        // The recording lives for this environment's steps only.
+        Brainamp recording;
+        if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) continue;
+        if (!InsertEventStim(settings, recording.myVmrk.markers)) {
+            ReportTypesError("Inserting EVENT_STIM in file", "");
+            continue;
+        }
+        const std::string outputPath = OutputPath(settings, GetValue(environment, "outputFullPath"));
+        if (!recording.SaveEegLab(outputPath, settings)) {
+            // Nothing after a failed save can be trusted to land: the whole run stops here.
+            std::string message = "!!! Error saving data as  EegLab format -> " + outputPath + "\n";
+            std::fwrite(message.data(), 1, message.size(), stderr);
+            std::fflush(stderr);
+            Platform::Pause();
+            std::exit(-3);
+        }
+        // The output copy is converted to a MAT file here, once the converter exists.
     }
 
     Line("!!! Ombrix END !!! ");

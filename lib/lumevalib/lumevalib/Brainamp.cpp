@@ -1,0 +1,143 @@
+#include "lumevalib/Brainamp.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
+
+// The fill value of restored gaps: the lowest 16-bit integer, or the NaN whose bits are all
+// set, which a raw copy holds in every restored gap.
+template <typename T>
+T FillValue();
+template <>
+std::int16_t FillValue<std::int16_t>()
+{
+    return std::numeric_limits<std::int16_t>::min();
+}
+template <>
+float FillValue<float>()
+{
+    return std::bit_cast<float>(~std::uint32_t{0});
+}
+template <>
+double FillValue<double>()
+{
+    return std::bit_cast<double>(~std::uint64_t{0});
+}
+
+}  // namespace
+
+bool Brainamp::SetRecordingPath(RunSettings& settings, const std::string& path)
+{
+    // A recording named by its header or marker file is read from its data file, so that no
+    // header is read as samples and every name derived from sourceFile names the data.
+    const std::string dataPath = BrainampVhdr::ResolveDataFile(path);
+    settings.sourceFile = dataPath;
+    if (!settings.eventStimMode) settings.matFile = dataPath + ".mat";
+    for (const std::string& file :
+         {dataPath, ReplaceExtension(dataPath, "vhdr"), ReplaceExtension(dataPath, "vmrk")}) {
+        if (!Platform::Status(file)) {
+            settings.invalidFile = file;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t Brainamp::GetDataType(const std::string& path)
+{
+    return myVhdr.ReadBinaryFormat(ReplaceExtension(path, "vhdr"));
+}
+
+template <typename T>
+bool Brainamp::Process(RunSettings& settings)
+{
+    auto eeg = std::make_unique<BrainampEEG<T>>();
+    eeg->valNaN = FillValue<T>();
+    myEEG = std::move(eeg);
+    if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
+        return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
+    myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode);
+    if (!myEEG->Process(settings.sourceFile)) return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
+    // The insertion run copies the samples as read; only the conversion restores the gaps.
+    if (settings.eventStimMode) return true;
+    return ProcessDataSegments();
+}
+
+template bool Brainamp::Process<std::int16_t>(RunSettings&);
+template bool Brainamp::Process<float>(RunSettings&);
+template bool Brainamp::Process<double>(RunSettings&);
+
+bool Brainamp::ProcessDataType(std::int32_t dataType, RunSettings& settings)
+{
+    switch (dataType) {
+    case 0: return Process<std::int16_t>(settings);
+    case 1: return Process<float>(settings);
+    case 2: return Process<double>(settings);
+    default: return false;
+    }
+}
+
+bool Brainamp::ProcessDataSegments()
+{
+    if (!myEEG) return true;
+    const std::uint64_t count = myEEG->GetSize();
+    myVmrk.ComputeSegmentGaps(static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)), myVhdr);
+    return myEEG->InsertMissingSegments(myVmrk, myVhdr);
+}
+
+// The gap before each segment start is the time its date says passed since the previous start,
+// less the points the data holds between them. A gap is put back only when it can be: the header
+// gives a sampling interval, the dates run forward, and the segment starts within the data held.
+// Every other gap is 0, so positions and counts always describe the data after insertion.
+bool BrainampVmrk::ComputeSegmentGaps(std::uint32_t valueCount, BrainampVhdr& header)
+{
+    const std::uint32_t channels = header.nbOfChannels;
+    const std::uint32_t held = channels == 0 ? 0 : valueCount / channels;
+    header.nbOfSamples = static_cast<std::int32_t>(std::min<std::uint32_t>(held, INT32_MAX));
+
+    const double interval = header.samplingInterval;
+    const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
+    const double rate = clock ? 1000000.0 / interval : 0.0;
+    for (const std::size_t index : segments)
+        if (index < markers.size()) markers[index].ComputeStartTime(rate);
+    if (segments.size() < 2 || header.segmentationType != 0) return true;
+
+    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold.
+    constexpr std::int64_t kMaxPoints = INT32_MAX;
+    std::int64_t total = held;
+    std::int64_t shift = 0;  // points put back before the current segment
+    for (std::size_t k = 1; k < segments.size(); ++k) {
+        if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
+        CMarker& start = markers[segments[k]];
+        const CMarker& previous = markers[segments[k - 1]];
+        std::int64_t gap = 0;
+        if (clock && start.position <= held) {
+            const double points = std::round(start.startTime - previous.startTime) +
+                                  static_cast<double>(previous.position) - static_cast<double>(start.position);
+            if (points > 0.0 && points <= static_cast<double>(kMaxPoints - total))
+                gap = static_cast<std::int64_t>(points);
+        }
+        start.missingPoints = static_cast<std::int32_t>(gap);
+        total += gap;
+        shift += gap;
+        // The stimuli of this segment move by the points put back before it, so each one names
+        // its own sample in the restored data; other markers keep their place.
+        for (std::size_t i = segments[k] + 1; i < markers.size() && markers[i].kind != NewSegment; ++i) {
+            if (markers[i].kind != Stimulus) continue;
+            const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
+            markers[i].position = static_cast<std::uint32_t>(std::min<std::int64_t>(moved, UINT32_MAX));
+        }
+    }
+    header.nbOfSamples = static_cast<std::int32_t>(total);
+    return true;
+}

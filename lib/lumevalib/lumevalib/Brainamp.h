@@ -1,0 +1,51 @@
+// One recording in memory: its header record, its marker list and its sample
+// store, read from the recording's three files, with the restoration of the
+// data segments that artefact rejection cut out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/BrainampVhdr.h"
+#include "lumevalib/BrainampVmrk.h"
+
+struct RunSettings;
+
+class Brainamp {
+public:
+    BrainampVhdr myVhdr;                     // header record
+    BrainampVmrk myVmrk;                     // marker list
+    std::unique_ptr<BrainampEegVirt> myEEG;  // sample store of the header's sample type; null until Process
+
+    // Records the recording named by path (its data file, header or marker file) in settings: sourceFile
+    // is its data file and, outside eventStimMode, matFile that path followed by ".mat". True when the
+    // data file and its "vhdr" and "vmrk" siblings exist; otherwise invalidFile names the missing one.
+    // Reports nothing: the caller reports a false result.
+    bool SetRecordingPath(RunSettings& settings, const std::string& path);
+
+    // The sample type of the header next to the data file at path: 0 INT_16, 1 IEEE_FLOAT_32,
+    // 2 IEEE_FLOAT_64, -1 not recognised (also kept in myVhdr.binaryFormat).
+    std::int32_t GetDataType(const std::string& path);
+
+    // Reads header, markers and samples of settings.sourceFile with samples of type T (int16_t, float,
+    // double); outside eventStimMode, drops markers of other types and restores the rejected segments.
+    // False after the reports when the header has no channel or the data file cannot be read.
+    template <typename T>
+    bool Process(RunSettings& settings);
+
+    // Process for the sample type that GetDataType gave; false without a report for any other type.
+    bool ProcessDataType(std::int32_t dataType, RunSettings& settings);
+
+    // Puts the rejected segments back as fill values and moves the stimuli onto the recording's clock;
+    // false (after a report) only when the restored data does not fit in memory.
+    bool ProcessDataSegments();
+
+    // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath.
+    bool SaveEegLab(const std::string& outputPath, RunSettings& settings);
+};
+
+extern template bool Brainamp::Process<std::int16_t>(RunSettings&);
+extern template bool Brainamp::Process<float>(RunSettings&);
+extern template bool Brainamp::Process<double>(RunSettings&);

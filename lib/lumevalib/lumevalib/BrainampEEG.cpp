@@ -1,0 +1,148 @@
+#include "lumevalib/BrainampEEG.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "lumevalib/BrainampVhdr.h"
+#include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/File.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampEEG.cpp";
+
+// a + b, false when it leaves the 64-bit range.
+bool AddChecked(std::uint64_t a, std::uint64_t b, std::uint64_t& sum)
+{
+    if (b > std::numeric_limits<std::uint64_t>::max() - a) return false;
+    sum = a + b;
+    return true;
+}
+
+}  // namespace
+
+template <typename T>
+bool BrainampEEG<T>::Process(const std::string& path)
+{
+    dataPath = path;
+    if (!Platform::Status(path)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
+    if (Lumeva::ReadVector(path, values)) return true;
+    return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
+}
+
+template <typename T>
+bool BrainampEEG<T>::InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header)
+{
+    modified = false;
+    if (header.segmentationType != 0 || markers.segments.size() < 2) return true;
+    std::vector<SegmentGap> gaps;
+    gaps.reserve(markers.segments.size());
+    for (const auto index : markers.segments) {
+        if (index >= markers.markers.size()) continue;
+        const CMarker& start = markers.markers[index];
+        if (start.missingPoints > 0) gaps.push_back({start.position, start.missingPoints});
+    }
+    return InsertGaps(std::move(gaps), header.nbOfChannels, header.dataOrientation == 1);
+}
+
+template <typename T>
+bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized)
+{
+    modified = false;
+    if (channels == 0) return true;
+    const std::uint64_t held = values.size();
+    const std::uint64_t points = held / channels;
+
+    // A gap is put back only where the data as read reaches: a segment start past the end
+    // of a truncated file must not place fill values beyond the values held.
+    std::erase_if(gaps, [points](const SegmentGap& gap) { return gap.points <= 0 || gap.position > points; });
+    if (gaps.empty()) return true;
+    // Insertion points are positions in the data as read; in file order they give one pass.
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [](const SegmentGap& a, const SegmentGap& b) { return a.position < b.position; });
+
+    std::uint64_t fillPoints = 0;
+    std::uint64_t total = held;
+    bool fits = true;
+    for (const SegmentGap& gap : gaps)
+        fits = fits && AddChecked(fillPoints, static_cast<std::uint64_t>(gap.points), fillPoints);
+    fits = fits && fillPoints <= std::numeric_limits<std::uint64_t>::max() / channels &&
+           AddChecked(held, fillPoints * channels, total) && total <= values.max_size();
+    std::vector<T> restored;
+    try {
+        if (fits) restored.reserve(static_cast<std::size_t>(total));
+    } catch (const std::bad_alloc&) {
+        fits = false;
+    } catch (const std::length_error&) {
+        fits = false;
+    }
+    if (!fits) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
+
+    const auto copy = [&](std::uint64_t from, std::uint64_t to) {
+        restored.insert(restored.end(), values.begin() + static_cast<std::ptrdiff_t>(from),
+                        values.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const auto fill = [&](std::uint64_t count) { restored.insert(restored.end(), count, valNaN); };
+    if (!vectorized) {
+        std::uint64_t done = 0;
+        for (const SegmentGap& gap : gaps) {
+            copy(done, gap.position * channels);
+            fill(static_cast<std::uint64_t>(gap.points) * channels);
+            done = gap.position * channels;
+        }
+        copy(done, held);
+    } else {
+        // Each channel's points form one run; every run gets the same gaps.
+        for (std::uint64_t channel = 0; channel < channels; ++channel) {
+            const std::uint64_t run = channel * points;
+            std::uint64_t done = 0;
+            for (const SegmentGap& gap : gaps) {
+                copy(run + done, run + gap.position);
+                fill(static_cast<std::uint64_t>(gap.points));
+                done = gap.position;
+            }
+            copy(run + done, run + points);
+        }
+        copy(points * channels, held);  // a trailing part of a run, as read
+    }
+    values.swap(restored);
+    modified = true;
+    return true;
+}
+
+template <typename T>
+bool BrainampEEG<T>::CheckSize(std::uint64_t points, std::uint16_t channels) const
+{
+    if (channels == 0) return values.empty();
+    return values.size() % channels == 0 && values.size() / channels == points;
+}
+
+template <typename T>
+bool BrainampEEG<T>::SaveRawData()
+{
+    const std::string rawPath = ReplaceExtension(dataPath, "raw");
+    Lumeva::File::Remove(rawPath);
+    if (!modified) return true;
+    return SaveData(rawPath);
+}
+
+template <typename T>
+bool BrainampEEG<T>::SaveEeg(const std::string& basePath) const
+{
+    return SaveData(basePath + ".eeg");
+}
+
+template <typename T>
+bool BrainampEEG<T>::SaveData(const std::string& path) const
+{
+    return Lumeva::File::Write(values.size() * sizeof(T), path, values.data());
+}
+
+template class BrainampEEG<std::int16_t>;
+template class BrainampEEG<float>;
+template class BrainampEEG<double>;

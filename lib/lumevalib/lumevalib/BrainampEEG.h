@@ -1,0 +1,71 @@
+// The sample store of a recording: every value of the binary data file held in
+// memory as stored (no scaling), the fill values that put rejected stretches
+// back, and the writers of the output copy and of the restored raw copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BrainampVhdr;
+class BrainampVmrk;
+
+// One stretch of fill to put back: before point `position` of the data as read, `points` points.
+struct SegmentGap {
+    std::uint64_t position = 0;
+    std::int64_t points = 0;
+};
+
+// The sample store seen without its sample type, as the recording object owns it.
+class BrainampEegVirt {
+public:
+    virtual ~BrainampEegVirt() = default;
+    // Reads every value of the data file; true when the whole file was read.
+    virtual bool Process(const std::string& path) = 0;
+    // Number of values held.
+    virtual std::uint64_t GetSize() const = 0;
+    // Puts the segment starts' missing points back as fill values; false only when memory fails.
+    virtual bool InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header) = 0;
+    // True when the number of values equals points × channels.
+    virtual bool CheckSize(std::uint64_t points, std::uint16_t channels) const = 0;
+    // Removes an old ".raw" copy next to the data file and writes one when fill values were inserted.
+    virtual bool SaveRawData() = 0;
+    // Writes every value to basePath followed by ".eeg".
+    virtual bool SaveEeg(const std::string& basePath) const = 0;
+    // Writes every value, in memory order, to path.
+    virtual bool SaveData(const std::string& path) const = 0;
+    // The fill value as a double (-32768 for 16-bit integers, a NaN for floats).
+    virtual double GetValNaN() const = 0;
+    // The object itself, with its sample type.
+    virtual BrainampEegVirt* GetThis() = 0;
+};
+
+// The sample store for one sample type: int16_t, float or double.
+template <typename T>
+class BrainampEEG : public BrainampEegVirt {
+public:
+    std::string dataPath;            // the path given to the last Process
+    bool modified = false;           // fill values were inserted by the last InsertMissingSegments
+    std::vector<T> values;           // every value of the file, in file order
+    T valNaN = T();                  // the fill value of restored gaps, set by the recording object
+
+    bool Process(const std::string& path) override;
+    std::uint64_t GetSize() const override { return values.size(); }
+    bool InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header) override;
+    bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
+    bool SaveRawData() override;
+    bool SaveEeg(const std::string& basePath) const override;
+    bool SaveData(const std::string& path) const override;
+    double GetValNaN() const override { return static_cast<double>(valNaN); }
+    BrainampEEG* GetThis() override { return this; }
+
+    // Inserts each gap's points × channels fill values in one pass over the values: multiplexed
+    // data gets them before value position × channels, vectorized data gets each channel's share
+    // in that channel's run. Gaps of no points, or past the points held, insert nothing.
+    // False (after a report) only when the restored data does not fit in memory.
+    bool InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized);
+};
+
+extern template class BrainampEEG<std::int16_t>;
+extern template class BrainampEEG<float>;
+extern template class BrainampEEG<double>;

@@ -1,0 +1,78 @@
+// Small BrainVision recordings written by the tests themselves: header and
+// marker texts with the usual sections, and sample values as raw bytes.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+struct HeaderSpec {
+    int channels = 2;
+    std::string format = "INT_16";
+    std::string interval = "1000";
+    std::string orientation = "MULTIPLEXED";
+    std::string dataFile = "rec.eeg";
+};
+
+// A header as recorders write it, channels "Ch<i>=E<i>,,0.5,µV".
+inline std::string HeaderText(const HeaderSpec& spec)
+{
+    std::string text =
+        "Brain Vision Data Exchange Header File Version 1.0\r\n"
+        "; Data created by the tests\r\n\r\n"
+        "[Common Infos]\r\n"
+        "DataFile=" + spec.dataFile + "\r\n"
+        "MarkerFile=rec.vmrk\r\n"
+        "DataFormat=BINARY\r\n"
+        "DataOrientation=" + spec.orientation + "\r\n"
+        "NumberOfChannels=" + std::to_string(spec.channels) + "\r\n"
+        "SamplingInterval=" + spec.interval + "\r\n\r\n"
+        "[Binary Infos]\r\n"
+        "BinaryFormat=" + spec.format + "\r\n\r\n"
+        "[Channel Infos]\r\n";
+    for (int i = 1; i <= spec.channels; ++i)
+        text += "Ch" + std::to_string(i) + "=E" + std::to_string(i) + ",,0.5,\xC2\xB5V\r\n";
+    return text;
+}
+
+// A marker file holding the given definitions as Mk1=, Mk2=, ...
+inline std::string MarkerText(const std::vector<std::string>& definitions)
+{
+    std::string text =
+        "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n"
+        "[Common Infos]\r\nDataFile=rec.eeg\r\n\r\n"
+        "[Marker Infos]\r\n";
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        text += "Mk" + std::to_string(i + 1) + "=" + definitions[i] + "\r\n";
+    return text;
+}
+
+// A segment start at a 1-based file position with the time of day hhmmss and microseconds.
+inline std::string SegmentStart(int filePosition, const std::string& hhmmss, const std::string& micro = "000000")
+{
+    return "New Segment,," + std::to_string(filePosition) + ",1,0,20240101" + hhmmss + micro;
+}
+
+// The values' bytes in memory order.
+template <typename T>
+std::string Bytes(const std::vector<T>& values)
+{
+    std::string bytes(values.size() * sizeof(T), '\0');
+    if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+// Writes base + ".vhdr", ".vmrk" and ".eeg".
+inline void WriteRecording(const std::string& base, const std::string& header, const std::string& markers,
+                           const std::string& data)
+{
+    WriteFile(base + ".vhdr", header);
+    WriteFile(base + ".vmrk", markers);
+    WriteFile(base + ".eeg", data);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "RecordingFiles.h"
+#include "TestSupport.h"
+#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/BrainampVhdr.h"
+#include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/File.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CaptureStdout;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr std::int16_t kFill = -32768;
+
+// Values 0, 1, 2, ... so that every moved value can be traced.
+BrainampEEG<std::int16_t> Counting(std::size_t count)
+{
+    BrainampEEG<std::int16_t> eeg;
+    eeg.values.resize(count);
+    std::iota(eeg.values.begin(), eeg.values.end(), std::int16_t{0});
+    eeg.valNaN = kFill;
+    return eeg;
+}
+
+std::vector<std::int16_t> Range(int from, int to)
+{
+    std::vector<std::int16_t> range;
+    for (int v = from; v < to; ++v) range.push_back(static_cast<std::int16_t>(v));
+    return range;
+}
+
+std::vector<std::int16_t> Join(std::initializer_list<std::vector<std::int16_t>> parts)
+{
+    std::vector<std::int16_t> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::int16_t> Fill(int count)
+{
+    return std::vector<std::int16_t>(static_cast<std::size_t>(count), kFill);
+}
+
+TEST(ReadVector, ReadsWholeValuesOnly)
+{
+    TempDir dir;
+    WriteFile(dir / "seven", std::string("\x01\x00\x02\x00\x03\x00\x04", 7));
+    WriteFile(dir / "three", "abc");
+    WriteFile(dir / "empty", "");
+
+    std::vector<std::int16_t> shorts{9, 9, 9, 9, 9};
+    ASSERT_TRUE(Lumeva::ReadVector(dir / "seven", shorts));
+    EXPECT_EQ(shorts, (std::vector<std::int16_t>{1, 2, 3}));
+    std::vector<float> floats{1.0f};
+    ASSERT_TRUE(Lumeva::ReadVector(dir / "three", floats));
+    EXPECT_TRUE(floats.empty());
+    std::vector<char> chars{'x'};
+    ASSERT_TRUE(Lumeva::ReadVector(dir / "empty", chars));
+    EXPECT_TRUE(chars.empty());
+
+    CaptureStdout capture;
+    std::vector<double> doubles;
+    EXPECT_FALSE(Lumeva::ReadVector(dir / "missing", doubles));
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (87) File don't extist " + (dir / "missing") + "\n");
+}
+
+TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
+{
+    TempDir dir;
+    BrainampEEG<float> eeg;
+    CaptureStdout capture;
+    EXPECT_FALSE(eeg.Process(dir / "none.eeg"));
+    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
+                                "BrainampEEG::Process::File::Exists " + (dir / "none.eeg") + "\n");
+    EXPECT_EQ(eeg.dataPath, dir / "none.eeg");
+}
+
+TEST(BrainampEEG, MultiplexedGapsGoBeforeTheirPointsInOnePass)
+{
+    // 2 channels, segment starts at points 0, 100 and 250 missing 0, 10 and 5 points.
+    auto eeg = Counting(600);
+    ASSERT_TRUE(eeg.InsertGaps({{0, 0}, {100, 10}, {250, 5}}, 2, false));
+    EXPECT_TRUE(eeg.modified);
+    EXPECT_EQ(eeg.values, Join({Range(0, 200), Fill(20), Range(200, 500), Fill(10), Range(500, 600)}));
+
+    // Gaps given out of order are put at their own places in the data as read.
+    auto shuffled = Counting(600);
+    ASSERT_TRUE(shuffled.InsertGaps({{250, 5}, {100, 10}}, 2, false));
+    EXPECT_EQ(shuffled.values, eeg.values);
+}
+
+TEST(BrainampEEG, VectorizedGapsGoIntoEveryChannelsRun)
+{
+    // 2 channels of 6 points: channel 1 holds 0..5, channel 2 holds 6..11.
+    auto eeg = Counting(12);
+    ASSERT_TRUE(eeg.InsertGaps({{2, 1}, {4, 2}}, 2, true));
+    EXPECT_EQ(eeg.values, Join({Range(0, 2), Fill(1), Range(2, 4), Fill(2), Range(4, 6),
+                                Range(6, 8), Fill(1), Range(8, 10), Fill(2), Range(10, 12)}));
+}
+
+TEST(BrainampEEG, NothingIsPutBackBeyondTheValuesHeldOrForEmptyGaps)
+{
+    const struct {
+        const char* what;
+        std::vector<SegmentGap> gaps;
+        bool vectorized;
+        std::vector<std::int16_t> expected;
+    } cases[] = {
+        {"past the end", {{6, 3}}, false, Range(0, 10)},
+        {"past the end of a run", {{6, 3}}, true, Range(0, 10)},
+        {"negative and zero gaps", {{1, -4}, {2, 0}}, false, Range(0, 10)},
+        {"at the very end", {{5, 1}}, false, Join({Range(0, 10), Fill(2)})},
+    };
+    for (const auto& c : cases) {
+        auto eeg = Counting(10);
+        ASSERT_TRUE(eeg.InsertGaps(c.gaps, 2, c.vectorized)) << c.what;
+        EXPECT_EQ(eeg.values, c.expected) << c.what;
+        EXPECT_EQ(eeg.modified, c.expected.size() != 10) << c.what;
+    }
+    // 11 values of 2 channels: the half point at the end stays last.
+    auto odd = Counting(11);
+    ASSERT_TRUE(odd.InsertGaps({{5, 1}}, 2, false));
+    EXPECT_EQ(odd.values, Join({Range(0, 10), Fill(2), Range(10, 11)}));
+}
+
+TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)
+{
+    auto eeg = Counting(4);
+    CaptureStdout capture;
+    EXPECT_FALSE(eeg.InsertGaps({{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
+    EXPECT_NE(capture.Finish().find("BrainampEEG::InsertMissingSegments::reserve"), std::string::npos);
+    EXPECT_EQ(eeg.values, Range(0, 4));
+    EXPECT_FALSE(eeg.modified);
+}
+
+TEST(BrainampEEG, InsertMissingSegmentsFollowsTheSegmentStarts)
+{
+    BrainampVmrk markers;
+    for (std::uint32_t position : {0u, 100u, 250u}) markers.markers.emplace_back("", position, "");
+    markers.markers[1].missingPoints = 10;
+    markers.markers[2].missingPoints = 5;
+    markers.segments = {0, 1, 2};
+    BrainampVhdr header;
+    header.nbOfChannels = 2;
+    header.dataOrientation = 0;
+
+    auto eeg = Counting(600);
+    ASSERT_TRUE(eeg.InsertMissingSegments(markers, header));
+    EXPECT_EQ(eeg.values.size(), 630u);
+    EXPECT_TRUE(eeg.modified);
+
+    // Marker-based segments are epochs, not cut-outs: nothing is restored.
+    header.segmentationType = 1;
+    auto epochs = Counting(600);
+    ASSERT_TRUE(epochs.InsertMissingSegments(markers, header));
+    EXPECT_EQ(epochs.values, Range(0, 600));
+    EXPECT_FALSE(epochs.modified);
+}
+
+TEST(BrainampEEG, SavesValuesAndTheRawCopyOnlyWhenRestored)
+{
+    TempDir dir;
+    auto eeg = Counting(6);
+    eeg.dataPath = dir / "s1.eeg";
+    ASSERT_TRUE(eeg.SaveData(dir / "out.dat"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "out.dat"), Bytes(Range(0, 6)));
+    ASSERT_TRUE(eeg.SaveEeg(dir / "base"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "base.eeg"), Bytes(Range(0, 6)));
+
+    WriteFile(dir / "s1.raw", "stale");
+    ASSERT_TRUE(eeg.SaveRawData());
+    EXPECT_FALSE(testsupport::Exists(dir / "s1.raw"));
+
+    ASSERT_TRUE(eeg.InsertGaps({{1, 1}}, 2, false));
+    ASSERT_TRUE(eeg.SaveRawData());
+    EXPECT_EQ(testsupport::ReadFile(dir / "s1.raw"), Bytes(Join({Range(0, 2), Fill(2), Range(2, 6)})));
+    EXPECT_TRUE(eeg.CheckSize(4, 2));
+    EXPECT_FALSE(eeg.CheckSize(3, 2));
+}
+
+}  // namespace
