@@ -35,27 +35,29 @@ bool IsEventStim(const CMarker& marker)
     return marker.kind == Other && !marker.excluded;
 }
 
-// Puts every pending marker into list in one pass. Markers sharing an anchor
-// stand after it in the order they were added, or newest first when each one
-// was meant to go directly after the anchor. Anchors must not decrease.
-void Merge(std::vector<CMarker>& list, MarkerInsertions& pending, bool newestFirst)
+// Builds list anew with count new markers in one pass: new marker k, made by
+// make(k, list[anchor(k)]), goes after list[anchor(k)]. Markers sharing an anchor stand in the
+// order k, or newest first when each one was meant to go directly after the
+// anchor. Anchors must not decrease with k.
+template <typename Anchor, typename Make>
+void Merge(std::vector<CMarker>& list, std::size_t count, Anchor anchor, Make make, bool newestFirst)
 {
-    if (pending.empty()) return;
+    if (count == 0) return;
     std::vector<CMarker> merged;
-    merged.reserve(list.size() + pending.size());
+    merged.reserve(list.size() + count);
     std::size_t p = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         merged.push_back(std::move(list[i]));
+        const std::size_t at = merged.size() - 1;
         std::size_t q = p;
-        while (q < pending.size() && pending[q].first == i) ++q;
+        while (q < count && anchor(q) == i) ++q;
         if (newestFirst)
-            for (std::size_t r = q; r > p; --r) merged.push_back(std::move(pending[r - 1].second));
+            for (std::size_t r = q; r > p; --r) merged.push_back(make(r - 1, merged[at]));
         else
-            for (std::size_t r = p; r < q; ++r) merged.push_back(std::move(pending[r].second));
+            for (std::size_t r = p; r < q; ++r) merged.push_back(make(r, merged[at]));
         p = q;
     }
     list.swap(merged);
-    pending.clear();
 }
 
 // Places every stimulation after the synchronisation marker at its position,
@@ -65,11 +67,17 @@ void Merge(std::vector<CMarker>& list, MarkerInsertions& pending, bool newestFir
 void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, const COmbrix& environment,
                        const std::string& eventStimPath, const std::string& syncMarkerPath)
 {
-    MarkerInsertions pending;
-    std::size_t at = 0;           // original marker under the cursor, or the one before the placed marker
-    bool onPlaced = false;        // the cursor stands on the last marker placed after sync[at]
+    struct Placement {
+        std::size_t after;
+        const EventStimMap::value_type* event;
+    };
+    std::vector<Placement> pending;
+    pending.reserve(events.size());
+    std::size_t at = 0;     // original marker under the cursor, or the one before the placed marker
+    bool onPlaced = false;  // the cursor stands on the last marker placed after sync[at]
     std::uint32_t placedPosition = 0;
-    for (const auto& [key, name] : events) {
+    for (const auto& event : events) {
+        const auto& [key, name] = event;
         if (key.first == 0) {
             // Positions count from 1; a 0 has no sample to meet.
             ReportWarning(Describe(key, name) + "Offset of EventStim in \n\t" + eventStimPath +
@@ -92,14 +100,21 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
                           "", kLocation, 316);
             continue;
         }
-        const auto code = static_cast<std::uint16_t>(kEventStimBase + key.second);
-        std::string text = environment.hasReferenceTrigger ? "Stimulus,S" + std::to_string(code) + ","
-                                                           : "Stimulus," + name + ",";
-        pending.emplace_back(at, CMarker(code, name, std::move(text), target));
+        pending.push_back({at, &event});
         onPlaced = true;
         placedPosition = target;
     }
-    Merge(sync, pending, false);
+    const bool byCode = environment.hasReferenceTrigger;
+    Merge(
+        sync, pending.size(), [&pending](std::size_t k) { return pending[k].after; },
+        [&pending, byCode](std::size_t k, const CMarker&) {
+            const auto& [key, name] = *pending[k].event;
+            const auto code = static_cast<std::uint16_t>(kEventStimBase + key.second);
+            return CMarker(code, name,
+                           byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + name + ",",
+                           key.first - 1);
+        },
+        false);
 }
 
 // How many EVENT_STIM markers of [from, end) there are.
@@ -115,7 +130,7 @@ std::size_t CountEventStims(std::vector<CMarker>::const_iterator from, std::vect
 
 std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
                       std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
-                      MarkerInsertions& pending)
+                      std::vector<EventStimCopy>& pending)
 {
     const std::uint32_t refTarget = target[reference].position;
     const std::uint32_t refSync = first->position;
@@ -131,13 +146,23 @@ std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, 
             if (static_cast<std::uint32_t>(target[a].position - refTarget) == d) break;
             ++a;
         }
-        const std::uint32_t position = target[a].position;
-        pending.emplace_back(a, CMarker(m->code, m->name,
-                                        m->text + std::to_string(static_cast<std::uint32_t>(position + 1)) + ",1,0",
-                                        position));
+        pending.push_back({a, m});
         environment.stimulationDictionary.Add(m->code, m->name);
     }
     return 0;
+}
+
+void CommitCopies(std::vector<CMarker>& target, const std::vector<EventStimCopy>& pending)
+{
+    Merge(
+        target, pending.size(), [&pending](std::size_t k) { return pending[k].after; },
+        [&pending](std::size_t k, const CMarker& matched) {
+            const CMarker& source = *pending[k].source;
+            const std::uint32_t position = matched.position;
+            return CMarker(source.code, source.name,
+                           source.text + std::to_string(static_cast<std::uint32_t>(position + 1)) + ",1,0", position);
+        },
+        true);
 }
 
 void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
@@ -168,7 +193,7 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
     // reference marker. A reference marker merged away by the marker reader
     // opens no pairing: its trial is skipped on the synchronisation side too,
     // and pairing on it would shift every later segment onto the wrong trial.
-    MarkerInsertions pending;
+    std::vector<EventStimCopy> pending;
     std::size_t k = 0;
     bool waiting = false;
     for (std::size_t j = 0; j < target.size(); ++j) {
@@ -192,7 +217,7 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
                           "", kLocation, 352);
         ++k;
     }
-    Merge(target, pending, true);
+    CommitCopies(target, pending);
 }
 
 bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)

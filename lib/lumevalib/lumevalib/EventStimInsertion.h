@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "lumevalib/BrainampVmrk.h"
@@ -17,9 +16,13 @@ class COmbrix;
 class EventStimMap;
 struct RunSettings;
 
-// New markers waiting to go into a marker list: each one directly after the
-// marker at `first` of the list as it stands before any of them goes in.
-using MarkerInsertions = std::vector<std::pair<std::size_t, CMarker>>;
+// An EVENT_STIM marker of a synchronisation trial waiting to be copied into
+// the target list: directly after target[after] (as target stands before any
+// copy goes in), at that marker's position.
+struct EventStimCopy {
+    std::size_t after;
+    std::vector<CMarker>::const_iterator source;
+};
 
 // Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
 // list of the recording after rejection, and counts their codes in the environment's dictionary.
@@ -36,9 +39,13 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
 
 // Copies the EVENT_STIM markers of one synchronisation trial [first, end) into the segment of target
 // whose reference marker is target[reference], each after the target marker at the same offset from
-// the reference, counting their codes in the environment's dictionary. The new markers are added to
-// pending (anchored in target as it stands); several at one offset go newest first. Returns how many
-// markers found no target marker before the segment ended (0 when all were placed).
+// the reference, and counts their codes in the environment's dictionary. The copies are appended to
+// pending and go into target with CommitCopies. Returns how many markers found no target marker
+// before the segment ended (0 when all were placed).
 std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
                       std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
-                      MarkerInsertions& pending);
+                      std::vector<EventStimCopy>& pending);
+
+// Puts the pending copies into target in one pass: each directly after its target marker, so that
+// several after one marker stand newest first. Their `after` indices must not decrease.
+void CommitCopies(std::vector<CMarker>& target, const std::vector<EventStimCopy>& pending);
