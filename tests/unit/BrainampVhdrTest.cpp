@@ -23,7 +23,6 @@ const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
 // resolution, and some fields are left empty.
 const std::string kRecorderHeader =
     "Brain Vision Data Exchange Header File Version 1.0\r\n"
-    "; Data created by the Vision Recorder\r\n"
     "\r\n"
     "[Common Infos]\r\n"
     "Codepage=UTF-8\r\n"
