@@ -60,4 +60,25 @@ bool File::Remove(const std::string& path)
     return true;
 }
 
+bool ReadVectorSize(const std::string& path, std::uint64_t& size)
+{
+    size = 0;
+    if (!Platform::Status(path, &size)) return ReportError("File don't extist", path, kLocation, 87);
+    return true;
+}
+
+bool ReadVectorBytes(const std::string& path, void* buffer, std::uint64_t count)
+{
+    const int handle = Platform::OpenRead(path);
+    if (handle == -1) return ReportError("File creating file", path, kLocation, 98);
+    const bool complete = Platform::ReadAll(handle, buffer, count) == count;
+    Platform::Close(handle);
+    return complete;
+}
+
+bool ReportReadVectorMemory(const std::string& path)
+{
+    return ReportError("File too large to be held in memory", path, kLocation, 98);
+}
+
 }  // namespace Lumeva

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace Lumeva {
 
@@ -29,5 +31,31 @@ public:
 private:
     int handle = -1;
 };
+
+// Size in bytes of the file at path; false after the report "File don't extist".
+bool ReadVectorSize(const std::string& path, std::uint64_t& size);
+// Reads count bytes of the file at path into buffer in one transfer; false after the report
+// "File creating file" when it cannot be opened, false without report on a short read.
+bool ReadVectorBytes(const std::string& path, void* buffer, std::uint64_t count);
+// Reports that the file at path is too large to be held in memory; false.
+bool ReportReadVectorMemory(const std::string& path);
+
+// Reads the whole file at path into values: size / sizeof(T) whole values, a trailing part of a
+// value ignored; an empty file gives an empty list and true.
+template <class T>
+bool ReadVector(const std::string& path, std::vector<T>& values)
+{
+    std::uint64_t size = 0;
+    if (!ReadVectorSize(path, size)) return false;
+    const std::uint64_t count = size / sizeof(T);
+    if (count > values.max_size()) return ReportReadVectorMemory(path);
+    try {
+        values.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return ReportReadVectorMemory(path);
+    }
+    if (values.empty()) return true;
+    return ReadVectorBytes(path, values.data(), count * sizeof(T));
+}
 
 }  // namespace Lumeva

@@ -1,0 +1,51 @@
+// The header of a recording (.vhdr): the record of channel count, channel
+// names and gains, sampling interval, sample type, data orientation, data
+// type and segmentation that the rest of the system reads, the INI-like
+// lookup that fills it, and the writer of the output copy's header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BrainampVhdr {
+public:
+    std::int32_t nbOfSamples = 0;         // points per channel; set by the segment restoration only
+    std::int32_t dataOrientation = -1;    // 0 MULTIPLEXED, 1 VECTORIZED, -1 not recognised
+    std::int32_t dataType = -1;           // 0 FREQUENCYDOMAIN, 1 TIMEDOMAIN, -1 not recognised
+    std::uint16_t nbOfChannels = 0;       // number of channels
+    double samplingInterval = 0.0;        // microseconds between two points
+    std::int32_t segmentationType = 0;    // 1 MARKERBASED, 0 anything else
+    std::int32_t segmentDataPoints = 0;   // value of "SegmentDataPoints"
+    std::int32_t binaryFormat = 0;        // 0 INT_16, 1 IEEE_FLOAT_32, 2 IEEE_FLOAT_64, -1 not recognised
+    std::vector<std::string> channelNames;  // channel 1 first
+    std::vector<double> channelGains;       // resolution of each channel, channel 1 first
+
+    // Reads the header at headerPath into this record; false (after a report) when it declares no channel.
+    bool Process(const std::string& headerPath);
+
+    // Reads "BinaryFormat" of [Binary Infos] as a prefix test, stores it in binaryFormat and returns it.
+    std::int32_t ReadBinaryFormat(const std::string& headerPath);
+
+    // Value of key in section, read anew from the file: the last '='-piece of the first line after the
+    // section line that holds '=' and the key, trimmed; defaultValue when the section or key is absent;
+    // empty text when the file cannot be read or is empty.
+    static std::string GetHeaderValue(const std::string& headerPath, const std::string& section,
+                                      const std::string& key, const std::string& defaultValue);
+    // The lookup read as a decimal integer from its start (default 0; no leading number gives 0).
+    static std::int32_t GetHeaderInt(const std::string& headerPath, const std::string& section,
+                                     const std::string& key);
+    // The lookup read as a real number from its start (no leading number gives 0).
+    static double GetHeaderDouble(const std::string& headerPath, const std::string& section,
+                                  const std::string& key, double defaultValue);
+
+    // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
+    // with extension "vhdr") with "DataFile=" naming the output data file and "MarkerFile=" the output
+    // marker file, each key looked up from the start of the text; every other byte unchanged.
+    static bool SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath);
+
+    // The data file of a recording named by any of its files: for a header (.vhdr) or marker file (.vmrk),
+    // the file that the header's "DataFile=" names in the header's folder when it exists, else the ".eeg"
+    // sibling; any other path is returned unchanged. Never reports; a missing file is the caller's check.
+    static std::string ResolveDataFile(const std::string& path);
+};

@@ -1,0 +1,74 @@
+// The marker file of a recording (.vmrk) and the marker model of the whole
+// program: segment starts, stimuli and markers of other types, read in file
+// order, repositioned by the segment restoration, extended by the EVENT_STIM
+// insertion and written back into the output copy's marker file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BrainampVhdr;
+
+enum MarkerKind : std::int32_t {
+    NewSegment = 0,  // a "New Segment" line
+    Stimulus = 1,    // a "Stimulus" line
+    Other = 2,       // any other type (kept on request) and every EVENT_STIM marker
+};
+
+class CMarker {
+public:
+    MarkerKind kind = NewSegment;
+    bool excluded = false;        // passed over by the EVENT_STIM insertion
+    std::string text;             // the definition after "Mk<n>=", without line end; written back verbatim
+    std::string name;             // empty when read from a file; the event name of an EVENT_STIM marker
+    std::uint16_t code = 0;       // stimulus code; 256 for a segment start; 0 for other markers
+    std::uint32_t position = 0;   // 0-based sample index (the file's position minus 1)
+    std::int32_t points = 0;      // length in points of a stimulus
+    std::int32_t channel = 0;     // always 0
+    std::string date;             // segment starts: the last field (YYYYMMDDhhmmssuuuuuu)
+    double startTime = 0.0;       // segment starts: time of day in samples (ComputeStartTime)
+    std::int32_t missingPoints = 0;  // segment starts: points missing before this segment
+
+    // A stimulus: kind Stimulus, not excluded.
+    CMarker(std::string text, std::uint16_t code, std::uint32_t position, std::int32_t points);
+    // A segment start: kind NewSegment, excluded, code 256.
+    CMarker(std::string text, std::uint32_t position, std::string date);
+    // A marker of another type: kind Other, excluded, code 0.
+    CMarker(std::string text, std::uint32_t position);
+    // An EVENT_STIM marker: kind Other, not excluded.
+    CMarker(std::uint16_t code, std::string name, std::string text, std::uint32_t position);
+
+    CMarker(const CMarker&) = default;
+    CMarker(CMarker&&) noexcept = default;
+    CMarker& operator=(const CMarker&) = default;
+    CMarker& operator=(CMarker&&) noexcept = default;
+    virtual ~CMarker() = default;
+
+    // Sets startTime to the time of day of date (hours, minutes, seconds, microseconds from its 9th
+    // character on) in samples at samplingRate per second; 0 when date is shorter than 15 characters.
+    // Returns startTime rounded half away from zero.
+    double ComputeStartTime(double samplingRate);
+};
+
+class BrainampVmrk {
+public:
+    std::vector<CMarker> markers;       // every marker kept, in reading order (segment starts moved first)
+    std::vector<std::size_t> segments;  // index of each segment start in markers when it was inserted
+    std::int32_t mergedCount = 0;       // stimulus pairs one sample apart merged into one place
+
+    // Reads "Mk1=", "Mk2=", ... of the marker file at path until the first number missing; markers of
+    // types other than "New Segment" and "Stimulus" are kept only with keepOtherMarkers. An unreadable
+    // file gives no marker (the file services report it). Always true.
+    bool Process(const std::string& path, bool keepOtherMarkers);
+
+    // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's
+    // lines before its first marker with "DataFile=" naming the output data file, every marker of the
+    // list renumbered from 1, then what followed the source's marker block.
+    bool SaveEegLab(const std::string& outputPath, const std::string& sourceDataPath) const;
+
+    // Sets the segment starts' gaps, moves the stimuli after them onto the recording's own clock and
+    // sets header.nbOfSamples, for valueCount values held. Defined with the segment restoration.
+    bool ComputeSegmentGaps(std::uint32_t valueCount, BrainampVhdr& header);
+};
