@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -54,6 +55,23 @@ std::uint32_t PositionAt(std::string_view field)
     return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
 }
 
+// The position field of a marker of another type. Such markers carry a free
+// description ("Comment,Sync On,7630,1,0", "Event,254,1770,1,0"), so the
+// position is the third field of the definition with empty fields counted,
+// when it is a number; else the first field after the type made of digits
+// only. Null when no field is a number: the marker has no place.
+std::optional<std::string_view> OtherPosition(std::string_view value, const std::vector<std::string_view>& fields)
+{
+    std::string_view third;
+    auto start = value.find(',');
+    if (start != std::string_view::npos) start = value.find(',', start + 1);
+    if (start != std::string_view::npos) third = value.substr(start + 1, value.find(',', start + 1) - start - 1);
+    if (!third.empty() && IsDigits(third)) return third;
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (IsDigits(fields[i])) return fields[i];
+    return std::nullopt;
+}
+
 // The code of a stimulus description such as "S  1" or "R 12": the first
 // character after white space is the letter, whatever it is, then the number.
 std::uint16_t StimulusCode(std::string_view description)
@@ -62,6 +80,25 @@ std::uint16_t StimulusCode(std::string_view description)
     while (i < description.size() && IsSpace(description[i])) ++i;
     if (i == description.size()) return 0;
     return static_cast<std::uint16_t>(UnsignedAt(description.substr(i + 1), 65535));
+}
+
+// text without its marker definition lines ("Mk" and a digit at the start of a
+// line). A marker block broken by a blank line or comment goes on after it;
+// those markers were read into the list and are written renumbered, and a
+// second copy under the old numbers would clash with the new ones for any
+// reader that takes the last definition of a key.
+std::string WithoutMarkerLines(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        const auto line = text.substr(start, next - start);
+        if (!(line.size() > 2 && line[0] == 'M' && line[1] == 'k' && line[2] >= '0' && line[2] <= '9')) kept += line;
+        start = next;
+    }
+    return kept;
 }
 
 // Builds the marker list in reading order. A segment start goes before the
@@ -74,15 +111,6 @@ public:
     ListBuilder(std::vector<CMarker>& markers, std::vector<std::size_t>& segments)
         : markers_(markers), segments_(segments)
     {
-        // Markers already held (a second reading appends) keep their place, but
-        // their trailing run stays open to segment starts at its position.
-        auto begin = markers_.size();
-        while (begin > 0 && markers_[begin - 1].position == markers_.back().position) --begin;
-        if (begin < markers_.size()) {
-            runPosition_ = markers_.back().position;
-            for (auto i = begin; i < markers_.size(); ++i) others_.push_back(std::move(markers_[i]));
-            markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(begin), markers_.end());
-        }
     }
 
     // The last marker of the list as it stands, or null when it is empty.
@@ -202,12 +230,9 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
             }
             list.Append(std::move(stimulus));
         } else if (keepOtherMarkers) {
-            // Other types carry a free description before their position, so
-            // the position is the first field after the type made of digits only.
-            std::size_t i = 1;
-            while (i < fields.size() && !IsDigits(fields[i])) ++i;
-            if (i == fields.size()) continue;
-            list.Append(CMarker(value, PositionAt(fields[i])));
+            const auto position = OtherPosition(value, fields);
+            if (!position) continue;
+            list.Append(CMarker(value, PositionAt(*position)));
         }
     }
     list.Close();
@@ -231,7 +256,7 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
 
     // What follows the marker block: the block opens with the first line that
     // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
-    // is dropped.
+    // is dropped, and so are marker lines after it.
     std::string& text = file.content;
     std::string tail;
     bool inBlock = false;
@@ -242,7 +267,7 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
         if (!inBlock) {
             inBlock = line.substr(0, 2) == "Mk";
         } else if (line.find("Mk") == std::string_view::npos) {
-            tail = text.substr(next);
+            tail = WithoutMarkerLines(std::string_view(text).substr(next));
             break;
         }
         start = next;
