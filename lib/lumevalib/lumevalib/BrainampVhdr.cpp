@@ -1,13 +1,304 @@
 #include "lumevalib/BrainampVhdr.h"
 
-bool BrainampVhdr::Process(const std::string&) { return false; }
-std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string&) { return binaryFormat = -1; }
-std::string BrainampVhdr::GetHeaderValue(const std::string&, const std::string&, const std::string&,
-                                         const std::string& defaultValue)
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "lumevalib/File.h"
+#include "lumevalib/MemoryFile.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVhdr.cpp";
+
+// The header's text cut at every line feed, empty lines dropped; a carriage
+// return stays at the end of its line.
+std::vector<std::string_view> SplitLines(std::string_view text)
 {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool Contains(std::string_view line, std::string_view part)
+{
+    return line.find(part) != std::string_view::npos;
+}
+
+// Any line holding both brackets opens a section, whatever else it holds.
+bool IsSectionLine(std::string_view line)
+{
+    return Contains(line, "[") && Contains(line, "]");
+}
+
+// The lines of a section: those after the first line that holds both brackets
+// and the section's name, up to the next line holding both brackets. Null
+// when no line names the section.
+std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vector<std::string_view>& lines,
+                                                                std::string_view section)
+{
+    std::size_t i = 0;
+    while (i < lines.size() && !(IsSectionLine(lines[i]) && Contains(lines[i], section))) ++i;
+    if (i == lines.size()) return std::nullopt;
+    const std::size_t first = ++i;
+    while (i < lines.size() && !IsSectionLine(lines[i])) ++i;
+    return std::make_pair(first, i);
+}
+
+bool IsKeyLine(std::string_view line, std::string_view key)
+{
+    return Contains(line, "=") && Contains(line, key);
+}
+
+// The last non-empty piece of a line cut at every '=', without surrounding
+// white space: a line "Key=" yields "Key", "A=B=C" yields "C".
+std::string LastPiece(std::string_view line)
+{
+    auto end = line.find_last_not_of('=');
+    if (end == std::string_view::npos) return {};
+    line = line.substr(0, end + 1);
+    const auto cut = line.rfind('=');
+    std::string piece(cut == std::string_view::npos ? line : line.substr(cut + 1));
+    TrimLeft(TrimRight(piece));
+    return piece;
+}
+
+// The whole header as bytes; false (after the reader's report) when it cannot be read.
+bool ReadHeader(const std::string& path, std::vector<char>& bytes)
+{
+    return Lumeva::ReadVector(path, bytes);
+}
+
+std::string LookUp(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key,
+                   const std::string& defaultValue)
+{
+    const auto range = SectionRange(lines, section);
+    if (!range) return defaultValue;
+    for (auto i = range->first; i < range->second; ++i)
+        if (IsKeyLine(lines[i], key)) return LastPiece(lines[i]);
     return defaultValue;
 }
-std::int32_t BrainampVhdr::GetHeaderInt(const std::string&, const std::string&, const std::string&) { return 0; }
-double BrainampVhdr::GetHeaderDouble(const std::string&, const std::string&, const std::string&, double d) { return d; }
-bool BrainampVhdr::SaveEegLab(const std::string&, const std::string&) { return false; }
-std::string BrainampVhdr::ResolveDataFile(const std::string& path) { return path; }
+
+// The channel lines of a whole section at once: entry i (1..count) is the
+// first line of the section that holds '=' and the text "Ch<i>", as a lookup
+// of that key would find it. A line such as "Ch12=..." holds the keys Ch1 and
+// Ch12, so every run of digits after "Ch" names each of its leading numbers.
+// One pass over the section instead of one per channel.
+std::vector<std::string_view> ChannelLines(const std::vector<std::string_view>& lines, std::size_t count)
+{
+    std::vector<std::string_view> found(count + 1);
+    std::vector<bool> seen(count + 1, false);
+    const auto range = SectionRange(lines, "Channel Infos");
+    if (!range) return found;
+    for (auto i = range->first; i < range->second; ++i) {
+        const std::string_view line = lines[i];
+        if (!Contains(line, "=")) continue;
+        for (auto at = line.find("Ch"); at != std::string_view::npos; at = line.find("Ch", at + 2)) {
+            auto d = at + 2;
+            if (d >= line.size() || line[d] < '1' || line[d] > '9') continue;  // "Ch0..." is no key
+            std::size_t number = 0;
+            for (; d < line.size() && line[d] >= '0' && line[d] <= '9' && number <= count; ++d) {
+                number = number * 10 + static_cast<std::size_t>(line[d] - '0');
+                if (number <= count && !seen[number]) {
+                    seen[number] = true;
+                    found[number] = line;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// The trimmed field when it is a finite real number and nothing else.
+std::optional<double> WholeNumber(std::string field)
+{
+    TrimLeft(TrimRight(field));
+    std::string_view text = field;
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool HasExtension(const std::string& path, std::string_view extension)
+{
+    const auto dot = path.rfind('.');
+    const auto separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
+    const std::string_view actual = std::string_view(path).substr(dot + 1);
+    if (actual.size() != extension.size()) return false;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const char c = actual[i] >= 'A' && actual[i] <= 'Z' ? static_cast<char>(actual[i] - 'A' + 'a') : actual[i];
+        if (c != extension[i]) return false;
+    }
+    return true;
+}
+
+// The value of a "DataFile=" line of the header text, matched exactly (key
+// before the first '=', both sides trimmed); empty when there is none.
+std::string DataFileValue(const std::string& text)
+{
+    for (const auto line : SplitLines(text)) {
+        const auto equal = line.find('=');
+        if (equal == std::string_view::npos) continue;
+        std::string key(line.substr(0, equal));
+        if (TrimLeft(TrimRight(key)) != "DataFile") continue;
+        std::string value(line.substr(equal + 1));
+        return TrimLeft(TrimRight(value));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string BrainampVhdr::GetHeaderValue(const std::string& headerPath, const std::string& section,
+                                         const std::string& key, const std::string& defaultValue)
+{
+    std::vector<char> bytes;
+    if (!ReadHeader(headerPath, bytes) || bytes.empty()) return {};
+    return LookUp(SplitLines(std::string_view(bytes.data(), bytes.size())), section, key, defaultValue);
+}
+
+std::int32_t BrainampVhdr::GetHeaderInt(const std::string& headerPath, const std::string& section,
+                                        const std::string& key)
+{
+    const std::int64_t value = DecimalValue(GetHeaderValue(headerPath, section, key, "0"));
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
+}
+
+double BrainampVhdr::GetHeaderDouble(const std::string& headerPath, const std::string& section,
+                                     const std::string& key, double defaultValue)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << defaultValue;
+    return RealValue(GetHeaderValue(headerPath, section, key, text.str()));
+}
+
+std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& headerPath)
+{
+    binaryFormat = -1;
+    const std::string value = GetHeaderValue(headerPath, "Binary Infos", "BinaryFormat", "INT_16");
+    if (value.rfind("INT_16", 0) == 0)
+        binaryFormat = 0;
+    else if (value.rfind("IEEE_FLOAT_32", 0) == 0)
+        binaryFormat = 1;
+    else if (value.rfind("IEEE_FLOAT_64", 0) == 0)
+        binaryFormat = 2;
+    return binaryFormat;
+}
+
+bool BrainampVhdr::Process(const std::string& headerPath)
+{
+    const std::string orientation = GetHeaderValue(headerPath, "Common Infos", "DataOrientation", "MULTIPLEXED");
+    if (orientation == "MULTIPLEXED")
+        dataOrientation = 0;
+    else if (orientation == "VECTORIZED")
+        dataOrientation = 1;
+
+    const std::string type = GetHeaderValue(headerPath, "Common Infos", "DataType", "FREQUENCYDOMAIN");
+    if (type == "FREQUENCYDOMAIN")
+        dataType = 0;
+    else if (type == "TIMEDOMAIN")
+        dataType = 1;
+
+    // Only the low 16 bits count: 65536 channels are read as none.
+    nbOfChannels = static_cast<std::uint16_t>(GetHeaderInt(headerPath, "Common Infos", "NumberOfChannels"));
+    if (nbOfChannels == 0) return ReportError("BrainampEEG::Process nbChannels < 1", "", kLocation, 70);
+
+    samplingInterval = GetHeaderDouble(headerPath, "Common Infos", "SamplingInterval", 0.0);
+    if (GetHeaderValue(headerPath, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
+        segmentationType = 1;
+    segmentDataPoints = GetHeaderInt(headerPath, "Common Infos", "SegmentDataPoints");
+    ReadBinaryFormat(headerPath);
+
+    // Channel lines: name, reference, resolution, unit. Fields are counted
+    // with empty ones kept, so "Fp1,,0.5,µV" has its resolution in field 3;
+    // a missing or non-numeric resolution means a gain of 1.
+    std::vector<char> bytes;
+    std::vector<std::string_view> lines;
+    if (ReadHeader(headerPath, bytes)) lines = SplitLines(std::string_view(bytes.data(), bytes.size()));
+    const auto channelLines = ChannelLines(lines, nbOfChannels);
+    channelNames.reserve(channelNames.size() + nbOfChannels);
+    channelGains.reserve(channelGains.size() + nbOfChannels);
+    for (std::size_t i = 1; i <= nbOfChannels; ++i) {
+        const std::string value = channelLines[i].empty() ? std::string() : LastPiece(channelLines[i]);
+        std::vector<std::string_view> fields;
+        std::size_t start = 0;
+        for (;;) {
+            const auto comma = value.find(',', start);
+            fields.push_back(std::string_view(value).substr(start, comma == std::string::npos ? comma : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        channelNames.emplace_back(fields[0]);
+        std::optional<double> gain;
+        if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
+        channelGains.push_back(gain ? *gain : 1.0);
+    }
+    return true;
+}
+
+bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath)
+{
+    const std::string sourceHeader = ReplaceExtension(sourceDataPath, "vhdr");
+    const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
+    MemoryFile header;
+    if (!header.Read(sourceHeader))
+        return ReportError("BrainampVhdr::SaveLumeva::MemoryFile::Read", "", kLocation, 269);
+
+    std::string directory, sourceName, sourceExtension, outputName, outputExtension;
+    SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
+    SplitPath(outputHeader, directory, outputName, outputExtension);
+
+    // Each key is looked up from the start: headers that list "MarkerFile="
+    // before "DataFile=" must still name the output marker file, or a reader
+    // of the output would load the source markers without the inserted ones.
+    header.cursor = 0;
+    header.ReplaceValue("DataFile=", "\r\n", outputName + "." + sourceExtension);
+    header.cursor = 0;
+    header.ReplaceValue("MarkerFile=", "\r\n", outputName + ".vmrk");
+    return header.Write(outputHeader);
+}
+
+std::string BrainampVhdr::ResolveDataFile(const std::string& path)
+{
+    if (!HasExtension(path, "vhdr") && !HasExtension(path, "vmrk")) return path;
+    // Siblings are named here directly: the folder is everything up to the
+    // last separator, so a bare file name stays in the current folder.
+    const auto separator = path.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string stem = path.substr(0, path.rfind('.'));
+    const std::string header = stem + ".vhdr";
+    const std::string fallback = stem + ".eeg";
+    std::string text;
+    if (!Platform::Status(header) || Platform::IsDirectory(header) || !Lumeva::File::ReadInString(header, text))
+        return fallback;
+    // Only a file name counts, taken in the header's own folder, so a header
+    // cannot point the program at files elsewhere; a name that designates the
+    // header or marker file again would be read as samples.
+    const std::string name = FileNameOf(DataFileValue(text));
+    if (name.empty() || name == "." || name == ".." || HasExtension(name, "vhdr") || HasExtension(name, "vmrk"))
+        return fallback;
+    const std::string named = folder + name;
+    if (!Platform::Status(named) || Platform::IsDirectory(named)) return fallback;
+    return named;
+}

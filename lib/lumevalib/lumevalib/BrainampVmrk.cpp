@@ -1,23 +1,298 @@
 #include "lumevalib/BrainampVmrk.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
+
+#include "lumevalib/MemoryFile.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
+
+// The non-empty pieces of a marker definition cut at every ','. A "New
+// Segment" line has an empty description, so its position is the second piece.
+std::vector<std::string_view> Fields(std::string_view value)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        auto comma = value.find(',', start);
+        if (comma == std::string_view::npos) comma = value.size();
+        if (comma > start) fields.push_back(value.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// The unsigned decimal number at the start of text (white space and a '+'
+// skipped, trailing text ignored); 0 when there is none or it exceeds max.
+std::uint64_t UnsignedAt(std::string_view text, std::uint64_t max)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i < text.size() && text[i] == '+') ++i;
+    std::uint64_t value = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > max) return 0;
+    }
+    return digits ? value : 0;
+}
+
+// A position of the file (counted from 1) as a sample index counted from 0.
+// A position that is no number, or 0, gives index 0 rather than wrapping to
+// the far end of the recording.
+std::uint32_t PositionAt(std::string_view field)
+{
+    const auto position = UnsignedAt(field, std::numeric_limits<std::uint32_t>::max());
+    return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
+}
+
+// The position field of a marker of another type. Such markers carry a free
+// description ("Comment,Sync On,7630,1,0", "Event,254,1770,1,0"), so the
+// position is the third field of the definition with empty fields counted,
+// when it is a number; else the first field after the type made of digits
+// only. Null when no field is a number: the marker has no place.
+std::optional<std::string_view> OtherPosition(std::string_view value, const std::vector<std::string_view>& fields)
+{
+    std::string_view third;
+    auto start = value.find(',');
+    if (start != std::string_view::npos) start = value.find(',', start + 1);
+    if (start != std::string_view::npos) third = value.substr(start + 1, value.find(',', start + 1) - start - 1);
+    if (!third.empty() && IsDigits(third)) return third;
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (IsDigits(fields[i])) return fields[i];
+    return std::nullopt;
+}
+
+// The code of a stimulus description such as "S  1" or "R 12": the first
+// character after white space is the letter, whatever it is, then the number.
+std::uint16_t StimulusCode(std::string_view description)
+{
+    std::size_t i = 0;
+    while (i < description.size() && IsSpace(description[i])) ++i;
+    if (i == description.size()) return 0;
+    return static_cast<std::uint16_t>(UnsignedAt(description.substr(i + 1), 65535));
+}
+
+// text without its marker definition lines ("Mk" and a digit at the start of a
+// line). A marker block broken by a blank line or comment goes on after it;
+// those markers were read into the list and are written renumbered, and a
+// second copy under the old numbers would clash with the new ones for any
+// reader that takes the last definition of a key.
+std::string WithoutMarkerLines(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        const auto line = text.substr(start, next - start);
+        if (!(line.size() > 2 && line[0] == 'M' && line[1] == 'k' && line[2] >= '0' && line[2] <= '9')) kept += line;
+        start = next;
+    }
+    return kept;
+}
+
+// Builds the marker list in reading order. A segment start goes before the
+// trailing run of markers at its own position, so the run that is still open
+// is held apart (its segment starts, newest first when placed, then the other
+// markers) and placed once a marker at another position closes it: each
+// marker is moved a bounded number of times however long the run grows.
+class ListBuilder {
+public:
+    ListBuilder(std::vector<CMarker>& markers, std::vector<std::size_t>& segments)
+        : markers_(markers), segments_(segments)
+    {
+        // Markers already held (a second reading appends) keep their place, but
+        // their trailing run stays open to segment starts at its position.
+        auto begin = markers_.size();
+        while (begin > 0 && markers_[begin - 1].position == markers_.back().position) --begin;
+        if (begin < markers_.size()) {
+            runPosition_ = markers_.back().position;
+            for (auto i = begin; i < markers_.size(); ++i) others_.push_back(std::move(markers_[i]));
+            markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(begin), markers_.end());
+        }
+    }
+
+    // The last marker of the list as it stands, or null when it is empty.
+    CMarker* Last()
+    {
+        if (!others_.empty()) return &others_.back();
+        if (!starts_.empty()) return &starts_.front();
+        return markers_.empty() ? nullptr : &markers_.back();
+    }
+
+    // Notes the index the segment start takes when it is inserted; a later
+    // segment start at the same place takes that index in its turn.
+    void AddSegmentStart(CMarker marker)
+    {
+        OpenRun(marker.position);
+        segments_.push_back(markers_.size());
+        starts_.push_back(std::move(marker));
+    }
+
+    void Append(CMarker marker)
+    {
+        OpenRun(marker.position);
+        others_.push_back(std::move(marker));
+    }
+
+    void Close()
+    {
+        for (auto it = starts_.rbegin(); it != starts_.rend(); ++it) markers_.push_back(std::move(*it));
+        for (auto& marker : others_) markers_.push_back(std::move(marker));
+        starts_.clear();
+        others_.clear();
+    }
+
+private:
+    // Closes the open run unless it holds markers at this position.
+    void OpenRun(std::uint32_t position)
+    {
+        if ((!starts_.empty() || !others_.empty()) && position == runPosition_) return;
+        Close();
+        runPosition_ = position;
+    }
+
+    std::vector<CMarker>& markers_;
+    std::vector<std::size_t>& segments_;
+    std::vector<CMarker> starts_;  // segment starts of the open run, in reading order
+    std::vector<CMarker> others_;  // the open run's other markers, in reading order
+    std::uint32_t runPosition_ = 0;
+};
+
+}  // namespace
 
 CMarker::CMarker(std::string text_, std::uint16_t code_, std::uint32_t position_, std::int32_t points_)
     : kind(Stimulus), text(std::move(text_)), code(code_), position(position_), points(points_)
 {
 }
+
 CMarker::CMarker(std::string text_, std::uint32_t position_, std::string date_)
     : kind(NewSegment), excluded(true), text(std::move(text_)), code(256), position(position_), date(std::move(date_))
 {
 }
+
 CMarker::CMarker(std::string text_, std::uint32_t position_)
     : kind(Other), excluded(true), text(std::move(text_)), position(position_)
 {
 }
+
 CMarker::CMarker(std::uint16_t code_, std::string name_, std::string text_, std::uint32_t position_)
     : kind(Other), text(std::move(text_)), name(std::move(name_)), code(code_), position(position_)
 {
 }
-double CMarker::ComputeStartTime(double) { return startTime = 0.0; }
-bool BrainampVmrk::Process(const std::string&, bool) { return true; }
-bool BrainampVmrk::SaveEegLab(const std::string&, const std::string&) const { return false; }
+
+double CMarker::ComputeStartTime(double samplingRate)
+{
+    // The date is YYYYMMDDhhmmss followed by microseconds; the day plays no part.
+    if (date.size() < 15) {
+        startTime = 0.0;
+        return 0.0;
+    }
+    const std::string_view d = date;
+    const double hours = RealValue(d.substr(8, 2));
+    const double minutes = RealValue(d.substr(10, 2));
+    const double seconds = RealValue(d.substr(12, 2));
+    const double microseconds = RealValue(d.substr(14));
+    const double t = ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000000.0 + microseconds;
+    startTime = t / 1000000.0 * samplingRate;
+    return std::round(startTime);
+}
+
+bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
+{
+    MemoryFile file;
+    file.cursor = 0;
+    if (!file.Read(path)) file.content.clear();  // reported by the file services; no marker
+
+    std::vector<std::size_t> noted;
+    ListBuilder list(markers, noted);
+    std::string value;
+    for (std::uint64_t n = 1;; ++n) {
+        if (!file.FindValue("Mk" + std::to_string(n) + "=", "\r\n", value)) break;
+        const auto fields = Fields(value);
+        if (fields.empty()) continue;
+        if (fields[0] == "New Segment") {
+            if (fields.size() < 2) continue;
+            list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
+        } else if (fields[0] == "Stimulus") {
+            if (fields.size() < 4) continue;
+            const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
+            CMarker stimulus(value, StimulusCode(fields[1]), PositionAt(fields[2]), static_cast<std::int32_t>(points));
+            // A stimulus one sample after another is the same event seen twice:
+            // both take the earlier place and the first is passed over.
+            CMarker* previous = list.Last();
+            if (previous && previous->kind == Stimulus && previous->code < 256 && stimulus.code < 256 &&
+                stimulus.position == previous->position + 1) {
+                stimulus.position = previous->position;
+                previous->excluded = true;
+                ++mergedCount;
+            }
+            list.Append(std::move(stimulus));
+        } else if (keepOtherMarkers) {
+            const auto position = OtherPosition(value, fields);
+            if (!position) continue;
+            list.Append(CMarker(value, PositionAt(*position)));
+        }
+    }
+    list.Close();
+    segments = std::move(noted);
+    return true;
+}
+
+bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& sourceDataPath) const
+{
+    const std::string sourceMarkers = ReplaceExtension(sourceDataPath, "vmrk");
+    const std::string outputMarkers = ReplaceExtension(outputPath, "vmrk");
+    MemoryFile file;
+    file.cursor = 0;
+    if (!file.Read(sourceMarkers))
+        return ReportError("BrainampVhdr::SaveLumeva::MemoryFile::Read", "", kLocation, 223);
+
+    std::string directory, sourceName, sourceExtension, outputName, outputExtension;
+    SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
+    SplitPath(outputMarkers, directory, outputName, outputExtension);
+    file.ReplaceValue("DataFile=", "\r\n", outputName + "." + sourceExtension);
+
+    // What follows the marker block: the block opens with the first line that
+    // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
+    // is dropped. Marker lines after it were read into the list and are
+    // written renumbered, so they leave the tail.
+    std::string& text = file.content;
+    std::string tail;
+    bool inBlock = false;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find('\n', start);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line = std::string_view(text).substr(start, next - start);
+        if (!inBlock) {
+            inBlock = line.substr(0, 2) == "Mk";
+        } else if (line.find("Mk") == std::string_view::npos) {
+            tail = WithoutMarkerLines(std::string_view(text).substr(next));
+            break;
+        }
+        start = next;
+    }
+
+    const auto first = file.cursor <= text.size() ? text.find("Mk1=", file.cursor) : std::string::npos;
+    if (first != std::string::npos) text.resize(first);
+    for (std::size_t n = 0; n < markers.size(); ++n) {
+        text += "Mk";
+        text += std::to_string(n + 1);
+        text += '=';
+        text += markers[n].text;
+        text += "\r\n";
+    }
+    text += "\n\n";
+    text += tail;
+    return file.Write(outputMarkers);
+}

@@ -1,5 +1,6 @@
 #include "lumevalib/Paths.h"
 
+#include <charconv>
 #include <limits>
 
 #include "lumevalib/File.h"
@@ -201,4 +202,19 @@ std::int64_t DecimalValue(std::string_view text)
     }
     if (negative) return value > kLimit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
     return static_cast<std::int64_t>(value > kLimit ? kLimit : value);
+}
+
+double RealValue(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // A second sign is no number; from_chars would take a '-' here.
+    if (i >= text.size() || text[i] == '+' || text[i] == '-') return 0.0;
+    double value = 0.0;
+    const char* first = text.data() + i;
+    const auto result = std::from_chars(first, text.data() + text.size(), value);
+    if (result.ec != std::errc()) return 0.0;  // no number, or one beyond the range of a double
+    return negative ? -value : value;
 }

@@ -48,5 +48,10 @@ bool IsNumberText(std::string_view text);
 // up to the first other character; no digits give 0. Saturates at the 64-bit range.
 std::int64_t DecimalValue(std::string_view text);
 
+// Real-number conversion without locale: leading white space, optional sign, the longest
+// number that follows (decimals, exponent, inf, nan); no number, or one beyond the range
+// of a double, gives 0.
+double RealValue(std::string_view text);
+
 // True for the white-space characters the trims remove.
 bool IsSpace(char c);

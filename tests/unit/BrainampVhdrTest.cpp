@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "lumevalib/BrainampVhdr.h"
+
+namespace {
+
+using testsupport::CaptureStdout;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kVhdr = "lib/lumevalib/lumevalib/BrainampVhdr.cpp";
+const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
+
+// The header of a current recorder: channel lines carry a unit after their
+// resolution, and some fields are left empty.
+const std::string kRecorderHeader =
+    "Brain Vision Data Exchange Header File Version 1.0\r\n"
+    "; Data created by the Vision Recorder\r\n"
+    "\r\n"
+    "[Common Infos]\r\n"
+    "Codepage=UTF-8\r\n"
+    "DataFile=s1.eeg\r\n"
+    "MarkerFile=s1.vmrk\r\n"
+    "DataFormat=BINARY\r\n"
+    "; Data orientation: MULTIPLEXED=ch1,pt1, ch2,pt1 ...\r\n"
+    "DataOrientation=VECTORIZED\r\n"
+    "DataType=TIMEDOMAIN\r\n"
+    "NumberOfChannels=7 channels\r\n"
+    "; Sampling interval in microseconds\r\n"
+    "SamplingInterval=2000.5\r\n"
+    "SegmentationType=MARKERBASED\r\n"
+    "SegmentDataPoints=1200\r\n"
+    "\r\n"
+    "[Binary Infos]\r\n"
+    "BinaryFormat=IEEE_FLOAT_32\r\n"
+    "\r\n"
+    "[Channel Infos]\r\n"
+    "; Each entry: Ch<Channel number>=<Name>,<Reference channel name>,\r\n"
+    "; <Resolution in \"Unit\">,<Unit>, Future extensions..\r\n"
+    "Ch1=Fp1,,0.5,\xC2\xB5V\r\n"
+    "Ch2=Fp2,REF,0.1\r\n"
+    "Ch3=Cz\r\n"
+    "Ch4=,,0.25\r\n"
+    "Ch5=O1,,,\xC2\xB5V\r\n"
+    "Ch6=O2,,abc,\xC2\xB5V\r\n"
+    "\r\n"
+    "[Coordinates]\r\n"
+    "Ch7=1,-90,-72\r\n";
+
+TEST(BrainampVhdr, ReadsTheHeaderRecord)
+{
+    TempDir dir;
+    const std::string path = dir / "s1.vhdr";
+    WriteFile(path, kRecorderHeader);
+    BrainampVhdr header;
+    CaptureStdout capture;
+    ASSERT_TRUE(header.Process(path));
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(header.dataOrientation, 1);
+    EXPECT_EQ(header.dataType, 1);
+    EXPECT_EQ(header.nbOfChannels, 7);  // leading number of "7 channels"
+    EXPECT_DOUBLE_EQ(header.samplingInterval, 2000.5);
+    EXPECT_EQ(header.segmentationType, 1);
+    EXPECT_EQ(header.segmentDataPoints, 1200);
+    EXPECT_EQ(header.binaryFormat, 1);
+    EXPECT_EQ(header.nbOfSamples, 0);
+    // Name is field 1 and gain field 3 (the resolution), empty fields counted;
+    // no number there, or no channel line in its section, means gain 1.
+    const std::vector<std::string> names = {"Fp1", "Fp2", "Cz", "", "O1", "O2", ""};
+    const std::vector<double> gains = {0.5, 0.1, 1.0, 0.25, 1.0, 1.0, 1.0};
+    EXPECT_EQ(header.channelNames, names);
+    EXPECT_EQ(header.channelGains, gains);
+}
+
+TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)
+{
+    struct Case {
+        const char* common;
+        std::int32_t orientation, type, segmentation;
+        double interval;
+    };
+    const Case cases[] = {
+        // Missing keys take the defaults MULTIPLEXED and FREQUENCYDOMAIN.
+        {"", 0, 0, 0, 0.0},
+        // Keywords match exactly, case included.
+        {"DataOrientation=multiplexed\nDataType=TIMEDOMAIN \nSegmentationType=markerbased\n", -1, 1, 0, 0.0},
+        // A value that does not begin with a number reads 0.
+        {"SamplingInterval=abc\n", 0, 0, 0, 0.0},
+        {"SamplingInterval= 1e3 us\n", 0, 0, 0, 1000.0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "h.vhdr";
+        WriteFile(path, std::string("[Common Infos]\nNumberOfChannels=1\n") + c.common + "[Channel Infos]\nCh1=A\n");
+        BrainampVhdr header;
+        ASSERT_TRUE(header.Process(path)) << c.common;
+        EXPECT_EQ(header.dataOrientation, c.orientation) << c.common;
+        EXPECT_EQ(header.dataType, c.type) << c.common;
+        EXPECT_EQ(header.segmentationType, c.segmentation) << c.common;
+        EXPECT_DOUBLE_EQ(header.samplingInterval, c.interval) << c.common;
+        EXPECT_EQ(header.binaryFormat, 0) << c.common;  // no [Binary Infos]: INT_16
+    }
+}
+
+TEST(BrainampVhdr, BinaryFormatIsAPrefixTest)
+{
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"INT_16", 0}, {"INT_16_LE", 0}, {"IEEE_FLOAT_32", 1}, {"IEEE_FLOAT_64", 2},
+        {"UINT_16", -1}, {"int_16", -1}, {"", -1} /* empty value: the key's own text */,
+    };
+    TempDir dir;
+    const std::string path = dir / "h.vhdr";
+    for (const auto& [value, format] : cases) {
+        WriteFile(path, std::string("[Binary Infos]\r\nBinaryFormat=") + value + "\r\n");
+        BrainampVhdr header;
+        EXPECT_EQ(header.ReadBinaryFormat(path), format) << value;
+        EXPECT_EQ(header.binaryFormat, header.ReadBinaryFormat(path));
+    }
+    WriteFile(path, "[Common Infos]\nNumberOfChannels=1\n");
+    BrainampVhdr header;
+    EXPECT_EQ(header.ReadBinaryFormat(path), 0);
+}
+
+TEST(BrainampVhdr, LookupMatchingRules)
+{
+    TempDir dir;
+    const std::string path = dir / "h.vhdr";
+    WriteFile(path,
+              "Key=before the section\n"
+              "\n"
+              "[Common Infos] ; trailing text\r\n"
+              "; a comment that names Comment=in a comment\n"
+              "Comment=real\n"
+              "Empty=\n"
+              "Equals=a=b==\n"
+              "Spaced=\t padded value \r\n"
+              "; a [bracketed] comment ends the section\n"
+              "After=hidden\n"
+              "[Channel Infos]\n"
+              "Ch10=ten\n"
+              "Ch1=one\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Common Infos", "Comment", "in a comment"},  // first line with '=' and the key text wins
+        {"Common Infos", "Empty", "Empty"},           // nothing after '=': the key's own text
+        {"Common Infos", "Equals", "b"},              // last non-empty '=' piece
+        {"Common Infos", "Spaced", "padded value"},
+        {"Common Infos", "After", "default"},         // behind the bracketed comment
+        {"Common Infos", "Key", "default"},           // lines before the section are not searched
+        {"Channel", "Ch1", "ten"},                    // section names match anywhere; Ch1 is found in Ch10
+        {"Missing", "Comment", "default"},
+    };
+    std::vector<std::string> values;
+    CaptureStdout capture;
+    for (const auto& c : cases) values.push_back(BrainampVhdr::GetHeaderValue(path, c.section, c.key, "default"));
+    EXPECT_EQ(capture.Finish(), "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].key;
+}
+
+TEST(BrainampVhdr, UnreadableOrEmptyHeaderGivesEmptyText)
+{
+    TempDir dir;
+    const std::string empty = dir / "empty.vhdr";
+    WriteFile(empty, "");
+    const std::string missing = dir / "missing.vhdr";
+    CaptureStdout capture;
+    EXPECT_EQ(BrainampVhdr::GetHeaderValue(empty, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr::GetHeaderValue(missing, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr::GetHeaderInt(missing, "Common Infos", "NumberOfChannels"), 0);
+    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n" +
+                                    "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n");
+}
+
+TEST(BrainampVhdr, NoChannelIsReported)
+{
+    TempDir dir;
+    const std::string path = dir / "h.vhdr";
+    for (const char* count : {"", "NumberOfChannels=0\n", "NumberOfChannels=65536\n", "NumberOfChannels=none\n"}) {
+        WriteFile(path, std::string("[Common Infos]\nDataType=TIMEDOMAIN\n") + count +
+                            "SamplingInterval=1000\n[Channel Infos]\nCh1=A\n");
+        BrainampVhdr header;
+        CaptureStdout capture;
+        EXPECT_FALSE(header.Process(path)) << count;
+        EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr + " (70) BrainampEEG::Process nbChannels < 1 \n");
+        EXPECT_EQ(header.dataType, 1);               // read before the check
+        EXPECT_EQ(header.samplingInterval, 0.0);     // not read after it
+        EXPECT_TRUE(header.channelNames.empty());
+    }
+}
+
+TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
+{
+    // Each channel takes the first line of its section holding '=' and
+    // "Ch<i>" anywhere, as one lookup per channel would. Random headers with
+    // lines that hold several keys, comments and lines out of order.
+    std::mt19937 random(7);
+    const char* pieces[] = {"Ch", "Ch1", "Ch12", "Ch0", "=", ",", ",,", "x", ";", "0.5", "2", "3", "Ch2", " "};
+    for (int round = 0; round < 40; ++round) {
+        std::string text = "[Common Infos]\nNumberOfChannels=23\n[Channel Infos]\n";
+        for (int line = 0; line < 25; ++line) {
+            const int count = 1 + static_cast<int>(random() % 6);
+            for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+            text += "\n";
+        }
+        text += "[Other]\nCh3=outside\n";
+        TempDir dir;
+        const std::string path = dir / "h.vhdr";
+        WriteFile(path, text);
+        BrainampVhdr header;
+        ASSERT_TRUE(header.Process(path));
+        ASSERT_EQ(header.channelNames.size(), 23u);
+        for (int i = 1; i <= 23; ++i) {
+            const std::string value =
+                BrainampVhdr::GetHeaderValue(path, "Channel Infos", "Ch" + std::to_string(i), "");
+            EXPECT_EQ(header.channelNames[i - 1], value.substr(0, value.find(','))) << text << i;
+        }
+    }
+}
+
+TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
+{
+    TempDir dir;
+    const std::string source = dir / "s1.dat";
+    const std::string out = dir / "ev-s1.dat";
+    const std::string header =
+        "Brain Vision Data Exchange Header File Version 1.0\r\n"
+        "[Common Infos]\r\n"
+        "MarkerFile=s1.vmrk\r\n"
+        "DataFile=s1.dat\r\n"
+        "NumberOfChannels=2\r\n"
+        "DataPoints=1500";
+    WriteFile(dir / "s1.vhdr", header);
+    CaptureStdout capture;
+    ASSERT_TRUE(BrainampVhdr::SaveEegLab(source, out));
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"),
+              "Brain Vision Data Exchange Header File Version 1.0\r\n"
+              "[Common Infos]\r\n"
+              "MarkerFile=ev-s1.vmrk\r\n"
+              "DataFile=ev-s1.dat\r\n"
+              "NumberOfChannels=2\r\n"
+              "DataPoints=1500");
+
+    // A value on the last line runs to the end of the text; a missing key is left alone.
+    WriteFile(dir / "s1.vhdr", "[Common Infos]\nDataFile=s1.dat");
+    ASSERT_TRUE(BrainampVhdr::SaveEegLab(source, out));
+    EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"), "[Common Infos]\nDataFile=ev-s1.dat");
+}
+
+TEST(BrainampVhdr, OutputHeaderFailuresAreReported)
+{
+    TempDir dir;
+    {
+        CaptureStdout capture;
+        EXPECT_FALSE(BrainampVhdr::SaveEegLab(dir / "none.eeg", dir / "out.eeg"));
+        const std::string text = capture.Finish();
+        EXPECT_NE(text.find("(211) File::ReadInString::Exists " + dir / "none.vhdr"), std::string::npos) << text;
+        EXPECT_NE(text.find("\nERROR in : " + kVhdr + " (269) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
+                  std::string::npos);
+    }
+    WriteFile(dir / "s1.vhdr", "[Common Infos]\nDataFile=s1.eeg\n");
+    WriteFile(dir / "blocked", "");
+    CaptureStdout capture;
+    EXPECT_FALSE(BrainampVhdr::SaveEegLab(dir / "s1.eeg", dir / "blocked/out.eeg"));
+    EXPECT_NE(capture.Finish().find("File::Write::pf"), std::string::npos);
+}
+
+TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
+{
+    TempDir dir;
+    WriteFile(dir / "named.vhdr", "[Common Infos]\r\nMarkerFile=named.vmrk\r\nDataFile = named.dat \r\n");
+    WriteFile(dir / "named.dat", "");
+    WriteFile(dir / "named.eeg", "");
+    WriteFile(dir / "stale.vhdr", "[Common Infos]\nDataFile=old-name.eeg\n");
+    WriteFile(dir / "escape.vhdr", "[Common Infos]\nDataFile=../named.dat\n");
+    WriteFile(dir / "self.vhdr", "[Common Infos]\nDataFile=self.VHDR\n");
+    WriteFile(dir / "blank.vhdr", "[Common Infos]\nDataFile=\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "named.vhdr", dir / "named.dat"},
+        {dir / "named.vmrk", dir / "named.dat"},          // through its header
+        {dir / "named.VHDR", dir / "named.dat"},
+        {dir / "stale.vhdr", dir / "stale.eeg"},          // names a missing file: the ".eeg" sibling
+        {dir / "escape.vhdr", dir / "named.dat"},         // only the name, in the header's folder
+        {dir / "self.vhdr", dir / "self.eeg"},            // never the header itself
+        {dir / "blank.vhdr", dir / "blank.eeg"},
+        {dir / "nohdr.vmrk", dir / "nohdr.eeg"},
+        {dir / "named.eeg", dir / "named.eeg"},           // a data path stays as it is
+        {dir / "named.dat", dir / "named.dat"},
+    };
+    std::vector<std::string> resolved;
+    CaptureStdout capture;
+    for (const auto& c : cases) resolved.push_back(BrainampVhdr::ResolveDataFile(c.first));
+    EXPECT_EQ(capture.Finish(), "");
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(resolved[i], cases[i].second) << cases[i].first;
+}
+
+TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
+{
+    const std::string path = std::string(OMBRIX_REAL_DATA) + "/brainvision/mne-python/test.vhdr";
+    if (!testsupport::Exists(path)) GTEST_SKIP() << "no real recordings at " << OMBRIX_REAL_DATA;
+    BrainampVhdr header;
+    ASSERT_TRUE(header.Process(path));
+    EXPECT_EQ(header.nbOfChannels, 32);
+    EXPECT_EQ(header.samplingInterval, 1000.0);
+    EXPECT_EQ(header.binaryFormat, 0);
+    ASSERT_EQ(header.channelGains.size(), 32u);
+    for (double gain : header.channelGains) EXPECT_EQ(gain, 0.5);  // units after the resolution
+    EXPECT_EQ(header.channelNames.front(), "FP1");
+    EXPECT_EQ(header.channelNames.back(), "ReRef");
+}
+
+}  // namespace
