@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
@@ -75,7 +76,7 @@ void PrintProcessing(char** arguments, int count, const RunSettings& settings)
 // Opens, types and reads the recording after rejection of the current environment (sourceFile),
 // and finds the stimulation log of its synchronisation recording; false after the reports, and
 // the environment is then skipped.
-[[maybe_unused]] bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
+bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
 {
     if (!recording.SetRecordingPath(settings, settings.sourceFile))
         return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
@@ -107,8 +108,19 @@ int Run(char** arguments, int count)
 
     PrintProcessing(arguments, count, settings);
 
-    // Per environment, once the list is read: a Brainamp recording lives for the environment's
-    // steps only; ReadRecording(settings, recording, <"synchroFileFullPath">) opens, types and reads it.
+    OmbrixList list(settings.listFile);
+    for (COmbrix& environment : list) {
+        // An environment whose files are missing is skipped; its reports are printed.
+        if (!Validate(environment)) continue;
+        settings.eventStimMode = true;
+        settings.environment = &environment;
+        settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
+        settings.companionFile = GetValue(environment, "eventStimFileFullPath");
+        // The recording lives for this environment's steps only, whichever step ends them.
+        Brainamp recording;
+        if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) continue;
+        // insert, save
+    }
 
     Line("!!! Ombrix END !!! ");
     if (settings.pauseAtEnd) Platform::Pause();

@@ -1,0 +1,74 @@
+#include "lumevalib/StimulationMap.h"
+
+#include "lumevalib/File.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/TextScan.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/StimulationMap.cpp";
+
+#ifdef _WIN32
+constexpr const char* kLineEnd = "\r\n";
+#else
+constexpr const char* kLineEnd = "\n";
+#endif
+
+constexpr std::size_t kCodeWidth = 10;
+constexpr std::size_t kNameWidth = 30;
+
+void AppendPadded(std::string& line, const std::string& text, std::size_t width)
+{
+    line.append(text);
+    if (text.size() < width) line.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+void StimulationMap::Add(std::uint16_t code, const std::string& name)
+{
+    auto [entry, created] = try_emplace(code, StimulationEntry{name, 1});
+    if (!created) entry->second.count = static_cast<std::uint16_t>(entry->second.count + 1);
+}
+
+std::string StimulationMap::NameForFile(std::uint16_t code, const std::string& name)
+{
+    // A blank name column would make the reader take the count for the name
+    // and lose every entry after it.
+    return name.empty() ? "code" + std::to_string(code) : name;
+}
+
+bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
+{
+    Lumeva::File::Remove(path);
+    std::string text;
+    for (const auto& [code, entry] : map) {
+        AppendPadded(text, std::to_string(code), kCodeWidth);
+        AppendPadded(text, NameForFile(code, entry.name), kNameWidth);
+        text.push_back(' ');
+        text.append(std::to_string(entry.count));
+        text.append(kLineEnd);
+    }
+    const int handle = Platform::OpenWrite(path);
+    if (handle == -1) return ReportError("Opening log file : ", path, kLocation, 27);
+    const bool written = Platform::WriteAll(handle, text.data(), text.size()) == text.size();
+    Platform::Close(handle);
+    // A log cut short (a full disk) would drop codes without anyone noticing.
+    if (!written) return ReportError("Writing log file : ", path, kLocation, 31);
+    return true;
+}
+
+bool StimulationMap::Read(const std::string& path, StimulationMap& map)
+{
+    if (!Platform::Status(path)) return ReportError("File doesn't exist : ", path, kLocation, 43);
+    std::string text;
+    if (!TextScan::ReadWholeFile(path, text)) return ReportError("Opening log file : ", path, kLocation, 47);
+
+    TextScan::ForEachEntry(text, 0xFFFF, 0xFFFF,
+                           [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {
+        map[static_cast<std::uint16_t>(code)] =
+            StimulationEntry{std::string(name), static_cast<std::uint16_t>(count)};
+    });
+    return true;
+}

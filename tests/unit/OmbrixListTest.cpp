@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "lumevalib/OmbrixList.h"
+
+namespace {
+
+using testsupport::CaptureStdout;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
+
+std::string Missing(const std::string& path)
+{
+    return "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + path + "\n";
+}
+
+OmbrixList ReadList(const TempDir& dir, const std::string& text)
+{
+    WriteFile(dir / "list.txt", text);
+    return OmbrixList(dir / "list.txt");
+}
+
+TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
+{
+    TempDir dir;
+    CaptureStdout capture;
+    const OmbrixList list = ReadList(dir,
+                                     "\n\n"
+                                     "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
+                                     "a line without equal sign\r\n"
+                                     "\r\n"
+                                     "outputFullPath=first\n"
+                                     "outputFullPath = second\n"
+                                     "referenceTrigger = 20\n"
+                                     "\n\n\n\n"
+                                     "synchroFileFullPath=s.vhdr\n"
+                                     "=no key\n"
+                                     "referenceTrigger=abc");
+    EXPECT_EQ(capture.Finish(), "");
+    ASSERT_EQ(list.size(), 2u);
+
+    const COmbrix& first = list[0];
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
+    EXPECT_EQ(GetValue(first, "outputFullPath"), "second");                  // a later line replaces
+    EXPECT_EQ(first.referenceTrigger, 20);
+    EXPECT_TRUE(first.hasReferenceTrigger);
+    EXPECT_TRUE(first.stimulationDictionary.empty());
+
+    const COmbrix& second = list[1];
+    EXPECT_EQ(second.size(), 3u);
+    EXPECT_EQ(GetValue(second, "eegRejectFileFullPath"), "");  // nothing leaks from the first block
+    EXPECT_EQ(GetValue(second, ""), "no key");
+    EXPECT_EQ(second.count("eegRejectFileFullPath"), 0u);     // a lookup adds nothing
+    EXPECT_EQ(second.referenceTrigger, 0);
+    EXPECT_FALSE(second.hasReferenceTrigger);
+}
+
+TEST(OmbrixList, ReferenceTriggerIsASixteenBitCode)
+{
+    const std::pair<std::string, std::int16_t> cases[] = {
+        {"20", 20}, {"abc", 0}, {"70000", 4464}, {"65535", -1}, {"  -3x", -3}, {"+7", 7}, {"", 0},
+        {"99999999999999999999999", -1},  // saturates, then keeps the low 16 bits
+    };
+    for (const auto& [text, code] : cases) {
+        TempDir dir;
+        const OmbrixList list = ReadList(dir, "a=b\nreferenceTrigger=" + text + "\n");
+        ASSERT_EQ(list.size(), 1u) << text;
+        EXPECT_EQ(list[0].referenceTrigger, code) << text;
+        EXPECT_EQ(list[0].hasReferenceTrigger, code != 0) << text;
+    }
+}
+
+TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
+{
+    TempDir dir;
+    // The first line is stored before the end test: the next line joins the block.
+    OmbrixList list = ReadList(dir, "referenceTrigger=5\nkey=value\nother=x\nreferenceTrigger=6\n");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(GetValue(list[0], "key"), "value");
+    EXPECT_EQ(list[0].referenceTrigger, 5);
+    EXPECT_EQ(GetValue(list[1], "other"), "x");
+
+    // A block cut short by the end of the file is kept, so its problems get reported.
+    list = ReadList(dir, "a=1\nreferenceTrigger=1\n\neegRejectFileFullPath=x.vhdr\nb=2\n");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), "x.vhdr");
+    EXPECT_FALSE(list[1].hasReferenceTrigger);
+
+    // A closing line without a line end still belongs to its block; a lone
+    // last line without a line end opens none.
+    list = ReadList(dir, "a=1\nreferenceTrigger=2");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].referenceTrigger, 2);
+    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x").size(), 1u);
+    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x\n").size(), 2u);
+    EXPECT_EQ(ReadList(dir, "").size(), 0u);
+    EXPECT_EQ(ReadList(dir, "\n\r\n\n").size(), 0u);
+}
+
+TEST(OmbrixList, OverlongLineEndsTheReadingWithAReport)
+{
+    TempDir dir;
+    const std::string fits(9999, 'x');
+    const std::string block = "p=" + fits.substr(2) + "\nreferenceTrigger=1\n";
+    CaptureStdout capture;
+    EXPECT_EQ(ReadList(dir, block).size(), 1u);  // 9999 characters still fit
+    const OmbrixList list = ReadList(dir, block + "\neegRejectFileFullPath=cut\np=" + fits +
+                                              "\nreferenceTrigger=2\nq=1\nreferenceTrigger=3\n");
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : " + kList + " (84) OmbrixList::OmbrixList::line too long " + (dir / "list.txt") + "\n");
+    ASSERT_EQ(list.size(), 1u);  // the environments before it stay; the cut one is dropped
+    EXPECT_EQ(list[0].referenceTrigger, 1);
+}
+
+TEST(OmbrixList, UnreadableListGivesNoEnvironment)
+{
+    TempDir dir;
+    CaptureStdout capture;
+    const OmbrixList list(dir.path());
+    const std::string text = capture.Finish();
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(text.find("(64) OmbrixList::OmbrixList::File::ReadInString " + dir.path() + "\n"), std::string::npos)
+        << text;
+}
+
+TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
+{
+    TempDir dir;
+    WriteFile(dir / "rec.vhdr", "");
+    WriteFile(dir / "sync.vhdr", "");
+    WriteFile(dir / "plain", "");
+
+    COmbrix environment;
+    environment["eegRejectFileFullPath"] = dir / "rec.vhdr";
+    environment["synchroFileFullPath"] = dir / "sync.vhdr";
+    environment["outputFullPath"] = "";
+    CaptureStdout capture;
+    EXPECT_TRUE(Validate(environment));
+    EXPECT_EQ(GetValue(environment, "outputFullPath"), dir.path());  // next to the recording
+
+    environment["outputFullPath"] = dir / "out/deeper";
+    EXPECT_TRUE(Validate(environment));
+    EXPECT_TRUE(testsupport::Exists(dir / "out/deeper"));
+
+    environment["outputFullPath"] = dir / "plain/sub";  // cannot be created under a file
+    EXPECT_FALSE(Validate(environment));
+
+    environment["outputFullPath"] = dir / "out";
+    environment["synchroFileFullPath"] = dir / "missing.vhdr";
+    EXPECT_FALSE(Validate(environment));
+
+    COmbrix empty;
+    EXPECT_FALSE(Validate(empty));
+    EXPECT_EQ(empty.count("outputFullPath"), 0u);  // nothing is filled before the recording is found
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::EEXIST " + (dir / "plain/sub") + "\n" +
+                  Missing(dir / "plain/sub") + Missing(dir / "missing.vhdr") + Missing(""));
+}
+
+TEST(Validate, RecordingWithoutDirectoryWritesToTheWorkingDirectory)
+{
+    TempDir dir;
+    WriteFile(dir / "rec.vhdr", "");
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    COmbrix environment;
+    environment["eegRejectFileFullPath"] = "rec.vhdr";
+    environment["synchroFileFullPath"] = "rec.vhdr";
+    const bool valid = Validate(environment);
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(GetValue(environment, "outputFullPath"), ".");  // not the recording's own name
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "lumevalib/EventStimMap.h"
+#include "lumevalib/StimulationMap.h"
+
+namespace {
+
+using testsupport::CaptureStdout;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kStimulationMap = "lib/lumevalib/lumevalib/StimulationMap.cpp";
+
+std::vector<std::tuple<std::uint16_t, std::string, std::uint16_t>> Entries(const StimulationMap& map)
+{
+    std::vector<std::tuple<std::uint16_t, std::string, std::uint16_t>> entries;
+    for (const auto& [code, entry] : map) entries.emplace_back(code, entry.name, entry.count);
+    return entries;
+}
+
+TEST(StimulationMap, AddCountsAndKeepsTheFirstName)
+{
+    StimulationMap map;
+    map.Add(20, "Fixation");
+    map.Add(20, "Fixation");
+    map.Add(20, "Other");
+    map[7].count = 65535;
+    map.Add(7, "Wraps");
+    EXPECT_EQ(Entries(map), (decltype(Entries(map)){{7, "", 0}, {20, "Fixation", 3}}));
+}
+
+TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
+{
+    TempDir dir;
+    const std::string path = dir / "s.eeg.event.txt";
+    WriteFile(path, "old content that must go\n");
+    StimulationMap map;
+    map.Add(20, "Fixation");
+    map[20].count = 48;
+    map[300];  // a lookup of an unknown code: empty name
+    map.Add(2005, "a_name_longer_than_thirty_characters");
+    map.Add(65535, "Last");
+    ASSERT_TRUE(StimulationMap::Write(path, map));
+    EXPECT_EQ(ReadFile(path),
+              "20        Fixation                       48\n"
+              "300       code300                        0\n"
+              "2005      a_name_longer_than_thirty_characters 1\n"
+              "65535     Last                           1\n");
+
+    StimulationMap back;
+    back.Add(1, "Kept");
+    back.Add(20, "Replaced");
+    ASSERT_TRUE(StimulationMap::Read(path, back));
+    map[300].name = "code300";
+    map.Add(1, "Kept");
+    EXPECT_EQ(Entries(back), Entries(map));
+
+    ASSERT_TRUE(StimulationMap::Write(path, StimulationMap()));
+    EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(StimulationMap, ReadStopsAtTheFirstEntryThatDoesNotFit)
+{
+    const std::pair<std::string, std::vector<std::uint16_t>> cases[] = {
+        {"1 A 2\n3\tB\t4\r\n", {1, 3}},                 // single blanks, tabs and CR LF
+        {"1 A 2\n3 B 4", {1}},                           // the last count runs into the end of the file
+        {"1 A 2\n70000 B 4\n5 C 6\n", {1}},              // code beyond 16 bits
+        {"1 A 2\n3 B x\n5 C 6\n", {1}},                  // count not a number
+        {"1 A 70000\n", {}},                             // count beyond 16 bits
+        {"-1 Minus 2\n", {65535}},                       // stream extraction wraps a minus sign
+        {"", {}},
+    };
+    TempDir dir;
+    for (const auto& [text, codes] : cases) {
+        WriteFile(dir / "log", text);
+        StimulationMap map;
+        ASSERT_TRUE(StimulationMap::Read(dir / "log", map)) << text;
+        std::vector<std::uint16_t> read;
+        for (const auto& entry : map) read.push_back(entry.first);
+        EXPECT_EQ(read, codes) << text;
+    }
+}
+
+TEST(StimulationMap, ReportsFilesItCannotUse)
+{
+    TempDir dir;
+    StimulationMap map;
+    CaptureStdout capture;
+    EXPECT_FALSE(StimulationMap::Read(dir / "missing", map));
+    EXPECT_FALSE(StimulationMap::Read(dir.path(), map));
+    EXPECT_FALSE(StimulationMap::Write(dir / "no/such/log", map));
+    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kStimulationMap + " (43) File doesn't exist :  " + (dir / "missing") +
+                                    "\n" + "\nERROR in : " + kStimulationMap + " (47) Opening log file :  " +
+                                    dir.path() + "\n" + "\nERROR in : " + kStimulationMap +
+                                    " (27) Opening log file :  " + (dir / "no/such/log") + "\n");
+}
+
+TEST(EventStimMap, ReadsInPositionThenCodeOrder)
+{
+    TempDir dir;
+    WriteFile(dir / "stim.txt",
+              "9 Nine 100\n"
+              "3 Three 100\n"
+              "5 FaceLeft 4000000000\n"
+              "7 FaceRight 5\n"
+              "3 Again 100\n"
+              "70000 TooBig 1\n"
+              "1 NeverRead 1\n");
+    EventStimMap table;
+    ASSERT_TRUE(table.Read(dir / "stim.txt"));
+    std::vector<std::tuple<std::uint32_t, std::uint16_t, std::string>> entries;
+    for (const auto& [key, name] : table) entries.emplace_back(key.first, key.second, name);
+    EXPECT_EQ(entries, (decltype(entries){
+                           {5, 7, "FaceRight"}, {100, 3, "Again"}, {100, 9, "Nine"}, {4000000000u, 5, "FaceLeft"}}));
+
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 1}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 0},
+    };
+    for (const auto& [text, size] : cases) {
+        WriteFile(dir / "stim.txt", text);
+        EventStimMap map;
+        ASSERT_TRUE(map.Read(dir / "stim.txt")) << text;
+        EXPECT_EQ(map.size(), size) << text;
+    }
+
+    CaptureStdout capture;
+    EXPECT_FALSE(table.Read(dir / "missing.txt"));
+    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/EventStimMap.cpp (9) Opening log file :  " +
+                                    (dir / "missing.txt") + "\n");
+}
+
+}  // namespace
