@@ -44,7 +44,7 @@ TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
         {"bids-examples/ieeg_visual/sub-02/ses-01/ieeg/sub-02_ses-01_task-visual_run-01_ieeg.vhdr", {96, 96}},
     };
     int read = 0;
-    int refused = 0;
+    std::string refused;
     for (const fs::path& header : headers) {
         const std::string name = fs::relative(header, root).generic_string();
         for (const bool eventStimMode : {true, false}) {
@@ -60,7 +60,7 @@ TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
 
             const auto expected = known.find(name);
             if (!ok) {
-                ++refused;
+                if (eventStimMode) refused += "\n  refused: " + name;
                 EXPECT_TRUE(expected == known.end());
                 // The driver reports a refused set-up or type itself; a failed read has reported already.
                 if (!opened) {
@@ -87,7 +87,7 @@ TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
             }
         }
     }
-    std::printf("real recordings: %d reads, %d refusals over %zu headers\n", read, refused, headers.size());
+    std::printf("real recordings: %zu headers, %d reads%s\n", headers.size(), read, refused.c_str());
     EXPECT_GT(read, 0);
 }
 
