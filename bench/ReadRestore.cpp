@@ -96,6 +96,7 @@ int main(int argc, char** argv)
     // Best of a few rounds, after a first read that brings the file into the cache.
     constexpr int kRounds = 5;
     double plainBest = 1e30;
+    double recordingBest = 1e30;
     double restoreBest = 1e30;
     std::uint64_t restored = 0;
     bool ok = true;
@@ -107,18 +108,23 @@ int main(int argc, char** argv)
         }
         const double plain = Seconds(std::chrono::steady_clock::now() - start);
 
-        start = std::chrono::steady_clock::now();
-        {
-            RunSettings settings;
-            Brainamp recording;
-            ok = ok && recording.SetRecordingPath(settings, base + ".eeg") &&
-                 recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings);
-            if (ok) restored = recording.myEEG->GetSize();
+        double timed[2] = {0, 0};
+        for (const bool eventStimMode : {true, false}) {
+            start = std::chrono::steady_clock::now();
+            {
+                RunSettings settings;
+                settings.eventStimMode = eventStimMode;
+                Brainamp recording;
+                ok = ok && recording.SetRecordingPath(settings, base + ".eeg") &&
+                     recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings);
+                if (ok && !eventStimMode) restored = recording.myEEG->GetSize();
+            }
+            timed[eventStimMode ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start);
         }
-        const double restore = Seconds(std::chrono::steady_clock::now() - start);
         if (round == 0) continue;
         plainBest = std::min(plainBest, plain);
-        restoreBest = std::min(restoreBest, restore);
+        recordingBest = std::min(recordingBest, timed[0]);
+        restoreBest = std::min(restoreBest, timed[1]);
     }
     fs::remove_all(dir, ec);
     if (!ok) {
@@ -128,6 +134,7 @@ int main(int argc, char** argv)
     std::printf("values after restoration: %llu (%llu fill values)\n", static_cast<unsigned long long>(restored),
                 static_cast<unsigned long long>(restored - static_cast<std::uint64_t>(points) * kChannels));
     std::printf("plain read:        %.3f s\n", plainBest);
+    std::printf("recording read:    %.3f s (header, markers and samples, no restoration)\n", recordingBest);
     std::printf("read and restore:  %.3f s\n", restoreBest);
     std::printf("ratio:             %.2f\n", restoreBest / plainBest);
     return 0;
