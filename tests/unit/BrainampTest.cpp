@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -134,6 +135,9 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
     for (std::size_t i = 2000; i < 3000; ++i)
         ASSERT_EQ(std::bit_cast<decltype(fillBits)>(restored[i]), fillBits) << i;
     EXPECT_TRUE(dynamic_cast<BrainampEEG<T>&>(*conversion.recording.myEEG).modified);
+    const double fill = conversion.recording.myEEG->GetValNaN();
+    if constexpr (std::is_floating_point_v<T>) EXPECT_TRUE(std::isnan(fill));
+    else EXPECT_EQ(fill, -32768.0);
 }
 
 TEST(Brainamp, ProcessRestoresTheCutOutPointsForEverySampleType)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <vector>
 
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
