@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
 // resolution, and some fields are left empty.
 const std::string kRecorderHeader =
     "Brain Vision Data Exchange Header File Version 1.0\r\n"
-    "; Data created by the Vision Recorder\r\n"
     "\r\n"
     "[Common Infos]\r\n"
     "Codepage=UTF-8\r\n"
@@ -318,6 +318,35 @@ TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
     for (double gain : header.channelGains) EXPECT_EQ(gain, 0.5);  // units after the resolution
     EXPECT_EQ(header.channelNames.front(), "FP1");
     EXPECT_EQ(header.channelNames.back(), "ReRef");
+}
+
+TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
+{
+    const std::filesystem::path root = std::filesystem::path(OMBRIX_REAL_DATA) / "brainvision";
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real recordings at " << root;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".vhdr") continue;
+        ++files;
+        const std::string path = entry.path().string();
+        BrainampVhdr header;
+        CaptureStdout capture;
+        const bool read = header.Process(path);
+        const std::string reports = capture.Finish();
+        if (!read) {
+            EXPECT_EQ(reports, "\nERROR in : " + kVhdr + " (70) BrainampEEG::Process nbChannels < 1 \n") << path;
+            continue;
+        }
+        EXPECT_EQ(reports, "") << path;
+        EXPECT_EQ(header.channelNames.size(), header.nbOfChannels) << path;
+        EXPECT_EQ(header.channelGains.size(), header.nbOfChannels) << path;
+        EXPECT_GT(header.samplingInterval, 0.0) << path;
+        EXPECT_NE(header.binaryFormat, -1) << path;
+        // Named by its header, a recording reads the data file that header names.
+        const std::string data = BrainampVhdr::ResolveDataFile(path);
+        EXPECT_TRUE(testsupport::Exists(data)) << path << " -> " << data;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

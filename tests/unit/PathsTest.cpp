@@ -106,6 +106,15 @@ TEST(DecimalValue, ReadsLikeADecimalConversion)
     for (const auto& [text, value] : cases) EXPECT_EQ(DecimalValue(text), value) << text;
 }
 
+TEST(RealValue, ReadsTheLeadingRealNumber)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"1000", 1000.0}, {" \t0.5uV", 0.5}, {"+2.5e3 Hz", 2500.0}, {"-.25", -0.25}, {"1,5", 1.0},
+        {"abc", 0.0}, {"", 0.0}, {"+-1", 0.0}, {"--1", 0.0}, {"1e999", 0.0},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(RealValue(text), value) << text;
+}
+
 TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
 {
     testsupport::TempDir dir;

@@ -111,15 +111,6 @@ public:
     ListBuilder(std::vector<CMarker>& markers, std::vector<std::size_t>& segments)
         : markers_(markers), segments_(segments)
     {
-        // Markers already held (a second reading appends) keep their place, but
-        // their trailing run stays open to segment starts at its position.
-        auto begin = markers_.size();
-        while (begin > 0 && markers_[begin - 1].position == markers_.back().position) --begin;
-        if (begin < markers_.size()) {
-            runPosition_ = markers_.back().position;
-            for (auto i = begin; i < markers_.size(); ++i) others_.push_back(std::move(markers_[i]));
-            markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(begin), markers_.end());
-        }
     }
 
     // The last marker of the list as it stands, or null when it is empty.
@@ -265,8 +256,7 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
 
     // What follows the marker block: the block opens with the first line that
     // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
-    // is dropped. Marker lines after it were read into the list and are
-    // written renumbered, so they leave the tail.
+    // is dropped, and so are marker lines after it.
     std::string& text = file.content;
     std::string tail;
     bool inBlock = false;

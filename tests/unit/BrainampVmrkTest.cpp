@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "lumevalib/BrainampVmrk.h"
+
+namespace {
+
+using testsupport::CaptureStdout;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kVmrk = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
+
+const std::string kHead =
+    "Brain Vision Data Exchange Marker File, Version 1.0\r\n"
+    "\r\n"
+    "[Common Infos]\r\n"
+    "Codepage=UTF-8\r\n"
+    "DataFile=s1.eeg\r\n"
+    "\r\n"
+    "[Marker Infos]\r\n"
+    "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,\r\n";
+
+// A compact view of one marker: kind, code, position (from 0), excluded.
+struct View {
+    MarkerKind kind;
+    std::uint16_t code;
+    std::uint32_t position;
+    bool excluded;
+    bool operator==(const View&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const View& v)
+{
+    return out << "{" << v.kind << "," << v.code << "," << v.position << "," << v.excluded << "}";
+}
+
+// Reads a marker file made of kHead and the given definitions, numbered from 1.
+BrainampVmrk Read(const std::vector<std::string>& definitions, bool keepOtherMarkers = true)
+{
+    TempDir dir;
+    std::string text = kHead;
+    for (std::size_t i = 0; i < definitions.size(); ++i)
+        text += "Mk" + std::to_string(i + 1) + "=" + definitions[i] + "\r\n";
+    WriteFile(dir / "s1.vmrk", text);
+    BrainampVmrk list;
+    EXPECT_TRUE(list.Process(dir / "s1.vmrk", keepOtherMarkers));
+    return list;
+}
+
+std::vector<View> Views(const BrainampVmrk& list)
+{
+    std::vector<View> views;
+    for (const auto& m : list.markers) views.push_back({m.kind, m.code, m.position, m.excluded});
+    return views;
+}
+
+TEST(BrainampVmrk, ReadsMarkersUntilTheFirstMissingNumber)
+{
+    TempDir dir;
+    WriteFile(dir / "s1.vmrk", kHead +
+                                   "Mk1=New Segment,,1,1,0,20240101093015250000\r\n"
+                                   "Mk2=Stimulus,S  1,100,1,0\r\n"
+                                   "Mk4=Stimulus,S  4,400,1,0\r\n");
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(dir / "s1.vmrk", false));
+    ASSERT_EQ(list.markers.size(), 2u);
+    const CMarker& segment = list.markers[0];
+    EXPECT_EQ(segment.text, "New Segment,,1,1,0,20240101093015250000");
+    EXPECT_EQ(segment.date, "20240101093015250000");
+    EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}),
+              View({NewSegment, 256, 0, true}));
+    const CMarker& stimulus = list.markers[1];
+    EXPECT_EQ(stimulus.text, "Stimulus,S  1,100,1,0");
+    EXPECT_EQ(stimulus.points, 1);
+    EXPECT_EQ(stimulus.name, "");
+    EXPECT_EQ(list.segments, std::vector<std::size_t>{0});
+    EXPECT_EQ(list.mergedCount, 0);
+}
+
+TEST(BrainampVmrk, FieldsAreReadAsDocumented)
+{
+    struct Case {
+        const char* definition;
+        std::vector<View> markers;  // empty: the line is skipped
+    };
+    const Case cases[] = {
+        {"Stimulus,S  1,100,1,0", {{Stimulus, 1, 99, false}}},
+        {"Stimulus,S 12,100,1,0", {{Stimulus, 12, 99, false}}},
+        {"Stimulus,S255,100,1,0", {{Stimulus, 255, 99, false}}},
+        {"Stimulus,R  7,100,1,0", {{Stimulus, 7, 99, false}}},         // any letter
+        {"Stimulus,,120,1,0", {{Stimulus, 20, 0, false}}},             // empty description: fields shift
+        {"Stimulus,S65535,100,1,0", {{Stimulus, 65535, 99, false}}},
+        {"Stimulus,S65536,100,1,0", {{Stimulus, 0, 99, false}}},       // above 16 bits: 0
+        {"Stimulus,Sxyz,abc,1,0", {{Stimulus, 0, 0, false}}},          // no number: 0
+        {"Stimulus,S  1,0,1,0", {{Stimulus, 1, 0, false}}},            // position 0 does not wrap
+        {"Stimulus,S  1,4294967296,1,0", {{Stimulus, 1, 0, false}}},   // beyond 32 bits: 0
+        {"Stimulus,S  1,100", {}},                                     // too few fields
+        {"New Segment", {}},
+        {"New Segment,,abc,1,0,20240101", {{NewSegment, 256, 0, true}}},
+        {"Comment,Sync On,7630,1,0", {{Other, 0, 7629, true}}},
+        {"Event,254,1770,1,0", {{Other, 0, 1769, true}}},              // a number as description
+        {"Comment,,500,1,0", {{Other, 0, 499, true}}},
+        {"Comment,two, words,42,1,0", {{Other, 0, 41, true}}},         // raw comma in the description
+        {"Comment,no position", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        // The line is followed by a marker that shows reading goes on.
+        const auto list = Read({c.definition, "Stimulus,S  9,9000,1,0"});
+        auto expected = c.markers;
+        expected.push_back({Stimulus, 9, 8999, false});
+        EXPECT_EQ(Views(list), expected) << c.definition;
+    }
+    EXPECT_EQ(Read({"Stimulus,S  3,100,7,0"}).markers[0].points, 7);
+    EXPECT_EQ(Read({"Stimulus,S  3,100,x,0"}).markers[0].points, 0);
+}
+
+TEST(BrainampVmrk, OtherMarkersAreKeptOnlyOnRequest)
+{
+    const std::vector<std::string> lines = {"Stimulus,S  1,100,1,0", "Response,R  1,150,1,0",
+                                            "Comment,hello,160,1,0", "Stimulus,S  2,200,1,0"};
+    EXPECT_EQ(Views(Read(lines, false)), (std::vector<View>{{Stimulus, 1, 99, false}, {Stimulus, 2, 199, false}}));
+    EXPECT_EQ(Views(Read(lines, true)), (std::vector<View>{{Stimulus, 1, 99, false},
+                                                           {Other, 0, 149, true},
+                                                           {Other, 0, 159, true},
+                                                           {Stimulus, 2, 199, false}}));
+}
+
+TEST(BrainampVmrk, StimulusPairsOneSampleApartAreMerged)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<View> markers;
+        std::int32_t merged;
+    };
+    const Case cases[] = {
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,101,1,0"},
+         {{Stimulus, 1, 99, true}, {Stimulus, 3, 99, false}}, 1},
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S300,101,1,0"},
+         {{Stimulus, 1, 99, false}, {Stimulus, 300, 100, false}}, 0},
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,102,1,0"},
+         {{Stimulus, 1, 99, false}, {Stimulus, 3, 101, false}}, 0},
+        // The third is compared with the second's new place.
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  2,101,1,0", "Stimulus,S  3,102,1,0"},
+         {{Stimulus, 1, 99, true}, {Stimulus, 2, 99, false}, {Stimulus, 3, 101, false}}, 1},
+        // Only two stimuli in a row count.
+        {{"Stimulus,S  1,100,1,0", "Comment,c,100,1,0", "Stimulus,S  3,101,1,0"},
+         {{Stimulus, 1, 99, false}, {Other, 0, 99, true}, {Stimulus, 3, 100, false}}, 0},
+        {{"New Segment,,100,1,0,2024", "Stimulus,S  3,101,1,0"},
+         {{NewSegment, 256, 99, true}, {Stimulus, 3, 100, false}}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto list = Read(c.lines);
+        EXPECT_EQ(Views(list), c.markers) << c.lines.back();
+        EXPECT_EQ(list.mergedCount, c.merged) << c.lines.back();
+    }
+}
+
+// The description field of a marker's definition ("s1" of "Stimulus,s1,5,1,0").
+std::string Description(const CMarker& marker)
+{
+    const auto start = marker.text.find(',') + 1;
+    return marker.text.substr(start, marker.text.find(',', start) - start);
+}
+
+TEST(BrainampVmrk, SegmentStartsGoBeforeTheMarkersAtTheirPosition)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<std::string> order;  // descriptions and dates, in list order
+        std::vector<std::size_t> segments;
+    };
+    const Case cases[] = {
+        // Two segment starts alone at one position: the second goes first,
+        // and both entries name the index it took.
+        {{"New Segment,,10,1,0,A", "New Segment,,10,1,0,B"}, {"B", "A"}, {0, 0}},
+        {{"Stimulus,s1,5,1,0", "Stimulus,s2,10,1,0", "Stimulus,s3,10,1,0", "New Segment,,10,1,0,A"},
+         {"s1", "A", "s2", "s3"}, {1}},
+        {{"Stimulus,s1,5,1,0", "New Segment,,10,1,0,A"}, {"s1", "A"}, {1}},
+        {{"Stimulus,s1,5,1,0", "New Segment,,5,1,0,A", "Stimulus,s2,8,1,0", "New Segment,,8,1,0,B",
+          "Stimulus,s3,8,1,0", "New Segment,,8,1,0,C", "Comment,c,11,1,0", "New Segment,,8,1,0,D"},
+         {"A", "s1", "C", "B", "s2", "s3", "c", "D"}, {0, 2, 2, 7}},
+        // A merged pair shares its place, so the segment start goes before both.
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  2,101,1,0", "New Segment,,100,1,0,A"},
+         {"A", "S  1", "S  2"}, {0}},
+    };
+    for (const auto& c : cases) {
+        const auto list = Read(c.lines);
+        std::vector<std::string> order;
+        for (const auto& m : list.markers) order.push_back(m.kind == NewSegment ? m.date : Description(m));
+        EXPECT_EQ(order, c.order) << c.lines.back();
+        EXPECT_EQ(list.segments, c.segments) << c.lines.back();
+    }
+}
+
+TEST(BrainampVmrk, UnreadableFileGivesNoMarker)
+{
+    TempDir dir;
+    BrainampVmrk list;
+    CaptureStdout capture;
+    EXPECT_TRUE(list.Process(dir / "missing.vmrk", true));
+    EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
+    EXPECT_TRUE(list.markers.empty());
+    EXPECT_TRUE(list.segments.empty());
+}
+
+TEST(CMarker, StartTimeIsTheTimeOfDayInSamples)
+{
+    struct Case {
+        const char* date;
+        double rate;
+        double startTime;
+    };
+    const Case cases[] = {
+        {"20240101093015250000", 1000.0, 34215250.0},
+        {"19991231093015250000", 1000.0, 34215250.0},  // the day plays no part
+        {"20240101000000000001", 500.0, 0.0005},
+        {"202401010930152", 1000.0, 34215000.002},    // 15 characters: one digit of microseconds
+        {"20240101093015", 1000.0, 0.0},               // shorter: no time
+        {"", 1000.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        CMarker segment("New Segment,,1,1,0", 0, c.date);
+        const double rounded = segment.ComputeStartTime(c.rate);
+        EXPECT_DOUBLE_EQ(segment.startTime, c.startTime) << c.date;
+        EXPECT_EQ(rounded, std::round(c.startTime)) << c.date;
+    }
+    CMarker half("", 0, "20240101000000000500");
+    EXPECT_EQ(half.ComputeStartTime(1000.0), 1.0);  // 0.5 samples: half away from zero
+}
+
+TEST(CMarker, ConstructorsSetKindExclusionAndCode)
+{
+    const CMarker stimulus("Stimulus,S  5,10,2,0", 5, 9, 2);
+    const CMarker segment("New Segment,,1,1,0,2024", 0, "2024");
+    const CMarker other("Comment,c,3,1,0", 2);
+    const CMarker event(2005, "Face", "Stimulus,S2005,", 1234);
+    EXPECT_EQ(View({stimulus.kind, stimulus.code, stimulus.position, stimulus.excluded}), View({Stimulus, 5, 9, false}));
+    EXPECT_EQ(stimulus.points, 2);
+    EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}), View({NewSegment, 256, 0, true}));
+    EXPECT_EQ(segment.points, 0);
+    EXPECT_EQ(View({other.kind, other.code, other.position, other.excluded}), View({Other, 0, 2, true}));
+    EXPECT_EQ(View({event.kind, event.code, event.position, event.excluded}), View({Other, 2005, 1234, false}));
+    EXPECT_EQ(event.name, "Face");
+    EXPECT_EQ(event.text, "Stimulus,S2005,");
+    EXPECT_EQ(event.channel, 0);
+    EXPECT_EQ(event.missingPoints, 0);
+}
+
+TEST(BrainampVmrk, OutputRenumbersMarkersAndKeepsHeadAndTail)
+{
+    TempDir dir;
+    WriteFile(dir / "s1.vmrk", kHead +
+                                   "Mk1=New Segment,,1,1,0,20240101093015250000\r\n"
+                                   "Mk2=Stimulus,S  1,100,1,0\r\n"
+                                   "Mk3=Comment,note,150,1,0\r\n"
+                                   "\r\n"
+                                   "[Marker User Infos]\r\n"
+                                   "Prop1=Mk2,string,name,value\r\n");
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
+    list.markers.insert(list.markers.begin() + 2, CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
+    list.markers[1].position = 5000;  // positions changed in memory do not reach the file
+    ASSERT_TRUE(list.SaveEegLab(dir / "ev-s1.eeg", dir / "s1.eeg"));
+    EXPECT_EQ(ReadFile(dir / "ev-s1.vmrk"),
+              "Brain Vision Data Exchange Marker File, Version 1.0\r\n"
+              "\r\n"
+              "[Common Infos]\r\n"
+              "Codepage=UTF-8\r\n"
+              "DataFile=ev-s1.eeg\r\n"
+              "\r\n"
+              "[Marker Infos]\r\n"
+              "; Each entry: Mk<Marker number>=<Type>,<Description>,<Position in data points>,\r\n"
+              "Mk1=New Segment,,1,1,0,20240101093015250000\r\n"
+              "Mk2=Stimulus,S  1,100,1,0\r\n"
+              "Mk3=Stimulus,S2005,100,1,0\r\n"
+              "Mk4=Comment,note,150,1,0\r\n"
+              "\n\n"
+              "[Marker User Infos]\r\n"
+              "Prop1=Mk2,string,name,value\r\n");
+}
+
+TEST(BrainampVmrk, OutputOfABrokenMarkerBlockHoldsEachMarkerOnce)
+{
+    // A blank line and comments inside the marker block: the markers after
+    // them are read and renumbered, so their old lines must not follow again.
+    TempDir dir;
+    const std::string path = std::string(OMBRIX_FIXTURES) + "/brainvision/broken-block.vmrk";
+    const std::string source = ReadFile(path);
+    ASSERT_FALSE(source.empty()) << path;
+    WriteFile(dir / "s1.vmrk", source);
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
+    ASSERT_EQ(list.markers.size(), 5u);
+    ASSERT_TRUE(list.SaveEegLab(dir / "out.dat", dir / "s1.dat"));
+    const std::string written = ReadFile(dir / "out.vmrk");
+    EXPECT_EQ(written.substr(written.find("Mk1=")),
+              "Mk1=New Segment,,1,1,0\r\n"
+              "Mk2=Stimulus,S  1,487,1,0\r\n"
+              "Mk3=Comment,square [brackets],500,1,0\r\n"
+              "Mk4=Stimulus,254,620,1,0\r\n"
+              "Mk5=Comment,after the gap,630,1,0\r\n"
+              "\n\n"
+              ";Markers without a prefix\n"
+              "\n"
+              "[Marker User Infos]\n"
+              "; Each entry: Prop<Number>=Mk<Marker number>,<Type>,<Name>,<Value>\n");
+    EXPECT_NE(written.find("DataFile=out.dat\n"), std::string::npos);
+
+    // Read back: the same definitions in the same order.
+    BrainampVmrk again;
+    ASSERT_TRUE(again.Process(dir / "out.vmrk", true));
+    ASSERT_EQ(again.markers.size(), list.markers.size());
+    for (std::size_t i = 0; i < list.markers.size(); ++i) EXPECT_EQ(again.markers[i].text, list.markers[i].text);
+}
+
+TEST(BrainampVmrk, OutputWithoutMarkers)
+{
+    TempDir dir;
+    WriteFile(dir / "s1.vmrk", "[Common Infos]\nDataFile=s1.eeg\n[Marker Infos]\n");
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
+    ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
+    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
+}
+
+TEST(BrainampVmrk, OutputFailuresAreReported)
+{
+    TempDir dir;
+    BrainampVmrk list;
+    {
+        CaptureStdout capture;
+        EXPECT_FALSE(list.SaveEegLab(dir / "out.eeg", dir / "none.eeg"));
+        EXPECT_NE(capture.Finish().find("\nERROR in : " + kVmrk +
+                                        " (223) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
+                  std::string::npos);
+    }
+    WriteFile(dir / "s1.vmrk", kHead);
+    WriteFile(dir / "blocked", "");
+    CaptureStdout capture;
+    EXPECT_FALSE(list.SaveEegLab(dir / "blocked/out.eeg", dir / "s1.eeg"));
+    EXPECT_NE(capture.Finish().find("File::Write::pf"), std::string::npos);
+}
+
+TEST(BrainampVmrk, ReadsRealMarkerFiles)
+{
+    const std::string root = std::string(OMBRIX_REAL_DATA) + "/brainvision/mne-python/";
+    if (!testsupport::Exists(root + "test.vmrk")) GTEST_SKIP() << "no real recordings at " << OMBRIX_REAL_DATA;
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(root + "test.vmrk", true));
+    ASSERT_EQ(list.markers.size(), 14u);
+    EXPECT_EQ(list.markers[0].kind, NewSegment);
+    EXPECT_EQ(list.markers[0].date, "20131113161403794232");
+    EXPECT_EQ(list.markers[3].text, "Event,254,1770,1,0");
+    EXPECT_EQ(list.markers[3].position, 1769u);  // its position, not its number-like description
+    for (std::size_t i = 1; i < list.markers.size(); ++i)
+        EXPECT_LE(list.markers[i - 1].position, list.markers[i].position) << list.markers[i].text;
+}
+
+TEST(BrainampVmrk, RealMarkerFilesSurviveTheOutputCopy)
+{
+    // Every real marker file is read, written as an output copy and read
+    // back with the same definitions in the same order.
+    const std::filesystem::path root = std::filesystem::path(OMBRIX_REAL_DATA) / "brainvision";
+    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real recordings at " << root;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".vmrk") continue;
+        ++files;
+        TempDir dir;
+        const std::string source = dir / entry.path().stem().string() + ".eeg";
+        WriteFile(dir / entry.path().filename().string(), ReadFile(entry.path().string()));
+        BrainampVmrk list;
+        ASSERT_TRUE(list.Process(entry.path().string(), true));
+        for (std::size_t segment : list.segments) {
+            ASSERT_LT(segment, list.markers.size());
+            EXPECT_EQ(list.markers[segment].kind, NewSegment);
+        }
+        ASSERT_TRUE(list.SaveEegLab(dir / "ev-copy.eeg", source)) << entry.path();
+        BrainampVmrk again;
+        ASSERT_TRUE(again.Process(dir / "ev-copy.vmrk", true));
+        ASSERT_EQ(again.markers.size(), list.markers.size()) << entry.path();
+        for (std::size_t i = 0; i < list.markers.size(); ++i)
+            EXPECT_EQ(again.markers[i].text, list.markers[i].text) << entry.path();
+    }
+    EXPECT_GT(files, 0);
+}
+
+}  // namespace
