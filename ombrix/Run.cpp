@@ -127,8 +127,7 @@ int Run(char** arguments, int count)
         settings.environment = &environment;
         settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
         settings.companionFile = GetValue(environment, "eventStimFileFullPath");
-
-        // The recording lives for this environment's steps only.
+        // The recording lives for this environment's steps only, whichever step ends them.
         Brainamp recording;
         if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) continue;
         if (!InsertEventStim(settings, recording.myVmrk.markers)) {

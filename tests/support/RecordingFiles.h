@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -16,6 +17,14 @@ struct HeaderSpec {
     std::string interval = "1000";
     std::string orientation = "MULTIPLEXED";
     std::string dataFile = "rec.eeg";
+    std::string extraCommon;  // further [Common Infos] lines, each ending in "\r\n"
+
+    HeaderSpec& Channels(int v) { channels = v; return *this; }
+    HeaderSpec& Format(std::string v) { format = std::move(v); return *this; }
+    HeaderSpec& Interval(std::string v) { interval = std::move(v); return *this; }
+    HeaderSpec& Orientation(std::string v) { orientation = std::move(v); return *this; }
+    HeaderSpec& DataFile(std::string v) { dataFile = std::move(v); return *this; }
+    HeaderSpec& ExtraCommon(std::string v) { extraCommon = std::move(v); return *this; }
 };
 
 // A header as recorders write it, channels "Ch<i>=E<i>,,0.5,µV".
@@ -30,7 +39,7 @@ inline std::string HeaderText(const HeaderSpec& spec)
         "DataFormat=BINARY\r\n"
         "DataOrientation=" + spec.orientation + "\r\n"
         "NumberOfChannels=" + std::to_string(spec.channels) + "\r\n"
-        "SamplingInterval=" + spec.interval + "\r\n\r\n"
+        "SamplingInterval=" + spec.interval + "\r\n" + spec.extraCommon + "\r\n"
         "[Binary Infos]\r\n"
         "BinaryFormat=" + spec.format + "\r\n\r\n"
         "[Channel Infos]\r\n";

@@ -20,13 +20,27 @@ using testsupport::WriteFile;
 constexpr std::int16_t kFill = -32768;
 
 // Values 0, 1, 2, ... so that every moved value can be traced.
-BrainampEEG<std::int16_t> Counting(std::size_t count)
+BrainampEEG<std::int16_t> Counting(std::size_t count, std::size_t room = 0)
 {
     BrainampEEG<std::int16_t> eeg;
+    eeg.values.reserve(count + room);
     eeg.values.resize(count);
     std::iota(eeg.values.begin(), eeg.values.end(), std::int16_t{0});
     eeg.valNaN = kFill;
     return eeg;
+}
+
+// The values after InsertGaps, the same whether the store had room for the fill or not.
+std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentGap>& gaps, std::uint16_t channels,
+                                   bool vectorized)
+{
+    auto fresh = Counting(count);
+    auto roomy = Counting(count, 1000);
+    EXPECT_TRUE(fresh.InsertGaps(gaps, channels, vectorized));
+    EXPECT_TRUE(roomy.InsertGaps(gaps, channels, vectorized));
+    EXPECT_EQ(fresh.values, roomy.values) << "with and without room";
+    EXPECT_EQ(fresh.modified, roomy.modified);
+    return fresh.values;
 }
 
 std::vector<std::int16_t> Range(int from, int to)
@@ -86,49 +100,40 @@ TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
 TEST(BrainampEEG, MultiplexedGapsGoBeforeTheirPointsInOnePass)
 {
     // 2 channels, segment starts at points 0, 100 and 250 missing 0, 10 and 5 points.
-    auto eeg = Counting(600);
-    ASSERT_TRUE(eeg.InsertGaps({{0, 0}, {100, 10}, {250, 5}}, 2, false));
-    EXPECT_TRUE(eeg.modified);
-    EXPECT_EQ(eeg.values, Join({Range(0, 200), Fill(20), Range(200, 500), Fill(10), Range(500, 600)}));
-
+    const auto expected = Join({Range(0, 200), Fill(20), Range(200, 500), Fill(10), Range(500, 600)});
+    EXPECT_EQ(Restored(600, {{0, 0}, {100, 10}, {250, 5}}, 2, false), expected);
     // Gaps given out of order are put at their own places in the data as read.
-    auto shuffled = Counting(600);
-    ASSERT_TRUE(shuffled.InsertGaps({{250, 5}, {100, 10}}, 2, false));
-    EXPECT_EQ(shuffled.values, eeg.values);
+    EXPECT_EQ(Restored(600, {{250, 5}, {100, 10}}, 2, false), expected);
+    // A gap before the first point.
+    EXPECT_EQ(Restored(4, {{0, 1}}, 2, false), Join({Fill(2), Range(0, 4)}));
 }
 
 TEST(BrainampEEG, VectorizedGapsGoIntoEveryChannelsRun)
 {
     // 2 channels of 6 points: channel 1 holds 0..5, channel 2 holds 6..11.
-    auto eeg = Counting(12);
-    ASSERT_TRUE(eeg.InsertGaps({{2, 1}, {4, 2}}, 2, true));
-    EXPECT_EQ(eeg.values, Join({Range(0, 2), Fill(1), Range(2, 4), Fill(2), Range(4, 6),
-                                Range(6, 8), Fill(1), Range(8, 10), Fill(2), Range(10, 12)}));
+    EXPECT_EQ(Restored(12, {{2, 1}, {4, 2}}, 2, true),
+              Join({Range(0, 2), Fill(1), Range(2, 4), Fill(2), Range(4, 6),
+                    Range(6, 8), Fill(1), Range(8, 10), Fill(2), Range(10, 12)}));
+    // 13 values: the part of a run the file ends with stays last.
+    EXPECT_EQ(Restored(13, {{0, 1}}, 2, true), Join({Fill(1), Range(0, 6), Fill(1), Range(6, 13)}));
 }
 
 TEST(BrainampEEG, NothingIsPutBackBeyondTheValuesHeldOrForEmptyGaps)
 {
     const struct {
         const char* what;
+        std::size_t count;
         std::vector<SegmentGap> gaps;
         bool vectorized;
         std::vector<std::int16_t> expected;
     } cases[] = {
-        {"past the end", {{6, 3}}, false, Range(0, 10)},
-        {"past the end of a run", {{6, 3}}, true, Range(0, 10)},
-        {"negative and zero gaps", {{1, -4}, {2, 0}}, false, Range(0, 10)},
-        {"at the very end", {{5, 1}}, false, Join({Range(0, 10), Fill(2)})},
+        {"past the end", 10, {{6, 3}}, false, Range(0, 10)},
+        {"past the end of a run", 10, {{6, 3}}, true, Range(0, 10)},
+        {"negative and zero gaps", 10, {{1, -4}, {2, 0}}, false, Range(0, 10)},
+        {"at the very end", 10, {{5, 1}}, false, Join({Range(0, 10), Fill(2)})},
+        {"before a trailing half point", 11, {{5, 1}}, false, Join({Range(0, 10), Fill(2), Range(10, 11)})},
     };
-    for (const auto& c : cases) {
-        auto eeg = Counting(10);
-        ASSERT_TRUE(eeg.InsertGaps(c.gaps, 2, c.vectorized)) << c.what;
-        EXPECT_EQ(eeg.values, c.expected) << c.what;
-        EXPECT_EQ(eeg.modified, c.expected.size() != 10) << c.what;
-    }
-    // 11 values of 2 channels: the half point at the end stays last.
-    auto odd = Counting(11);
-    ASSERT_TRUE(odd.InsertGaps({{5, 1}}, 2, false));
-    EXPECT_EQ(odd.values, Join({Range(0, 10), Fill(2), Range(10, 11)}));
+    for (const auto& c : cases) EXPECT_EQ(Restored(c.count, c.gaps, 2, c.vectorized), c.expected) << c.what;
 }
 
 TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)

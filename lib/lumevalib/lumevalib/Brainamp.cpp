@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <vector>
 
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
@@ -34,6 +36,48 @@ double FillValue<double>()
     return std::bit_cast<double>(~std::uint64_t{0});
 }
 
+// The gap before each segment start is the time its date says passed since the previous start,
+// less the points the data holds between them. A gap is put back only when it can be: the header
+// gives a sampling interval, the dates run forward, and the segment starts within the data held.
+// Every other gap is 0, so positions and counts always describe the data after insertion.
+// Sets the start times, the missing points and nbOfSamples; returns the points to put back.
+std::int64_t SetSegmentGaps(BrainampVmrk& vmrk, std::uint64_t valueCount, BrainampVhdr& header)
+{
+    std::vector<CMarker>& markers = vmrk.markers;
+    const std::vector<std::size_t>& segments = vmrk.segments;
+    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold.
+    constexpr std::int64_t kMaxPoints = INT32_MAX;
+    const std::uint64_t channels = header.nbOfChannels;
+    const std::int64_t held =
+        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(valueCount / channels, kMaxPoints));
+    header.nbOfSamples = static_cast<std::int32_t>(held);
+
+    const double interval = header.samplingInterval;
+    const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
+    const double rate = clock ? 1000000.0 / interval : 0.0;
+    for (const std::size_t index : segments)
+        if (index < markers.size()) markers[index].ComputeStartTime(rate);
+    if (segments.size() < 2 || header.segmentationType != 0) return 0;
+
+    std::int64_t total = held;
+    for (std::size_t k = 1; k < segments.size(); ++k) {
+        if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
+        CMarker& start = markers[segments[k]];
+        const CMarker& previous = markers[segments[k - 1]];
+        std::int64_t gap = 0;
+        if (clock && start.position <= held) {
+            const double points = std::round(start.startTime - previous.startTime) +
+                                  static_cast<double>(previous.position) - static_cast<double>(start.position);
+            if (points > 0.0 && points <= static_cast<double>(kMaxPoints - total))
+                gap = static_cast<std::int64_t>(points);
+        }
+        start.missingPoints = static_cast<std::int32_t>(gap);
+        total += gap;
+    }
+    header.nbOfSamples = static_cast<std::int32_t>(total);
+    return total - held;
+}
+
 }  // namespace
 
 bool Brainamp::SetRecordingPath(RunSettings& settings, const std::string& path)
@@ -61,12 +105,29 @@ std::int32_t Brainamp::GetDataType(const std::string& path)
 template <typename T>
 bool Brainamp::Process(RunSettings& settings)
 {
-    auto eeg = std::make_unique<BrainampEEG<T>>();
+    myEEG.reset();
+    auto owned = std::make_unique<BrainampEEG<T>>();
+    BrainampEEG<T>* eeg = owned.get();
     eeg->valNaN = FillValue<T>();
-    myEEG = std::move(eeg);
+    myEEG = std::move(owned);
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
         return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
     myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode);
+    if (!settings.eventStimMode) {
+        // Room for the fill values is made before the file is read, so that restoring the gaps
+        // moves each value once within the store instead of copying the data to a new one.
+        std::uint64_t bytes = 0;
+        if (Platform::Status(settings.sourceFile, &bytes)) {
+            const std::uint64_t count = bytes / sizeof(T);
+            const std::uint64_t fill =
+                static_cast<std::uint64_t>(SetSegmentGaps(myVmrk, count, myVhdr)) * myVhdr.nbOfChannels;
+            try {
+                if (count + fill <= eeg->values.max_size()) eeg->values.reserve(static_cast<std::size_t>(count + fill));
+            } catch (const std::exception&) {
+                // Without the room the restoration makes a new store, or reports that it cannot.
+            }
+        }
+    }
     if (!myEEG->Process(settings.sourceFile)) return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
     // The insertion run copies the samples as read; only the conversion restores the gaps.
     if (settings.eventStimMode) return true;
@@ -95,49 +156,21 @@ bool Brainamp::ProcessDataSegments()
     return myEEG->InsertMissingSegments(myVmrk, myVhdr);
 }
 
-// The gap before each segment start is the time its date says passed since the previous start,
-// less the points the data holds between them. A gap is put back only when it can be: the header
-// gives a sampling interval, the dates run forward, and the segment starts within the data held.
-// Every other gap is 0, so positions and counts always describe the data after insertion.
 bool BrainampVmrk::ComputeSegmentGaps(std::uint32_t valueCount, BrainampVhdr& header)
 {
-    const std::uint32_t channels = header.nbOfChannels;
-    const std::uint32_t held = channels == 0 ? 0 : valueCount / channels;
-    header.nbOfSamples = static_cast<std::int32_t>(std::min<std::uint32_t>(held, INT32_MAX));
-
-    const double interval = header.samplingInterval;
-    const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
-    const double rate = clock ? 1000000.0 / interval : 0.0;
-    for (const std::size_t index : segments)
-        if (index < markers.size()) markers[index].ComputeStartTime(rate);
+    SetSegmentGaps(*this, valueCount, header);
     if (segments.size() < 2 || header.segmentationType != 0) return true;
-
-    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold.
-    constexpr std::int64_t kMaxPoints = INT32_MAX;
-    std::int64_t total = held;
-    std::int64_t shift = 0;  // points put back before the current segment
+    // The stimuli of each segment move by the points put back before it, so each one names
+    // its own sample in the restored data; other markers keep their place.
+    std::int64_t shift = 0;
     for (std::size_t k = 1; k < segments.size(); ++k) {
-        if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
-        CMarker& start = markers[segments[k]];
-        const CMarker& previous = markers[segments[k - 1]];
-        std::int64_t gap = 0;
-        if (clock && start.position <= held) {
-            const double points = std::round(start.startTime - previous.startTime) +
-                                  static_cast<double>(previous.position) - static_cast<double>(start.position);
-            if (points > 0.0 && points <= static_cast<double>(kMaxPoints - total))
-                gap = static_cast<std::int64_t>(points);
-        }
-        start.missingPoints = static_cast<std::int32_t>(gap);
-        total += gap;
-        shift += gap;
-        // The stimuli of this segment move by the points put back before it, so each one names
-        // its own sample in the restored data; other markers keep their place.
+        if (segments[k] >= markers.size()) continue;
+        shift += markers[segments[k]].missingPoints;
         for (std::size_t i = segments[k] + 1; i < markers.size() && markers[i].kind != NewSegment; ++i) {
             if (markers[i].kind != Stimulus) continue;
             const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
             markers[i].position = static_cast<std::uint32_t>(std::min<std::int64_t>(moved, UINT32_MAX));
         }
     }
-    header.nbOfSamples = static_cast<std::int32_t>(total);
     return true;
 }

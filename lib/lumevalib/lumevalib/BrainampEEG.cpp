@@ -73,6 +73,68 @@ bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t chan
         fits = fits && AddChecked(fillPoints, static_cast<std::uint64_t>(gap.points), fillPoints);
     fits = fits && fillPoints <= std::numeric_limits<std::uint64_t>::max() / channels &&
            AddChecked(held, fillPoints * channels, total) && total <= values.max_size();
+
+    // The restored data is a sequence of runs, each a stretch of the data as read with the gaps
+    // put into it: multiplexed data is one run whose points span all channels; vectorized data
+    // has one run per channel, then whatever part of a run the file ends with.
+    struct Run {
+        std::uint64_t base, length, scale;
+        bool gapped;
+    };
+    std::vector<Run> runs;
+    if (!vectorized) {
+        runs.push_back({0, held, channels, true});
+    } else {
+        for (std::uint64_t channel = 0; channel < channels; ++channel) runs.push_back({channel * points, points, 1, true});
+        runs.push_back({points * channels, held - points * channels, 1, false});
+    }
+    // Visits the pieces of the restored data, in order or from the last: copies of [from, to)
+    // of the data as read, and fills of a count of values.
+    const auto visit = [&](bool fromLast, auto&& copy, auto&& fill) {
+        const std::size_t n = gaps.size();
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const Run& run = runs[fromLast ? runs.size() - 1 - r : r];
+            const auto at = [&](std::size_t i) { return run.base + gaps[i].position * run.scale; };
+            const auto size = [&](std::size_t i) { return static_cast<std::uint64_t>(gaps[i].points) * run.scale; };
+            if (!run.gapped) {
+                copy(run.base, run.base + run.length);
+            } else if (!fromLast) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    copy(i == 0 ? run.base : at(i - 1), at(i));
+                    fill(size(i));
+                }
+                copy(at(n - 1), run.base + run.length);
+            } else {
+                copy(at(n - 1), run.base + run.length);
+                for (std::size_t i = n; i-- > 0;) {
+                    fill(size(i));
+                    copy(i == 0 ? run.base : at(i - 1), at(i));
+                }
+            }
+        }
+    };
+
+    const auto begin = [](std::vector<T>& list, std::uint64_t index) {
+        return list.begin() + static_cast<std::ptrdiff_t>(index);
+    };
+    if (fits && total <= values.capacity()) {
+        // Room was made before the file was read: every value moves once, from the last, within the store.
+        values.resize(static_cast<std::size_t>(total));
+        std::uint64_t end = total;
+        visit(
+            true,
+            [&](std::uint64_t from, std::uint64_t to) {
+                if (end != to) std::move_backward(begin(values, from), begin(values, to), begin(values, end));
+                end -= to - from;
+            },
+            [&](std::uint64_t count) {
+                end -= count;
+                std::fill(begin(values, end), begin(values, end + count), valNaN);
+            });
+        modified = true;
+        return true;
+    }
+
     std::vector<T> restored;
     try {
         if (fits) restored.reserve(static_cast<std::size_t>(total));
@@ -82,34 +144,12 @@ bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t chan
         fits = false;
     }
     if (!fits) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
-
-    const auto copy = [&](std::uint64_t from, std::uint64_t to) {
-        restored.insert(restored.end(), values.begin() + static_cast<std::ptrdiff_t>(from),
-                        values.begin() + static_cast<std::ptrdiff_t>(to));
-    };
-    const auto fill = [&](std::uint64_t count) { restored.insert(restored.end(), count, valNaN); };
-    if (!vectorized) {
-        std::uint64_t done = 0;
-        for (const SegmentGap& gap : gaps) {
-            copy(done, gap.position * channels);
-            fill(static_cast<std::uint64_t>(gap.points) * channels);
-            done = gap.position * channels;
-        }
-        copy(done, held);
-    } else {
-        // Each channel's points form one run; every run gets the same gaps.
-        for (std::uint64_t channel = 0; channel < channels; ++channel) {
-            const std::uint64_t run = channel * points;
-            std::uint64_t done = 0;
-            for (const SegmentGap& gap : gaps) {
-                copy(run + done, run + gap.position);
-                fill(static_cast<std::uint64_t>(gap.points));
-                done = gap.position;
-            }
-            copy(run + done, run + points);
-        }
-        copy(points * channels, held);  // a trailing part of a run, as read
-    }
+    visit(
+        false,
+        [&](std::uint64_t from, std::uint64_t to) {
+            restored.insert(restored.end(), begin(values, from), begin(values, to));
+        },
+        [&](std::uint64_t count) { restored.insert(restored.end(), count, valNaN); });
     values.swap(restored);
     modified = true;
     return true;

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "RecordingFiles.h"
+#include "TestSupport.h"
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/RunSettings.h"
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::CaptureStdout;
+using testsupport::HeaderSpec;
+using testsupport::HeaderText;
+using testsupport::MarkerText;
+using testsupport::SegmentStart;
+using testsupport::TempDir;
+using testsupport::WriteRecording;
+
+template <typename T>
+std::vector<T> Counting(std::size_t count)
+{
+    std::vector<T> values(count);
+    std::iota(values.begin(), values.end(), T{0});
+    return values;
+}
+
+// The recording read as the converter reads it (or as the insertion run does).
+struct Read {
+    RunSettings settings;
+    Brainamp recording;
+    bool ok = false;
+    std::string reports;
+};
+
+void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
+{
+    read.settings.eventStimMode = eventStimMode;
+    CaptureStdout capture;
+    read.ok = read.recording.SetRecordingPath(read.settings, path) &&
+              read.recording.ProcessDataType(read.recording.GetDataType(read.settings.sourceFile), read.settings);
+    read.reports = capture.Finish();
+}
+
+template <typename T>
+const std::vector<T>& ValuesOf(const Brainamp& recording)
+{
+    return dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
+}
+
+std::vector<std::uint32_t> Positions(const Brainamp& recording)
+{
+    std::vector<std::uint32_t> positions;
+    for (const CMarker& marker : recording.myVmrk.markers) positions.push_back(marker.position);
+    return positions;
+}
+
+TEST(Brainamp, SetRecordingPathFindsTheDataFileFromAnyOfItsFiles)
+{
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), "");
+    testsupport::WriteFile(dir / "solo.eeg", "");
+    testsupport::WriteFile(dir / "solo.vhdr", HeaderText(HeaderSpec().DataFile("solo.eeg")));
+
+    const struct {
+        std::string path;
+        bool eventStimMode;
+        bool ok;
+        std::string source, mat, invalid;
+    } cases[] = {
+        {dir / "rec.eeg", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
+        {dir / "rec.vhdr", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
+        {dir / "rec.vmrk", true, true, dir / "rec.eeg", "", ""},
+        {dir / "solo.eeg", false, false, dir / "solo.eeg", dir / "solo.eeg.mat", dir / "solo.vmrk"},
+        {dir / "none.eeg", true, false, dir / "none.eeg", "", dir / "none.eeg"},
+    };
+    for (const auto& c : cases) {
+        RunSettings settings;
+        settings.eventStimMode = c.eventStimMode;
+        Brainamp recording;
+        CaptureStdout capture;
+        EXPECT_EQ(recording.SetRecordingPath(settings, c.path), c.ok) << c.path;
+        EXPECT_EQ(capture.Finish(), "") << c.path;
+        EXPECT_EQ(settings.sourceFile, c.source) << c.path;
+        EXPECT_EQ(settings.matFile, c.mat) << c.path;
+        EXPECT_EQ(settings.invalidFile, c.invalid) << c.path;
+    }
+}
+
+TEST(Brainamp, ARecordingNamedByItsHeaderIsReadFromItsData)
+{
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), Bytes(Counting<std::int16_t>(8)));
+    Read read;
+    ReadRecording(read, dir / "rec.vhdr", true);
+    ASSERT_TRUE(read.ok) << read.reports;
+    EXPECT_EQ(ValuesOf<std::int16_t>(read.recording), Counting<std::int16_t>(8));
+}
+
+// 2 channels, 1500 points, sampling interval 1000; the second segment starts at point 1000,
+// 1.5 s after the first: 500 points were cut out before it.
+template <typename T>
+void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits)
+{
+    SCOPED_TRACE(format);
+    TempDir dir;
+    const auto values = Counting<T>(3000);
+    WriteRecording(dir / "rec", HeaderText(HeaderSpec().Format(format)),
+                   MarkerText({SegmentStart(1, "100000"), "Stimulus,S  1,101,1,0", SegmentStart(1001, "100001", "500000"),
+                               "Stimulus,S  2,1201,1,0", "Comment,no sound,1301,1,0", "Stimulus,S  3,1401,1,0"}),
+                   Bytes(values));
+
+    Read insertion;
+    ReadRecording(insertion, dir / "rec.eeg", true);
+    ASSERT_TRUE(insertion.ok) << insertion.reports;
+    EXPECT_EQ(insertion.recording.myVhdr.binaryFormat, type);
+    EXPECT_EQ(ValuesOf<T>(insertion.recording), values);
+    EXPECT_EQ(Positions(insertion.recording), (std::vector<std::uint32_t>{0, 100, 1000, 1200, 1300, 1400}));
+    EXPECT_EQ(insertion.recording.myVhdr.nbOfSamples, 0);
+
+    Read conversion;
+    ReadRecording(conversion, dir / "rec.eeg", false);
+    ASSERT_TRUE(conversion.ok) << conversion.reports;
+    EXPECT_EQ(Positions(conversion.recording), (std::vector<std::uint32_t>{0, 100, 1000, 1700, 1900}));
+    EXPECT_EQ(conversion.recording.myVmrk.markers[2].missingPoints, 500);
+    EXPECT_EQ(conversion.recording.myVhdr.nbOfSamples, 2000);
+    const auto& restored = ValuesOf<T>(conversion.recording);
+    ASSERT_EQ(restored.size(), 4000u);
+    EXPECT_TRUE(std::equal(values.begin(), values.begin() + 2000, restored.begin()));
+    EXPECT_TRUE(std::equal(values.begin() + 2000, values.end(), restored.begin() + 3000));
+    for (std::size_t i = 2000; i < 3000; ++i)
+        ASSERT_EQ(std::bit_cast<decltype(fillBits)>(restored[i]), fillBits) << i;
+    EXPECT_TRUE(dynamic_cast<BrainampEEG<T>&>(*conversion.recording.myEEG).modified);
+    const double fill = conversion.recording.myEEG->GetValNaN();
+    if constexpr (std::is_floating_point_v<T>) EXPECT_TRUE(std::isnan(fill));
+    else EXPECT_EQ(fill, -32768.0);
+}
+
+TEST(Brainamp, ProcessRestoresTheCutOutPointsForEverySampleType)
+{
+    ExpectWorkedGap<std::int16_t>("INT_16", 0, std::uint16_t{0x8000});
+    ExpectWorkedGap<float>("IEEE_FLOAT_32", 1, std::uint32_t{0xFFFFFFFF});
+    ExpectWorkedGap<double>("IEEE_FLOAT_64", 2, ~std::uint64_t{0});
+}
+
+TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
+{
+    const struct {
+        const char* what;
+        HeaderSpec header;
+        std::vector<std::string> markers;
+        std::size_t points;
+        std::vector<std::uint32_t> positions;  // after restoration
+        std::size_t fill;                      // fill values inserted
+    } cases[] = {
+        {"no sampling interval", HeaderSpec().Interval("0"),
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
+         {0, 1000, 1200}, 0},
+        {"dates running backwards across midnight", {},
+         {SegmentStart(1, "235959"), SegmentStart(1001, "000001"), "Stimulus,S  2,1201,1,0"}, 1500,
+         {0, 1000, 1200}, 0},
+        {"segment past the end of truncated data", {},
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 600,
+         {0, 1000, 1200}, 0},
+        {"marker-based segments", HeaderSpec().ExtraCommon("SegmentationType=MARKERBASED\r\n"),
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
+         {0, 1000, 1200}, 0},
+        // Every stimulus names its own sample in the restored data, also when the first
+        // segment does not start at the first point.
+        {"first segment after the start", {},
+         {SegmentStart(11, "100000"), SegmentStart(1011, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
+         {10, 1010, 1700}, 1000},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteRecording(dir / "rec", HeaderText(c.header), MarkerText(c.markers),
+                       Bytes(Counting<std::int16_t>(c.points * 2)));
+        Read read;
+        ReadRecording(read, dir / "rec.eeg", false);
+        ASSERT_TRUE(read.ok) << c.what << read.reports;
+        EXPECT_EQ(Positions(read.recording), c.positions) << c.what;
+        const auto& values = ValuesOf<std::int16_t>(read.recording);
+        EXPECT_EQ(values.size(), c.points * 2 + c.fill) << c.what;
+        EXPECT_EQ(static_cast<std::size_t>(read.recording.myVhdr.nbOfSamples) * 2, values.size()) << c.what;
+    }
+}
+
+TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
+{
+    // 2 channels of 10 points; 8 ms pass between the segment starts at points 0 and 5: 3 points are missing.
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText(HeaderSpec().Orientation("VECTORIZED")),
+                   MarkerText({SegmentStart(1, "100000"), SegmentStart(6, "100000", "008000")}),
+                   Bytes(Counting<std::int16_t>(20)));
+    Read read;
+    ReadRecording(read, dir / "rec.eeg", false);
+    ASSERT_TRUE(read.ok) << read.reports;
+    const std::int16_t F = -32768;
+    EXPECT_EQ(ValuesOf<std::int16_t>(read.recording),
+              (std::vector<std::int16_t>{0, 1, 2, 3, 4, F, F, F, 5, 6, 7, 8, 9,
+                                         10, 11, 12, 13, 14, F, F, F, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 13);
+}
+
+TEST(Brainamp, ProcessFailuresReportTheirCascade)
+{
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText(HeaderSpec().Channels(0)), MarkerText({}), Bytes(Counting<std::int16_t>(4)));
+    Read noChannel;
+    ReadRecording(noChannel, dir / "rec.eeg", false);
+    EXPECT_FALSE(noChannel.ok);
+    EXPECT_EQ(noChannel.reports,
+              "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (70) BrainampEEG::Process nbChannels < 1 \n"
+              "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (72) Brainamp::Process::myVhdr.Process \n");
+    EXPECT_EQ(noChannel.recording.myEEG->GetSize(), 0u);  // the data file is not read
+
+    // The data file vanished between set-up and reading.
+    WriteRecording(dir / "ok", HeaderText({}), MarkerText({}), "");
+    RunSettings settings;
+    settings.sourceFile = dir / "ok.dat";
+    Brainamp recording;
+    CaptureStdout capture;
+    EXPECT_FALSE(recording.Process<float>(settings));
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) BrainampEEG::Process::File::Exists " +
+                  (dir / "ok.dat") +
+                  "\n\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (78) Brainamp::Process::myEEG.Process \n");
+}
+
+}  // namespace

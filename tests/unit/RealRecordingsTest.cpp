@@ -1,0 +1,94 @@
+// Recordings made by real acquisition and export software, read from the shared
+// data folder when it is there: each one is read or refused with a report, in
+// the insertion run's way and in the converter's way, and none crashes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "TestSupport.h"
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/RunSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsHeader(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension == ".vhdr" || extension == ".ahdr";
+}
+
+std::uint64_t ValueWidth(std::int32_t type)
+{
+    return type == 0 ? 2 : type == 1 ? 4 : 8;
+}
+
+TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
+{
+    const fs::path root = fs::path(OMBRIX_REAL_DATA) / "brainvision";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no real recordings at " << root.string();
+    std::vector<fs::path> headers;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && IsHeader(entry.path())) headers.push_back(entry.path());
+    std::sort(headers.begin(), headers.end());
+    ASSERT_FALSE(headers.empty());
+
+    // Recordings known to hold data: channel count and values in their data file.
+    const std::map<std::string, std::pair<int, std::uint64_t>> known = {
+        {"mne-python/test.vhdr", {32, 252800}},
+        {"BrainVisionDataFormat.jl/test1.vhdr", {2, 20000}},
+        {"bids-examples/ieeg_visual/sub-02/ses-01/ieeg/sub-02_ses-01_task-visual_run-01_ieeg.vhdr", {96, 96}},
+    };
+    int read = 0;
+    std::string refused;
+    for (const fs::path& header : headers) {
+        const std::string name = fs::relative(header, root).generic_string();
+        for (const bool eventStimMode : {true, false}) {
+            SCOPED_TRACE(name + (eventStimMode ? " (insertion run)" : " (conversion)"));
+            RunSettings settings;
+            settings.eventStimMode = eventStimMode;
+            Brainamp recording;
+            testsupport::CaptureStdout capture;
+            const bool opened = recording.SetRecordingPath(settings, header.string());
+            const std::int32_t type = opened ? recording.GetDataType(settings.sourceFile) : -1;
+            const bool ok = opened && recording.ProcessDataType(type, settings);
+            const std::string reports = capture.Finish();
+
+            const auto expected = known.find(name);
+            if (!ok) {
+                if (eventStimMode) refused += "\n  refused: " + name;
+                EXPECT_TRUE(expected == known.end());
+                // The driver reports a refused set-up or type itself; a failed read has reported already.
+                if (!opened) {
+                    EXPECT_FALSE(settings.invalidFile.empty());
+                } else if (type >= 0 && type <= 2) {
+                    EXPECT_NE(reports.find("ERROR in : "), std::string::npos);
+                }
+                continue;
+            }
+            ++read;
+            const std::uint64_t values = fs::file_size(settings.sourceFile) / ValueWidth(type);
+            const BrainampVhdr& vhdr = recording.myVhdr;
+            EXPECT_EQ(vhdr.channelNames.size(), vhdr.nbOfChannels);
+            EXPECT_EQ(vhdr.channelGains.size(), vhdr.nbOfChannels);
+            if (eventStimMode) {
+                EXPECT_EQ(recording.myEEG->GetSize(), values);
+            } else {
+                EXPECT_GE(recording.myEEG->GetSize(), values);
+                EXPECT_EQ(static_cast<std::uint64_t>(vhdr.nbOfSamples), recording.myEEG->GetSize() / vhdr.nbOfChannels);
+            }
+            if (expected != known.end()) {
+                EXPECT_EQ(vhdr.nbOfChannels, expected->second.first);
+                EXPECT_EQ(values, expected->second.second);
+            }
+        }
+    }
+    std::printf("real recordings: %zu headers, %d reads%s\n", headers.size(), read, refused.c_str());
+    EXPECT_GT(read, 0);
+}
+
+}  // namespace
