@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "lumevalib/BrainampEEG.h"
 #include "lumevalib/BrainampVmrk.h"
@@ -23,12 +24,11 @@ using testsupport::RunProgram;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-const std::string kDate = "20240115100000000000";
 const std::string kVmrkLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
 
-std::string Segment(std::uint32_t position)
+std::string Segment(int position)
 {
-    return "New Segment,," + std::to_string(position) + ",1,0," + kDate;
+    return testsupport::SegmentStart(position, "100000");
 }
 
 std::string Stim(int code, std::uint32_t position)
@@ -47,15 +47,6 @@ std::string Header(const std::string& name, bool markerFileFirst = false)
            "DataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\nNumberOfChannels=1\r\n"
            "SamplingInterval=1000\r\n\r\n[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n"
            "[Channel Infos]\r\nCh1=Cz,,0.1\r\n";
-}
-
-std::string MarkerFile(const std::string& name, const std::vector<std::string>& definitions)
-{
-    std::string text = "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=" +
-                       name + ".eeg\r\n\r\n[Marker Infos]\r\n";
-    for (std::size_t i = 0; i < definitions.size(); ++i)
-        text += "Mk" + std::to_string(i + 1) + "=" + definitions[i] + "\r\n";
-    return text;
 }
 
 // points 16-bit samples of one channel, each telling its own index.
@@ -110,11 +101,11 @@ struct Study {
     testsupport::RunResult Run()
     {
         WriteFile(dir / "sync.vhdr", Header("sync"));
-        WriteFile(dir / "sync.vmrk", MarkerFile("sync", sync));
+        WriteFile(dir / "sync.vmrk", testsupport::MarkerText(sync));
         WriteFile(dir / "sync.eeg", Samples(6000));
         WriteFile(dir / "sync.eeg.event.txt", log);
         WriteFile(dir / "reject.vhdr", Header("reject", markerFileFirst));
-        WriteFile(dir / "reject.vmrk", MarkerFile("reject", reject));
+        WriteFile(dir / "reject.vmrk", testsupport::MarkerText(reject));
         WriteFile(dir / "reject.eeg", Samples(3000));
         if (!stimulationsMissing) WriteFile(dir / "stim.txt", stimulations);
         std::string list = "eegRejectFileFullPath = " + dir / "reject.eeg" + "\n" +
