@@ -36,9 +36,10 @@ bool IsEventStim(const CMarker& marker)
 }
 
 // Builds list anew with count new markers in one pass: new marker k, made by
-// make(k, list[anchor(k)]), goes after list[anchor(k)]. Markers sharing an anchor stand in the
-// order k, or newest first when each one was meant to go directly after the
-// anchor. Anchors must not decrease with k.
+// make(k, list[anchor(k)]), goes after list[anchor(k)]. Markers sharing an
+// anchor stand in the order k, or newest first when each one was meant to go
+// directly after the anchor. Anchors must not decrease with k. One marker at a
+// time into the list would move its tail each time: minutes for a long study.
 template <typename Anchor, typename Make>
 void Merge(std::vector<CMarker>& list, std::size_t count, Anchor anchor, Make make, bool newestFirst)
 {
