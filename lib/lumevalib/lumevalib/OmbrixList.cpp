@@ -123,7 +123,7 @@ bool Validate(COmbrix& environment)
         std::string directory, name, extension;
         SplitPath(recording, directory, name, extension);
         // A recording named without any directory lies in the working directory.
-        if (recording.find_first_of("/\\") == std::string::npos) directory = ".";
+        if (recording.find_first_of("/\\") == std::string::npos) directory.assign(1, '.');
         environment["outputFullPath"] = directory;
     } else if (!Platform::Status(output) && !MakeDirectories(output)) {
         return ReportTypesError("File does not exist : ", output);
