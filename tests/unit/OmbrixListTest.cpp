@@ -98,6 +98,9 @@ TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
     EXPECT_EQ(list[0].referenceTrigger, 2);
     EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x").size(), 1u);
     EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x\n").size(), 2u);
+    // Trailing lines that store no key open no environment to be reported as missing.
+    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n \t\n").size(), 1u);
+    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\nend of the study\n\n").size(), 1u);
     EXPECT_EQ(ReadList(dir, "").size(), 0u);
     EXPECT_EQ(ReadList(dir, "\n\r\n\n").size(), 0u);
 }

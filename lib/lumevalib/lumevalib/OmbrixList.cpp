@@ -101,7 +101,9 @@ OmbrixList::OmbrixList(const std::string& fileName)
             return;
         }
         // A block cut short by the end of the file is kept, so that its
-        // problems are reported instead of the environment vanishing.
+        // problems are reported instead of the environment vanishing; trailing
+        // lines that stored no key (blanks, notes) name no environment at all.
+        if (result == LineReader::Result::End && environment.empty()) return;
         SetReferenceTrigger(environment);
         push_back(std::move(environment));
     }
