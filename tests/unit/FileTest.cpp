@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "lumevalib/File.h"
 #include "lumevalib/MemoryFile.h"
@@ -67,6 +69,21 @@ TEST(File, ReportsEachFailureOnce)
               "\nERROR in : " + kFile + " (195) File::Read::File::Exists " + missing + "\n" +
               "\nERROR in : " + kFile + " (201) File::Read::File::pf " + dir.path() + "\n" +
               "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such/dir") + "\n");
+}
+
+TEST(File, FileTooLargeToHoldIsReported)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the program on a refused allocation instead of throwing";
+#endif
+    TempDir dir;
+    const std::string path = dir / "huge.eeg";
+    std::filesystem::resize_file((testsupport::WriteFile(path, ""), path), std::uint64_t{2} << 40);  // sparse
+    std::string text;
+    CaptureStdout capture;
+    EXPECT_FALSE(File::ReadInString(path, text));
+    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (214) File::ReadInString::resize " + path + "\n");
+    EXPECT_TRUE(text.empty());
 }
 
 TEST(MemoryFile, ReadReportsTheCascade)

@@ -1,5 +1,7 @@
 #include "lumevalib/File.h"
 
+#include <exception>
+
 #include "lumevalib/Platform.h"
 #include "lumevalib/Types.h"
 
@@ -33,7 +35,14 @@ bool File::ReadInString(const std::string& path, std::string& text)
 {
     std::uint64_t size = 0;
     if (!Platform::Status(path, &size)) return ReportError("File::ReadInString::Exists", path, kLocation, 211);
-    text.resize(static_cast<std::size_t>(size));
+    // A path that names a file too large to hold (a data file given as a
+    // text file, say) is a report, not an abort.
+    try {
+        text.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        text.clear();
+        return ReportError("File::ReadInString::resize", path, kLocation, 214);
+    }
     return Read(path, text.data(), text.size());
 }
 

@@ -1,5 +1,7 @@
 #include "lumevalib/TextScan.h"
 
+#include <exception>
+
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 
@@ -11,7 +13,13 @@ bool ReadWholeFile(const std::string& path, std::string& text)
     if (!Platform::Status(path, &size) || Platform::IsDirectory(path)) return false;
     const int handle = Platform::OpenRead(path);
     if (handle == -1) return false;
-    text.resize(static_cast<std::size_t>(size));
+    try {
+        text.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        Platform::Close(handle);
+        text.clear();
+        return false;  // too large to hold: the caller reports the file
+    }
     const std::uint64_t got = Platform::ReadAll(handle, text.data(), size);
     Platform::Close(handle);
     return got == size;
