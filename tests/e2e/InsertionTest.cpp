@@ -60,6 +60,38 @@ std::string Samples(std::uint32_t points)
     return bytes;
 }
 
+// The worked example: one trial opened at 1000 with a marker at 1235, and its
+// segment with the same markers at 566 and 801.
+std::vector<std::string> OneTrialSync()
+{
+    return {Segment(1), Stim(20, 1000), Stim(1, 1235)};
+}
+
+std::vector<std::string> OneTrialReject()
+{
+    return {Segment(1), Stim(20, 566), Stim(1, 801)};
+}
+
+// The segment of the worked example with the given markers inserted at its end.
+std::vector<std::string> OneTrialOutput(const std::vector<std::string>& inserted)
+{
+    std::vector<std::string> out = OneTrialReject();
+    out.insert(out.end(), inserted.begin(), inserted.end());
+    return out;
+}
+
+// Two segments, each with the reference marker 100 points after its start and
+// a marker 100 points later; inserted markers follow that later marker.
+std::vector<std::string> TwoSegmentOutput(const std::vector<std::string>& first = {},
+                                          const std::vector<std::string>& second = {})
+{
+    std::vector<std::string> out = {Segment(1), Stim(20, 101), Stim(1, 201)};
+    out.insert(out.end(), first.begin(), first.end());
+    for (const std::string& marker : {Segment(1001), Stim(20, 1101), Stim(1, 1201)}) out.push_back(marker);
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
 // The marker definitions of a marker file, in file order.
 std::vector<std::string> Definitions(const std::string& text)
 {
@@ -84,13 +116,14 @@ std::size_t Count(const std::string& text, const std::string& piece)
 // One environment: a synchronisation recording, a recording after rejection,
 // their companions and the list naming them, in a scratch directory.
 struct Study {
-    std::vector<std::string> sync;
-    std::vector<std::string> reject;
-    std::string stimulations;
+    std::vector<std::string> sync = OneTrialSync();
+    std::vector<std::string> reject = OneTrialReject();
+    std::string stimulations = "5 Face 1235\n";
     std::string log = "20 Trial 1\n256 NewSegment 1\n";
     std::optional<std::string> clean;
     int reference = 20;
     bool markerFileFirst = false;
+    std::string recording = "reject.eeg";  // how the list names the recording after rejection
     bool cleanIsDirectory = false;     // a directory stands where the clean file is named
     bool stimulationsMissing = false;  // the event-stimulation file is not written
 
@@ -108,7 +141,7 @@ struct Study {
         WriteFile(dir / "reject.vmrk", testsupport::MarkerText(reject));
         WriteFile(dir / "reject.eeg", Samples(3000));
         if (!stimulationsMissing) WriteFile(dir / "stim.txt", stimulations);
-        std::string list = "eegRejectFileFullPath = " + dir / "reject.eeg" + "\n" +
+        std::string list = "eegRejectFileFullPath = " + dir / recording + "\n" +
                            "eventStimFileFullPath = " + dir / "stim.txt" + "\n" +
                            "synchroFileFullPath = " + dir / "sync.eeg" + "\n" + "outputFullPath = " + dir / "out" + "\n";
         if (cleanIsDirectory) std::filesystem::create_directory(dir / "clean.txt");
@@ -125,7 +158,7 @@ struct PlacementCase {
     std::vector<std::string> sync, reject;
     std::string stimulations;
     std::vector<std::string> expected;  // output marker definitions
-    std::vector<std::string> warnings;  // a piece of each expected warning, in order
+    std::vector<std::string> warnings;  // a piece of each expected warning, <dir> for the study's directory
     std::optional<std::string> clean = std::nullopt;
     int reference = 20;
     std::string log = "20 Trial 1\n256 NewSegment 1\n";
@@ -134,45 +167,36 @@ struct PlacementCase {
 TEST(Insertion, PlacesStimulationsIntoTheirSegments)
 {
     const std::vector<PlacementCase> cases = {
-        {"a stimulation at 1235 meets the synchronisation marker there and lands at 801",
-         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
-         {Segment(1), Stim(20, 566), Stim(1, 801)},
-         "5 Face 1235\n",
-         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2005,801,1,0"},
-         {}},
+        {"a stimulation at 1235 meets the synchronisation marker there and lands at 801", OneTrialSync(),
+         OneTrialReject(), "5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}), {}},
         {"the second trial is rejected: the second segment gets the third trial",
          {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(1, 3100), Stim(20, 5000), Stim(1, 5100)},
-         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         TwoSegmentOutput(),
          "1 One 1100\n2 Two 3100\n3 Three 5100\n",
-         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
-          Stim(1, 1201), "Stimulus,S2003,1201,1,0"},
+         TwoSegmentOutput({"Stimulus,S2001,201,1,0"}, {"Stimulus,S2003,1201,1,0"}),
          {},
          "2\n"},
         {"two stimulations at one offset come out in reverse code order",
-         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
+         OneTrialSync(),
          {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 900)},
          "4 B 1235\n3 A 1235\n",
          {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2004,801,1,0", "Stimulus,S2003,801,1,0", Stim(2, 900)},
          {}},
         {"segments after the last kept trial get nothing, silently",
          {Segment(1), Stim(20, 1000), Stim(1, 1100)},
-         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         TwoSegmentOutput(),
          "1 One 1100\n",
-         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
-          Stim(1, 1201)},
+         TwoSegmentOutput({"Stimulus,S2001,201,1,0"}),
          {}},
-        {"code 65535 wraps to 1999",
-         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
-         {Segment(1), Stim(20, 566), Stim(1, 801)},
-         "65535 Max 1235\n",
-         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S1999,801,1,0"},
-         {}},
+        {"code 65535 wraps to 1999", OneTrialSync(), OneTrialReject(), "65535 Max 1235\n",
+         OneTrialOutput({"Stimulus,S1999,801,1,0"}), {}},
         {"a stimulation between two markers gives one warning and no marker",
          {Segment(1), Stim(20, 1000), Stim(1, 1235), Stim(2, 1300)},
          {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 866)},
          "6 Six 1235\n5 Face 1236\n7 Seven 1300\n",
          {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2006,801,1,0", Stim(2, 866), "Stimulus,S2007,866,1,0"},
-         {"\n\nEventStim : Face (5) : 1236\nOffset of EventStim in \n\t"}},
+         {"(316) \n\nEventStim : Face (5) : 1236\nOffset of EventStim in \n\t<dir>/stim.txt\nimproper. It should "
+          "meet at least one offset in the VMRK file \n\t<dir>/sync.vmrk \n"}},
         {"without a reference trigger code the marker text carries the stimulation name",
          {Segment(1), Stim(0, 1000), Stim(1, 1235)},
          {Segment(1), Stim(0, 566), Stim(1, 801)},
@@ -182,18 +206,15 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
          std::nullopt,
          0,
          "0 Zero 1\n"},
-        {"a stimulation at position 0 is skipped with a warning",
-         {Segment(1), Stim(20, 1000), Stim(1, 1235)},
-         {Segment(1), Stim(20, 566), Stim(1, 801)},
-         "9 Early 0\n5 Face 1235\n",
-         {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2005,801,1,0"},
-         {"\n\nEventStim : Early (9) : 0\nOffset of EventStim in \n\t"}},
+        {"a stimulation at position 0 is skipped with a warning", OneTrialSync(), OneTrialReject(),
+         "9 Early 0\n5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         {"(306) \n\nEventStim : Early (9) : 0\nOffset of EventStim in \n\t<dir>/stim.txt\nis 0, before the first "
+          "sample of the VMRK file \n\t<dir>/sync.vmrk \n"}},
         {"markers a segment cannot hold are reported with their trial and count",
          {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(2, 1200), Stim(3, 1300), Stim(20, 3000), Stim(1, 3100)},
-         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
+         TwoSegmentOutput(),
          "1 One 1100\n2 Two 1200\n3 Three 1300\n4 Four 3100\n",
-         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
-          Stim(1, 1201), "Stimulus,S2004,1201,1,0"},
+         TwoSegmentOutput({"Stimulus,S2001,201,1,0"}, {"Stimulus,S2004,1201,1,0"}),
          {"(352) Trial 1 : 2 EventStim not inserted, no marker at their offset from the reference marker at 101"}},
         {"a merged-away reference marker pairs with nothing, later segments keep their trials",
          {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(5, 3001), Stim(1, 3100), Stim(20, 5000),
@@ -219,7 +240,10 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(Count(r.out, "ERROR in : "), 0u) << r.out;
         EXPECT_EQ(Count(r.out, "WARNING in : "), c.warnings.size()) << r.out;
-        for (const std::string& w : c.warnings) EXPECT_NE(r.out.find(w), std::string::npos) << r.out;
+        for (std::string w : c.warnings) {
+            for (auto p = w.find("<dir>"); p != std::string::npos; p = w.find("<dir>")) w.replace(p, 5, study.dir.path());
+            EXPECT_NE(r.out.find(w), std::string::npos) << r.out;
+        }
         EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), c.expected);
         EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
     }
@@ -228,9 +252,7 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
 TEST(Insertion, CodeLogNamesAndCountsEveryCodeOfTheOutput)
 {
     Study study;
-    study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
-    study.reject = {Segment(1), Stim(20, 566), Stim(1, 801), Stim(1, 900)};
-    study.stimulations = "5 Face 1235\n";
+    study.reject.push_back(Stim(1, 900));
     study.log = "1 Cue 7\n20 Trial 1\n256 NewSegment 1\n";
     ASSERT_EQ(study.Run().code, 0);
     EXPECT_EQ(ReadFile(study.Output("eeg.event.txt")),
@@ -240,15 +262,16 @@ TEST(Insertion, CodeLogNamesAndCountsEveryCodeOfTheOutput)
               "2005      Face                           1\n");
 }
 
+// The output triple is named after the data file however the list names the
+// recording, and its header names the output files whatever their order.
 TEST(Insertion, OutputHeaderNamesTheOutputFilesWhateverTheirOrder)
 {
     for (const bool markerFileFirst : {false, true}) {
         Study study;
-        study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
-        study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
-        study.stimulations = "5 Face 1235\n";
         study.markerFileFirst = markerFileFirst;
+        if (markerFileFirst) study.recording = "reject.vhdr";
         ASSERT_EQ(study.Run().code, 0);
+        EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
         std::string expected = ReadFile(study.dir / "reject.vhdr");
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"DataFile=reject.eeg", "DataFile=stim-reject.eeg"},
                                        {"MarkerFile=reject.vmrk", "MarkerFile=stim-reject.vmrk"}})
@@ -294,9 +317,6 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         Study study;
-        study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
-        study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
-        study.stimulations = "5 Face 1235\n";
         c.prepare(study);
         const auto r = study.Run();
         const std::string report = "\nERROR in : " + kVmrkLocation + " " + c.report(study) +
@@ -312,19 +332,28 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
 
 TEST(Insertion, SaveThatCannotWriteEndsTheRun)
 {
-    Study study;
-    study.sync = {Segment(1), Stim(20, 1000), Stim(1, 1235)};
-    study.reject = {Segment(1), Stim(20, 566), Stim(1, 801)};
-    study.stimulations = "5 Face 1235\n";
-    // Permissions stop nothing for root: a directory where the output header goes does.
-    ASSERT_TRUE(std::filesystem::create_directories(study.Output("vhdr")));
-    const auto r = study.Run();
-    EXPECT_EQ(r.err, "!!! Error saving data as  EegLab format -> " + study.Output("eeg") + "\n");
-    EXPECT_EQ(r.code, 253);
-    EXPECT_NE(r.out.find("(469) Brainamp::myVhdr.SaveEegLab \n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("!!! Ombrix END !!! "), std::string::npos);
-    EXPECT_FALSE(testsupport::Exists(study.Output("vmrk")));
-    EXPECT_FALSE(testsupport::Exists(study.Output("eeg")));
+    // The four files are written in this order and the save stops at the first
+    // that cannot be: what came before stays, nothing after it is written.
+    const std::vector<std::string> order = {"vhdr", "vmrk", "eeg", "eeg.event.txt"};
+    const std::vector<std::string> lastReport = {"Brainamp.cpp (469) Brainamp::myVhdr.SaveEegLab \n",
+                                                 "Brainamp.cpp (472) Brainamp::myVmrk.SaveEegLab \n",
+                                                 "Brainamp.cpp (475) Brainamp::myVmrk.SaveEegLab \n", "Opening log file :  "};
+    for (std::size_t blocked = 0; blocked < order.size(); ++blocked) {
+        SCOPED_TRACE(order[blocked]);
+        Study study;
+        // Permissions stop nothing for root: a directory where the file goes does.
+        ASSERT_TRUE(std::filesystem::create_directories(study.Output(order[blocked])));
+        const auto r = study.Run();
+        EXPECT_EQ(r.err, "!!! Error saving data as  EegLab format -> " + study.Output("eeg") + "\n");
+        EXPECT_EQ(r.code, 253);
+        const std::string report = lastReport[blocked] + (blocked == 3 ? study.Output(order[3]) + "\n" : "");
+        EXPECT_TRUE(r.out.ends_with(report)) << r.out;
+        EXPECT_EQ(r.out.find("!!! Ombrix END !!! "), std::string::npos);
+        for (std::size_t other = 0; other < order.size(); ++other) {
+            if (other == blocked) continue;
+            EXPECT_EQ(testsupport::Exists(study.Output(order[other])), other < blocked) << order[other];
+        }
+    }
 }
 
 // The generated example study, run as a user would, read back with our own
