@@ -330,6 +330,12 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
     ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
+
+    // A source ending without a line end: the first marker starts a line of its own.
+    WriteFile(dir / "s1.vmrk", "[Marker Infos]");
+    list.markers.push_back(CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
+    ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
+    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\n\n");
 }
 
 TEST(BrainampVmrk, OutputFailuresAreReported)

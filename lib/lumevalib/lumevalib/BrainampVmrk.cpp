@@ -306,6 +306,10 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
 
     const auto first = file.cursor <= text.size() ? text.find("Mk1=", file.cursor) : std::string::npos;
     if (first != std::string::npos) text.resize(first);
+    // A source whose last line has no line end (a file without markers) would
+    // glue the first marker onto that line, where readers of the file do not
+    // find it.
+    if (!markers.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
     for (std::size_t n = 0; n < markers.size(); ++n) {
         text += "Mk";
         text += std::to_string(n + 1);
