@@ -212,6 +212,40 @@ TEST(BrainampVmrk, UnreadableFileGivesNoMarker)
     EXPECT_TRUE(list.segments.empty());
 }
 
+TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
+{
+    struct Case {
+        std::string text;
+        std::size_t markers;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"[Marker Infos]\nMk1=Stimulus,S  1,100,1,0\nMk2=Stimulus,S  2,200,1,0\n", 2},  // line feeds only
+        {"Mk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S  2,200,1,0", 2},               // no line end at the end
+        {"Mk1=Stimulus,S  1,100,1,0\r", 1},
+        {"Mk1=", 0},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir / "s1.vmrk", c.text);
+        BrainampVmrk list;
+        CaptureStdout capture;
+        EXPECT_TRUE(list.Process(dir / "s1.vmrk", true));
+        EXPECT_EQ(capture.Finish(), "") << c.text;
+        ASSERT_EQ(list.markers.size(), c.markers) << c.text;
+        if (c.markers == 2) {
+            EXPECT_EQ(list.markers[1].text, "Stimulus,S  2,200,1,0");
+        }
+    }
+    // A folder where the marker file should be: reported, no marker.
+    std::filesystem::create_directory(dir / "folder.vmrk");
+    BrainampVmrk list;
+    CaptureStdout capture;
+    EXPECT_TRUE(list.Process(dir / "folder.vmrk", true));
+    EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
+    EXPECT_TRUE(list.markers.empty());
+}
+
 TEST(CMarker, StartTimeIsTheTimeOfDayInSamples)
 {
     struct Case {
@@ -330,6 +364,12 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
     ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
+
+    // A source ending without a line end: the first marker starts a line of its own.
+    WriteFile(dir / "s1.vmrk", "[Marker Infos]");
+    list.markers.push_back(CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
+    ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
+    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\n\n");
 }
 
 TEST(BrainampVmrk, OutputFailuresAreReported)

@@ -1,6 +1,9 @@
 #include "lumevalib/BrainampVmrk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -16,9 +19,9 @@ constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
 
 // The non-empty pieces of a marker definition cut at every ','. A "New
 // Segment" line has an empty description, so its position is the second piece.
-std::vector<std::string_view> Fields(std::string_view value)
+void Fields(std::string_view value, std::vector<std::string_view>& fields)
 {
-    std::vector<std::string_view> fields;
+    fields.clear();
     std::size_t start = 0;
     while (start <= value.size()) {
         auto comma = value.find(',', start);
@@ -26,7 +29,6 @@ std::vector<std::string_view> Fields(std::string_view value)
         if (comma > start) fields.push_back(value.substr(start, comma - start));
         start = comma + 1;
     }
-    return fields;
 }
 
 // The unsigned decimal number at the start of text (white space and a '+'
@@ -101,54 +103,75 @@ std::string WithoutMarkerLines(std::string_view text)
     return kept;
 }
 
+// How many markers the text can give, to make room for them at once: the
+// lines that begin with "Mk" and a digit, but no more than lines of a
+// plausible length fit in the text, so that a text of short lines cannot make
+// the room larger than a real file of its size would need.
+std::size_t MarkerLineCount(std::string_view text)
+{
+    constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        if (text.size() - start > 2 && text[start] == 'M' && text[start + 1] == 'k' && text[start + 2] >= '0' &&
+            text[start + 2] <= '9')
+            ++count;
+        const auto end = text.find('\n', start);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return std::min(count, text.size() / kShortestLine);
+}
+
 // Builds the marker list in reading order. A segment start goes before the
-// trailing run of markers at its own position, so the run that is still open
-// is held apart (its segment starts, newest first when placed, then the other
-// markers) and placed once a marker at another position closes it: each
-// marker is moved a bounded number of times however long the run grows.
+// trailing run of markers at its own position, so the segment starts of the
+// run that is still open are held apart (newest first when placed) while the
+// run's other markers go straight to the list; once a marker at another
+// position closes the run, its segment starts are put before it in one move.
+// Each marker is moved a bounded number of times however long the run grows.
 class ListBuilder {
 public:
     ListBuilder(std::vector<CMarker>& markers, std::vector<std::size_t>& segments)
-        : markers_(markers), segments_(segments)
+        : markers_(markers), segments_(segments), runStart_(markers.size())
     {
     }
 
     // The last marker of the list as it stands, or null when it is empty.
     CMarker* Last()
     {
-        if (!others_.empty()) return &others_.back();
-        if (!starts_.empty()) return &starts_.front();
-        return markers_.empty() ? nullptr : &markers_.back();
+        if (markers_.size() > runStart_ || starts_.empty()) return markers_.empty() ? nullptr : &markers_.back();
+        return &starts_.front();
     }
 
     // Notes the index the segment start takes when it is inserted; a later
     // segment start at the same place takes that index in its turn.
-    void AddSegmentStart(CMarker marker)
+    void AddSegmentStart(CMarker&& marker)
     {
         OpenRun(marker.position);
-        segments_.push_back(markers_.size());
+        segments_.push_back(runStart_);
         starts_.push_back(std::move(marker));
     }
 
-    void Append(CMarker marker)
+    void Append(CMarker&& marker)
     {
         OpenRun(marker.position);
-        others_.push_back(std::move(marker));
+        markers_.push_back(std::move(marker));
     }
 
     void Close()
     {
-        for (auto it = starts_.rbegin(); it != starts_.rend(); ++it) markers_.push_back(std::move(*it));
-        for (auto& marker : others_) markers_.push_back(std::move(marker));
-        starts_.clear();
-        others_.clear();
+        if (!starts_.empty()) {
+            const auto at = markers_.begin() + static_cast<std::ptrdiff_t>(runStart_);
+            markers_.insert(at, std::make_move_iterator(starts_.rbegin()), std::make_move_iterator(starts_.rend()));
+            starts_.clear();
+        }
+        runStart_ = markers_.size();
     }
 
 private:
     // Closes the open run unless it holds markers at this position.
     void OpenRun(std::uint32_t position)
     {
-        if ((!starts_.empty() || !others_.empty()) && position == runPosition_) return;
+        if ((!starts_.empty() || markers_.size() > runStart_) && position == runPosition_) return;
         Close();
         runPosition_ = position;
     }
@@ -156,7 +179,7 @@ private:
     std::vector<CMarker>& markers_;
     std::vector<std::size_t>& segments_;
     std::vector<CMarker> starts_;  // segment starts of the open run, in reading order
-    std::vector<CMarker> others_;  // the open run's other markers, in reading order
+    std::size_t runStart_;         // index in markers_ of the open run's first other marker
     std::uint32_t runPosition_ = 0;
 };
 
@@ -205,12 +228,20 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
     file.cursor = 0;
     if (!file.Read(path)) file.content.clear();  // reported by the file services; no marker
 
+    // Growing the list one doubling at a time would move every marker again
+    // and touch fresh memory at each step; room that cannot be had only costs that.
+    try {
+        markers.reserve(markers.size() + MarkerLineCount(file.content));
+    } catch (const std::exception&) {
+    }
+
     std::vector<std::size_t> noted;
     ListBuilder list(markers, noted);
     std::string value;
+    std::vector<std::string_view> fields;
     for (std::uint64_t n = 1;; ++n) {
         if (!file.FindValue("Mk" + std::to_string(n) + "=", "\r\n", value)) break;
-        const auto fields = Fields(value);
+        Fields(value, fields);
         if (fields.empty()) continue;
         if (fields[0] == "New Segment") {
             if (fields.size() < 2) continue;
@@ -275,6 +306,10 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
 
     const auto first = file.cursor <= text.size() ? text.find("Mk1=", file.cursor) : std::string::npos;
     if (first != std::string::npos) text.resize(first);
+    // A source whose last line has no line end (a file without markers) would
+    // glue the first marker onto that line, where readers of the file do not
+    // find it.
+    if (!markers.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
     for (std::size_t n = 0; n < markers.size(); ++n) {
         text += "Mk";
         text += std::to_string(n + 1);
