@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 
 #include "RecordingFiles.h"
@@ -95,6 +96,16 @@ TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
     EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
                                 "BrainampEEG::Process::File::Exists " + (dir / "none.eeg") + "\n");
     EXPECT_EQ(eeg.dataPath, dir / "none.eeg");
+
+    // A path that exists but cannot be opened as a file: the reader's report, then the store's.
+    const std::string folder = dir / "folder.eeg";
+    std::filesystem::create_directory(folder);
+    CaptureStdout unreadable;
+    EXPECT_FALSE(eeg.Process(folder));
+    EXPECT_EQ(unreadable.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (98) File creating file " + folder +
+                  "\n\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (66) BrainampEEG::Process::File::Read " +
+                  folder + "\n");
 }
 
 TEST(BrainampEEG, MultiplexedGapsGoBeforeTheirPointsInOnePass)
