@@ -47,9 +47,10 @@ void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
 }
 
 template <typename T>
-const std::vector<T>& ValuesOf(const Brainamp& recording)
+std::vector<T> ValuesOf(const Brainamp& recording)
 {
-    return dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
+    const auto& values = dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
+    return {values.begin(), values.end()};
 }
 
 std::vector<std::uint32_t> Positions(const Brainamp& recording)
