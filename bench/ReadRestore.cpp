@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     for (int round = 0; round <= kRounds && ok; ++round) {
         auto start = std::chrono::steady_clock::now();
         {
-            std::vector<std::int16_t> values;
+            // The same list as the sample store's, so that the floor is the read itself.
+            BrainampEEG<std::int16_t>::Values values;
             ok = Lumeva::ReadVector(base + ".eeg", values);
         }
         const double plain = Seconds(std::chrono::steady_clock::now() - start);

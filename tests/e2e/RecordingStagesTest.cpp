@@ -28,10 +28,13 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
 {
     testsupport::TempDir dir;
     const std::string eeg(8, '\0');
-    // A recording without its marker file, one whose header has no channel, a sound one.
+    // A recording without its marker file, one whose header has no channel, one of an unknown
+    // sample type, a sound one.
     WriteFile(dir / "nomarkers.vhdr", HeaderText(HeaderSpec().DataFile("nomarkers.eeg")));
     WriteFile(dir / "nomarkers.eeg", eeg);
     testsupport::WriteRecording(dir / "nochannel", HeaderText(HeaderSpec().Channels(0).DataFile("nochannel.eeg")),
+                                MarkerText({}), eeg);
+    testsupport::WriteRecording(dir / "badtype", HeaderText(HeaderSpec().Format("UINT_16").DataFile("badtype.eeg")),
                                 MarkerText({}), eeg);
     testsupport::WriteRecording(dir / "rec", HeaderText(HeaderSpec()), MarkerText({}), eeg);
     // Synchronisation recordings with and without their stimulation log.
@@ -40,6 +43,7 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
     WriteFile(dir / "nolog.vhdr", HeaderText(HeaderSpec().DataFile("nolog.eeg")));
     WriteFile(dir / "list.txt", Environment(dir.path(), "nomarkers.vhdr", "sync.vhdr") +
                                     Environment(dir.path(), "nochannel.eeg", "sync.vhdr") +
+                                    Environment(dir.path(), "badtype.eeg", "sync.vhdr") +
                                     Environment(dir.path(), "rec.vhdr", "nolog.vhdr"));
 
     auto r = testsupport::RunProgram(OMBRIX_BINARY, {"list.txt"}, dir.path());
@@ -49,6 +53,7 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
                          Error("BrainampVhdr.cpp (70)", "BrainampEEG::Process nbChannels < 1") +
                          Error("Brainamp.cpp (72)", "Brainamp::Process::myVhdr.Process") +
                          Error("Types.h (13)", "Processing BRAINAMP file", dir / "nochannel.eeg") +
+                         Error("Types.h (13)", "Processing BRAINAMP file", dir / "badtype.eeg") +
                          Error("Types.h (13)", "Invalid EVENT file", dir / "nolog.eeg.event.txt") +
                          "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 
 #include "RecordingFiles.h"
@@ -40,7 +41,7 @@ std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentG
     EXPECT_TRUE(roomy.InsertGaps(gaps, channels, vectorized));
     EXPECT_EQ(fresh.values, roomy.values) << "with and without room";
     EXPECT_EQ(fresh.modified, roomy.modified);
-    return fresh.values;
+    return {fresh.values.begin(), fresh.values.end()};
 }
 
 std::vector<std::int16_t> Range(int from, int to)
@@ -95,6 +96,16 @@ TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
     EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
                                 "BrainampEEG::Process::File::Exists " + (dir / "none.eeg") + "\n");
     EXPECT_EQ(eeg.dataPath, dir / "none.eeg");
+
+    // A path that exists but cannot be opened as a file: the reader's report, then the store's.
+    const std::string folder = dir / "folder.eeg";
+    std::filesystem::create_directory(folder);
+    CaptureStdout unreadable;
+    EXPECT_FALSE(eeg.Process(folder));
+    EXPECT_EQ(unreadable.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (98) File creating file " + folder +
+                  "\n\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (66) BrainampEEG::Process::File::Read " +
+                  folder + "\n");
 }
 
 TEST(BrainampEEG, MultiplexedGapsGoBeforeTheirPointsInOnePass)
@@ -142,7 +153,7 @@ TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)
     CaptureStdout capture;
     EXPECT_FALSE(eeg.InsertGaps({{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
     EXPECT_NE(capture.Finish().find("BrainampEEG::InsertMissingSegments::reserve"), std::string::npos);
-    EXPECT_EQ(eeg.values, Range(0, 4));
+    EXPECT_EQ(std::vector<std::int16_t>(eeg.values.begin(), eeg.values.end()), Range(0, 4));
     EXPECT_FALSE(eeg.modified);
 }
 
@@ -166,7 +177,7 @@ TEST(BrainampEEG, InsertMissingSegmentsFollowsTheSegmentStarts)
     header.segmentationType = 1;
     auto epochs = Counting(600);
     ASSERT_TRUE(epochs.InsertMissingSegments(markers, header));
-    EXPECT_EQ(epochs.values, Range(0, 600));
+    EXPECT_EQ(std::vector<std::int16_t>(epochs.values.begin(), epochs.values.end()), Range(0, 600));
     EXPECT_FALSE(epochs.modified);
 }
 

@@ -47,9 +47,10 @@ void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
 }
 
 template <typename T>
-const std::vector<T>& ValuesOf(const Brainamp& recording)
+std::vector<T> ValuesOf(const Brainamp& recording)
 {
-    return dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
+    const auto& values = dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
+    return {values.begin(), values.end()};
 }
 
 std::vector<std::uint32_t> Positions(const Brainamp& recording)
@@ -186,6 +187,39 @@ TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
         const auto& values = ValuesOf<std::int16_t>(read.recording);
         EXPECT_EQ(values.size(), c.points * 2 + c.fill) << c.what;
         EXPECT_EQ(static_cast<std::size_t>(read.recording.myVhdr.nbOfSamples) * 2, values.size()) << c.what;
+    }
+}
+
+TEST(Brainamp, AGapBeyondADayOrThe32BitCountsIsReportedNotAllocated)
+{
+    // One corrupted date asks for hundreds of millions of points; the gap is refused with a
+    // warning, once, and the data stays as read.
+    const struct {
+        const char* what;
+        int channels;
+        std::string start;
+    } cases[] = {
+        {"hour 99", 2, SegmentStart(1001, "995959")},
+        {"overlong microseconds", 2, SegmentStart(1001, "100000", "99999999999999")},
+        // Two minutes of 60000 channels: 7.2e9 values, past a 32-bit count of values.
+        {"values past 32 bits", 60000, SegmentStart(1001, "100200")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::size_t values = 1001 * static_cast<std::size_t>(c.channels);
+        WriteRecording(dir / "rec", HeaderText(HeaderSpec().Channels(c.channels)),
+                       MarkerText({SegmentStart(1, "100000"), c.start, "Stimulus,S  2,1002,1,0"}),
+                       Bytes(std::vector<std::int16_t>(values, 7)));
+        Read read;
+        ReadRecording(read, dir / "rec.eeg", false);
+        ASSERT_TRUE(read.ok) << c.what << read.reports;
+        EXPECT_EQ(read.reports, "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
+                                "Brainamp::ProcessDataSegments gap too large, not restored " + c.start + "\n")
+            << c.what;
+        EXPECT_EQ(Positions(read.recording), (std::vector<std::uint32_t>{0, 1000, 1001})) << c.what;
+        EXPECT_EQ(ValuesOf<std::int16_t>(read.recording).size(), values) << c.what;
+        EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 1001) << c.what;
+        EXPECT_FALSE(dynamic_cast<BrainampEEG<std::int16_t>&>(*read.recording.myEEG).modified) << c.what;
     }
 }
 

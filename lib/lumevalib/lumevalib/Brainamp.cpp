@@ -39,17 +39,22 @@ double FillValue<double>()
 // The gap before each segment start is the time its date says passed since the previous start,
 // less the points the data holds between them. A gap is put back only when it can be: the header
 // gives a sampling interval, the dates run forward, and the segment starts within the data held.
+// A gap is also refused, with a warning when report is set, when it is longer than a day (the
+// dates are times of day) or when the restored data would pass the 32-bit counts of points and
+// values that describe a recording: a single corrupted date must not ask for an unbounded store.
 // Every other gap is 0, so positions and counts always describe the data after insertion.
 // Sets the start times, the missing points and nbOfSamples; returns the points to put back.
-std::int64_t SetSegmentGaps(BrainampVmrk& vmrk, std::uint64_t valueCount, BrainampVhdr& header)
+std::int64_t SetSegmentGaps(BrainampVmrk& vmrk, std::uint64_t valueCount, BrainampVhdr& header, bool report)
 {
     std::vector<CMarker>& markers = vmrk.markers;
     const std::vector<std::size_t>& segments = vmrk.segments;
-    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold.
-    constexpr std::int64_t kMaxPoints = INT32_MAX;
     const std::uint64_t channels = header.nbOfChannels;
+    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold,
+    // and the restored values within the 32-bit count of values held.
+    const std::int64_t maxPoints =
+        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(INT32_MAX, UINT32_MAX / channels));
     const std::int64_t held =
-        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(valueCount / channels, kMaxPoints));
+        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(valueCount / channels, INT32_MAX));
     header.nbOfSamples = static_cast<std::int32_t>(held);
 
     const double interval = header.samplingInterval;
@@ -59,6 +64,7 @@ std::int64_t SetSegmentGaps(BrainampVmrk& vmrk, std::uint64_t valueCount, Braina
         if (index < markers.size()) markers[index].ComputeStartTime(rate);
     if (segments.size() < 2 || header.segmentationType != 0) return 0;
 
+    const double day = 86400.0 * rate;
     std::int64_t total = held;
     for (std::size_t k = 1; k < segments.size(); ++k) {
         if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
@@ -68,8 +74,10 @@ std::int64_t SetSegmentGaps(BrainampVmrk& vmrk, std::uint64_t valueCount, Braina
         if (clock && start.position <= held) {
             const double points = std::round(start.startTime - previous.startTime) +
                                   static_cast<double>(previous.position) - static_cast<double>(start.position);
-            if (points > 0.0 && points <= static_cast<double>(kMaxPoints - total))
+            if (points > 0.0 && points < day && points <= static_cast<double>(maxPoints - total))
                 gap = static_cast<std::int64_t>(points);
+            else if (points > 0.0 && report)
+                ReportWarning("Brainamp::ProcessDataSegments gap too large, not restored", start.text, kLocation, 86);
         }
         start.missingPoints = static_cast<std::int32_t>(gap);
         total += gap;
@@ -120,7 +128,7 @@ bool Brainamp::Process(RunSettings& settings)
         if (Platform::Status(settings.sourceFile, &bytes)) {
             const std::uint64_t count = bytes / sizeof(T);
             const std::uint64_t fill =
-                static_cast<std::uint64_t>(SetSegmentGaps(myVmrk, count, myVhdr)) * myVhdr.nbOfChannels;
+                static_cast<std::uint64_t>(SetSegmentGaps(myVmrk, count, myVhdr, false)) * myVhdr.nbOfChannels;
             try {
                 if (count + fill <= eeg->values.max_size()) eeg->values.reserve(static_cast<std::size_t>(count + fill));
             } catch (const std::exception&) {
@@ -158,7 +166,7 @@ bool Brainamp::ProcessDataSegments()
 
 bool BrainampVmrk::ComputeSegmentGaps(std::uint32_t valueCount, BrainampVhdr& header)
 {
-    SetSegmentGaps(*this, valueCount, header);
+    SetSegmentGaps(*this, valueCount, header, true);
     if (segments.size() < 2 || header.segmentationType != 0) return true;
     // The stimuli of each segment move by the points put back before it, so each one names
     // its own sample in the restored data; other markers keep their place.

@@ -114,7 +114,7 @@ bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t chan
         }
     };
 
-    const auto begin = [](std::vector<T>& list, std::uint64_t index) {
+    const auto begin = [](Values& list, std::uint64_t index) {
         return list.begin() + static_cast<std::ptrdiff_t>(index);
     };
     if (fits && total <= values.capacity()) {
@@ -135,7 +135,7 @@ bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t chan
         return true;
     }
 
-    std::vector<T> restored;
+    Values restored;
     try {
         if (fits) restored.reserve(static_cast<std::size_t>(total));
     } catch (const std::bad_alloc&) {

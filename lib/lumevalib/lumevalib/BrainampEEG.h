@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BrainampVhdr;
@@ -14,6 +17,26 @@ class BrainampVmrk;
 struct SegmentGap {
     std::uint64_t position = 0;
     std::int64_t points = 0;
+};
+
+// Allocates like std::allocator but leaves values made without an argument default-initialised:
+// a list of samples grows without a pass that zeroes memory the data file or the fill values
+// overwrite at once.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    UninitializedAllocator() noexcept = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U))
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 
 // The sample store seen without its sample type, as the recording object owns it.
@@ -46,7 +69,8 @@ class BrainampEEG : public BrainampEegVirt {
 public:
     std::string dataPath;            // the path given to the last Process
     bool modified = false;           // fill values were inserted by the last InsertMissingSegments
-    std::vector<T> values;           // every value of the file, in file order
+    using Values = std::vector<T, UninitializedAllocator<T>>;
+    Values values;                   // every value of the file, in file order
     T valNaN = T();                  // the fill value of restored gaps, set by the recording object
 
     bool Process(const std::string& path) override;

@@ -41,9 +41,10 @@ bool ReadVectorBytes(const std::string& path, void* buffer, std::uint64_t count)
 bool ReportReadVectorMemory(const std::string& path);
 
 // Reads the whole file at path into values: size / sizeof(T) whole values, a trailing part of a
-// value ignored; an empty file gives an empty list and true.
-template <class T>
-bool ReadVector(const std::string& path, std::vector<T>& values)
+// value ignored; an empty file gives an empty list and true. The values are read in one transfer
+// straight into the list, so a list whose allocator leaves new values uninitialised is never zeroed.
+template <class T, class Allocator>
+bool ReadVector(const std::string& path, std::vector<T, Allocator>& values)
 {
     std::uint64_t size = 0;
     if (!ReadVectorSize(path, size)) return false;
