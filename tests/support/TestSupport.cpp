@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +83,27 @@ std::string CaptureStdout::Finish()
 CaptureStdout::~CaptureStdout()
 {
     Finish();
+}
+
+std::string RealRecordingsRoot()
+{
+    return std::string(OMBRIX_REAL_DATA) + "/brainvision";
+}
+
+std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& extensions)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    if (!fs::is_directory(RealRecordingsRoot(), ec)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(RealRecordingsRoot(), ec)) {
+        if (!entry.is_regular_file()) continue;
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,

@@ -43,6 +43,12 @@ private:
     std::string text_;
 };
 
+// The folder of real BrainVision recordings shared beside the repository (it may be absent).
+std::string RealRecordingsRoot();
+// Every regular file below RealRecordingsRoot() whose extension, compared
+// without case, is one of extensions (".vhdr", ...), sorted; empty when the folder is absent.
+std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& extensions);
+
 struct RunResult {
     std::string out;
     std::string err;

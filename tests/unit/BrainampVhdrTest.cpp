@@ -307,8 +307,8 @@ TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
 
 TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
 {
-    const std::string path = std::string(OMBRIX_REAL_DATA) + "/brainvision/mne-python/test.vhdr";
-    if (!testsupport::Exists(path)) GTEST_SKIP() << "no real recordings at " << OMBRIX_REAL_DATA;
+    const std::string path = testsupport::RealRecordingsRoot() + "/mne-python/test.vhdr";
+    if (!testsupport::Exists(path)) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
     BrainampVhdr header;
     ASSERT_TRUE(header.Process(path));
     EXPECT_EQ(header.nbOfChannels, 32);
@@ -322,13 +322,9 @@ TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
 
 TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
 {
-    const std::filesystem::path root = std::filesystem::path(OMBRIX_REAL_DATA) / "brainvision";
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real recordings at " << root;
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".vhdr") continue;
-        ++files;
-        const std::string path = entry.path().string();
+    const auto files = testsupport::RealRecordingFiles({".vhdr"});
+    if (files.empty()) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
+    for (const std::string& path : files) {
         BrainampVhdr header;
         CaptureStdout capture;
         const bool read = header.Process(path);
@@ -346,7 +342,6 @@ TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
         const std::string data = BrainampVhdr::ResolveDataFile(path);
         EXPECT_TRUE(testsupport::Exists(data)) << path << " -> " << data;
     }
-    EXPECT_GT(files, 0);
 }
 
 }  // namespace

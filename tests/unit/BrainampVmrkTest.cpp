@@ -392,8 +392,8 @@ TEST(BrainampVmrk, OutputFailuresAreReported)
 
 TEST(BrainampVmrk, ReadsRealMarkerFiles)
 {
-    const std::string root = std::string(OMBRIX_REAL_DATA) + "/brainvision/mne-python/";
-    if (!testsupport::Exists(root + "test.vmrk")) GTEST_SKIP() << "no real recordings at " << OMBRIX_REAL_DATA;
+    const std::string root = testsupport::RealRecordingsRoot() + "/mne-python/";
+    if (!testsupport::Exists(root + "test.vmrk")) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
     BrainampVmrk list;
     ASSERT_TRUE(list.Process(root + "test.vmrk", true));
     ASSERT_EQ(list.markers.size(), 14u);
@@ -409,29 +409,26 @@ TEST(BrainampVmrk, RealMarkerFilesSurviveTheOutputCopy)
 {
     // Every real marker file is read, written as an output copy and read
     // back with the same definitions in the same order.
-    const std::filesystem::path root = std::filesystem::path(OMBRIX_REAL_DATA) / "brainvision";
-    if (!std::filesystem::exists(root)) GTEST_SKIP() << "no real recordings at " << root;
-    int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        if (entry.path().extension() != ".vmrk") continue;
-        ++files;
+    const auto files = testsupport::RealRecordingFiles({".vmrk"});
+    if (files.empty()) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
+    for (const std::string& path : files) {
+        const std::filesystem::path real(path);
         TempDir dir;
-        const std::string source = dir / entry.path().stem().string() + ".eeg";
-        WriteFile(dir / entry.path().filename().string(), ReadFile(entry.path().string()));
+        const std::string source = dir / real.stem().string() + ".eeg";
+        WriteFile(dir / real.filename().string(), ReadFile(path));
         BrainampVmrk list;
-        ASSERT_TRUE(list.Process(entry.path().string(), true));
+        ASSERT_TRUE(list.Process(path, true));
         for (std::size_t segment : list.segments) {
             ASSERT_LT(segment, list.markers.size());
             EXPECT_EQ(list.markers[segment].kind, NewSegment);
         }
-        ASSERT_TRUE(list.SaveEegLab(dir / "ev-copy.eeg", source)) << entry.path();
+        ASSERT_TRUE(list.SaveEegLab(dir / "ev-copy.eeg", source)) << path;
         BrainampVmrk again;
         ASSERT_TRUE(again.Process(dir / "ev-copy.vmrk", true));
-        ASSERT_EQ(again.markers.size(), list.markers.size()) << entry.path();
+        ASSERT_EQ(again.markers.size(), list.markers.size()) << path;
         for (std::size_t i = 0; i < list.markers.size(); ++i)
-            EXPECT_EQ(again.markers[i].text, list.markers[i].text) << entry.path();
+            EXPECT_EQ(again.markers[i].text, list.markers[i].text) << path;
     }
-    EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -15,13 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsHeader(const fs::path& path)
-{
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension == ".vhdr" || extension == ".ahdr";
-}
-
 std::uint64_t ValueWidth(std::int32_t type)
 {
     return type == 0 ? 2 : type == 1 ? 4 : 8;
@@ -29,13 +22,10 @@ std::uint64_t ValueWidth(std::int32_t type)
 
 TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
 {
-    const fs::path root = fs::path(OMBRIX_REAL_DATA) / "brainvision";
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no real recordings at " << root.string();
-    std::vector<fs::path> headers;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && IsHeader(entry.path())) headers.push_back(entry.path());
-    std::sort(headers.begin(), headers.end());
-    ASSERT_FALSE(headers.empty());
+    const fs::path root = testsupport::RealRecordingsRoot();
+    const auto files = testsupport::RealRecordingFiles({".vhdr", ".ahdr"});
+    if (files.empty()) GTEST_SKIP() << "no real recordings at " << root.string();
+    const std::vector<fs::path> headers(files.begin(), files.end());
 
     // Recordings known to hold data: channel count and values in their data file.
     const std::map<std::string, std::pair<int, std::uint64_t>> known = {

@@ -26,6 +26,22 @@ namespace {
 // 2 GiB and Windows takes an unsigned int count.
 constexpr std::uint64_t kChunk = 1u << 30;
 
+// Moves count bytes in calls of at most kChunk, going on after partial and
+// interrupted transfers; call(offset, part) returns what one OS call moved.
+template <class Call>
+std::uint64_t TransferAll(std::uint64_t count, Call call)
+{
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::uint64_t part = count - done < kChunk ? count - done : kChunk;
+        const auto moved = call(done, part);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) break;
+        done += static_cast<std::uint64_t>(moved);
+    }
+    return done;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -61,28 +77,18 @@ void Close(int handle)
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
-    std::uint64_t done = 0;
     char* out = static_cast<char*>(buffer);
-    while (done < count) {
-        unsigned part = static_cast<unsigned>(count - done < kChunk ? count - done : kChunk);
-        int got = _read(handle, out + done, part);
-        if (got <= 0) break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    return done;
+    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+        return _read(handle, out + offset, static_cast<unsigned>(part));
+    });
 }
 
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
-    std::uint64_t done = 0;
     const char* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        unsigned part = static_cast<unsigned>(count - done < kChunk ? count - done : kChunk);
-        int put = _write(handle, in + done, part);
-        if (put <= 0) break;
-        done += static_cast<std::uint64_t>(put);
-    }
-    return done;
+    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+        return _write(handle, in + offset, static_cast<unsigned>(part));
+    });
 }
 
 MkdirResult MakeDirectory(const std::string& path)
@@ -161,30 +167,18 @@ void Close(int handle)
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
-    std::uint64_t done = 0;
     char* out = static_cast<char*>(buffer);
-    while (done < count) {
-        std::uint64_t part = count - done < kChunk ? count - done : kChunk;
-        ssize_t got = ::read(handle, out + done, static_cast<size_t>(part));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    return done;
+    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+        return ::read(handle, out + offset, static_cast<size_t>(part));
+    });
 }
 
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
-    std::uint64_t done = 0;
     const char* in = static_cast<const char*>(buffer);
-    while (done < count) {
-        std::uint64_t part = count - done < kChunk ? count - done : kChunk;
-        ssize_t put = ::write(handle, in + done, static_cast<size_t>(part));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<std::uint64_t>(put);
-    }
-    return done;
+    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+        return ::write(handle, in + offset, static_cast<size_t>(part));
+    });
 }
 
 MkdirResult MakeDirectory(const std::string& path)
