@@ -228,6 +228,25 @@ TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
     }
 }
 
+TEST(BrainampVhdr, ALongLineClaimedByThousandsOfChannelsIsRefused)
+{
+    // "Ch1Ch2...Ch3000=<3000 bytes>" is the channel line of every channel:
+    // its name held 3000 times would be 400 times the header's size.
+    std::string keys;
+    for (int i = 1; i <= 3000; ++i) keys += "Ch" + std::to_string(i);
+    TempDir dir;
+    const std::string path = dir / "h.vhdr";
+    WriteFile(path, "[Common Infos]\nNumberOfChannels=3000\n[Channel Infos]\n" + keys + "=" +
+                        std::string(3000, 'x') + "\n");
+    BrainampVhdr header;
+    CaptureStdout capture;
+    EXPECT_FALSE(header.Process(path));
+    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr +
+                                    " (73) BrainampVhdr::Process channel lines claimed by too many channels " +
+                                    path + "\n");
+    EXPECT_TRUE(header.channelNames.empty());
+}
+
 TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
 {
     TempDir dir;

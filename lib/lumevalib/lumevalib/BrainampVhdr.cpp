@@ -6,6 +6,8 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 
 #include "lumevalib/File.h"
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVhdr.cpp";
+// Bytes of channel names that a header may give per byte of its own.
+constexpr std::uint64_t kNameBytesPerHeaderByte = 8;
 
 // The header's text cut at every line feed, empty lines dropped; a carriage
 // return stays at the end of its line.
@@ -136,6 +140,25 @@ std::optional<double> WholeNumber(std::string field)
     return value;
 }
 
+// Name and gain of a channel line: name, reference, resolution, unit. Fields
+// are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
+// field 3; a missing or non-numeric resolution means a gain of 1.
+std::pair<std::string, double> ChannelInfo(std::string_view line)
+{
+    const std::string value = line.empty() ? std::string() : LastPiece(line);
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = value.find(',', start);
+        fields.push_back(std::string_view(value).substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::optional<double> gain;
+    if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
+    return {std::string(fields[0]), gain ? *gain : 1.0};
+}
+
 bool HasExtension(const std::string& path, std::string_view extension)
 {
     const auto dot = path.rfind('.');
@@ -230,29 +253,30 @@ bool BrainampVhdr::Process(const std::string& headerPath)
     segmentDataPoints = GetHeaderInt(headerPath, "Common Infos", "SegmentDataPoints");
     ReadBinaryFormat(headerPath);
 
-    // Channel lines: name, reference, resolution, unit. Fields are counted
-    // with empty ones kept, so "Fp1,,0.5,µV" has its resolution in field 3;
-    // a missing or non-numeric resolution means a gain of 1.
     std::vector<char> bytes;
     std::vector<std::string_view> lines;
     if (ReadHeader(headerPath, bytes)) lines = SplitLines(std::string_view(bytes.data(), bytes.size()));
     const auto channelLines = ChannelLines(lines, nbOfChannels);
+    // A line holding several "Ch" keys is the channel line of each of them: it is read once, and
+    // its name is held once per channel. Real headers give every channel a line of its own, so
+    // the names never outgrow the header much; a few long lines claimed by thousands of channels
+    // would copy the header into memory thousands of times and are refused instead.
+    std::unordered_map<const char*, std::pair<std::string, double>> read;
+    std::uint64_t nameBytes = 0;
+    for (std::size_t i = 1; i <= nbOfChannels; ++i) {
+        const auto [entry, added] = read.try_emplace(channelLines[i].data());
+        if (added) entry->second = ChannelInfo(channelLines[i]);
+        nameBytes += entry->second.first.size();
+    }
+    if (nameBytes > kNameBytesPerHeaderByte * static_cast<std::uint64_t>(bytes.size()))
+        return ReportError("BrainampVhdr::Process channel lines claimed by too many channels", headerPath, kLocation,
+                           73);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
-        const std::string value = channelLines[i].empty() ? std::string() : LastPiece(channelLines[i]);
-        std::vector<std::string_view> fields;
-        std::size_t start = 0;
-        for (;;) {
-            const auto comma = value.find(',', start);
-            fields.push_back(std::string_view(value).substr(start, comma == std::string::npos ? comma : comma - start));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        channelNames.emplace_back(fields[0]);
-        std::optional<double> gain;
-        if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
-        channelGains.push_back(gain ? *gain : 1.0);
+        const auto& [name, gain] = read.at(channelLines[i].data());
+        channelNames.push_back(name);
+        channelGains.push_back(gain);
     }
     return true;
 }

@@ -1,0 +1,13 @@
+// The clean file.
+#include "FuzzSupport.h"
+#include "lumevalib/CleanFile.h"
+#include "lumevalib/OmbrixList.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    COmbrix environment;
+    environment["cleanFileFullPath"] = fuzz::Put("clean.txt", {reinterpret_cast<const char*>(data), size});
+    std::vector<std::uint32_t> rejected;
+    ReadCleanFile(environment, rejected);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// The event-stimulation file.
+#include "FuzzSupport.h"
+#include "lumevalib/EventStimMap.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string path = fuzz::Put("stim.txt", {reinterpret_cast<const char*>(data), size});
+    EventStimMap map;
+    map.Read(path);
+    return 0;
+}

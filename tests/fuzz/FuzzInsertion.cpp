@@ -1,0 +1,45 @@
+// The EVENT_STIM insertion on a small study: the input is the event-stimulation
+// file, the clean file, the synchronisation marker file, its stimulation log,
+// the marker file of the recording after rejection and the reference trigger.
+#include "FuzzSupport.h"
+#include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/EventStimInsertion.h"
+#include "lumevalib/OmbrixList.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/RunSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto parts = fuzz::Parts(data, size);
+    parts.resize(6);
+    COmbrix environment;
+    const std::string stim = fuzz::Put("stim.txt", parts[0]);
+    environment["cleanFileFullPath"] = fuzz::Put("clean.txt", parts[1]);
+    fuzz::Put("sync.vmrk", parts[2]);
+    environment["synchroFileFullPath"] = fuzz::Scratch() + "/sync.eeg";
+    const std::string log = fuzz::Put("sync.eeg.event.txt", parts[3]);
+    const std::string reject = fuzz::Put("reject.vmrk", parts[4]);
+    environment["referenceTrigger"] = parts[5].empty() ? std::string("20") : std::string(parts[5].substr(0, 12));
+    const auto value = static_cast<std::uint64_t>(DecimalValue(environment["referenceTrigger"]));
+    environment.referenceTrigger = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+    environment.hasReferenceTrigger = environment.referenceTrigger != 0;
+
+    BrainampVmrk target;
+    target.Process(reject, true);
+    const std::vector<CMarker> before = target.markers;
+    RunSettings settings;
+    settings.eventStimMode = true;
+    settings.environment = &environment;
+    settings.companionFile = stim;
+    settings.synchroEventFile = log;
+    if (!InsertEventStim(settings, target.markers)) {
+        if (target.markers.size() != before.size()) std::abort();
+        return 0;
+    }
+    // Every original marker is still there, in order.
+    std::size_t i = 0;
+    for (const CMarker& marker : target.markers)
+        if (i < before.size() && marker.text == before[i].text && marker.kind == before[i].kind) ++i;
+    if (i != before.size()) std::abort();
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The marker file: read with and without the markers of other types, the
+// output copy's marker file written from it and read back.
+#include "FuzzSupport.h"
+#include "lumevalib/BrainampVmrk.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string markers = fuzz::Put("rec.vmrk", {reinterpret_cast<const char*>(data), size});
+    BrainampVmrk some;
+    some.Process(markers, false);
+    BrainampVmrk all;
+    all.Process(markers, true);
+    for (const BrainampVmrk* list : {&some, &all})
+        for (const std::size_t index : list->segments)
+            if (index >= list->markers.size() || list->markers[index].kind != NewSegment) std::abort();
+    fuzz::Drop("out/copy.vmrk");
+    if (all.SaveEegLab(fuzz::Scratch() + "/out/copy.eeg", fuzz::Scratch() + "/rec.eeg")) {
+        BrainampVmrk back;
+        back.Process(fuzz::Scratch() + "/out/copy.vmrk", true);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::string command = "mkdir -p '" + fuzz::Scratch() + "/out'";
+    return std::system(command.c_str());
+}

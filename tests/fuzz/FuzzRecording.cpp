@@ -1,0 +1,31 @@
+// A whole recording in the converter's mode (segments restored): the input is
+// the header, then the marker file, then optionally the data file (at most
+// 4096 bytes; 1024 bytes of a fixed pattern when absent).
+#include "FuzzSupport.h"
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/RunSettings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const auto parts = fuzz::Parts(data, size);
+    const std::string header = fuzz::Put("rec.vhdr", parts[0]);
+    fuzz::Put("rec.vmrk", parts.size() > 1 ? parts[1] : std::string_view());
+    if (parts.size() > 2) {
+        fuzz::Put("rec.eeg", parts[2].substr(0, 4096));
+    } else {
+        std::string pattern(1024, '\0');
+        for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>(i * 37 + 11);
+        fuzz::Put("rec.eeg", pattern);
+    }
+    RunSettings settings;
+    settings.eventStimMode = false;
+    Brainamp recording;
+    if (!recording.SetRecordingPath(settings, header)) return 0;
+    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings)) return 0;
+    if (recording.myEEG && recording.myVhdr.segmentationType == 0 && recording.myVmrk.segments.size() >= 2 &&
+        !recording.myEEG->CheckSize(static_cast<std::uint64_t>(recording.myVhdr.nbOfSamples), recording.myVhdr.nbOfChannels) &&
+        recording.myEEG->GetSize() % recording.myVhdr.nbOfChannels == 0 &&
+        recording.myEEG->GetSize() / recording.myVhdr.nbOfChannels <= INT32_MAX)
+        std::abort();
+    return 0;
+}
