@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "lumevalib/Platform.h"
+
 class BrainampVhdr;
 class BrainampVmrk;
 
@@ -37,6 +39,15 @@ struct UninitializedAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    // Sample lists run to hundreds of megabytes: they come from the platform's large-block memory.
+    T* allocate(std::size_t n)
+    {
+        if (n > std::allocator_traits<std::allocator<T>>::max_size(*this)) throw std::bad_array_new_length();
+        void* block = Platform::AllocateLarge(static_cast<std::uint64_t>(n) * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) noexcept { Platform::FreeLarge(p); }
 };
 
 // The sample store seen without its sample type, as the recording object owns it.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -13,6 +14,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -100,6 +102,18 @@ MkdirResult MakeDirectory(const std::string& path)
 bool RemoveFile(const std::string& path)
 {
     return std::remove(path.c_str()) == 0;
+}
+
+void* AllocateLarge(std::uint64_t bytes)
+{
+    if (bytes == 0) bytes = 1;
+    if (bytes > SIZE_MAX) return nullptr;
+    return std::malloc(static_cast<std::size_t>(bytes));
+}
+
+void FreeLarge(void* block)
+{
+    std::free(block);
 }
 
 void Pause()
@@ -190,6 +204,26 @@ MkdirResult MakeDirectory(const std::string& path)
 bool RemoveFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
+}
+
+void* AllocateLarge(std::uint64_t bytes)
+{
+    constexpr std::uint64_t kHugePage = std::uint64_t{2} << 20;
+    if (bytes == 0) bytes = 1;
+    if (bytes > SIZE_MAX - kHugePage) return nullptr;
+    if (bytes < kHugePage) return std::malloc(static_cast<std::size_t>(bytes));
+    const std::uint64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = std::aligned_alloc(static_cast<std::size_t>(kHugePage), static_cast<std::size_t>(rounded));
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the block works the same, more slowly.
+    if (block) ::madvise(block, static_cast<std::size_t>(rounded), MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void FreeLarge(void* block)
+{
+    std::free(block);
 }
 
 void Pause()

@@ -42,6 +42,13 @@ MkdirResult MakeDirectory(const std::string& path);
 // Removes a file; true on success.
 bool RemoveFile(const std::string& path);
 
+// Memory for a large block of samples: where the system offers them, big
+// blocks ask for huge pages, so that filling hundreds of megabytes from a data
+// file does not pay one page fault per 4 KiB. Null when refused.
+void* AllocateLarge(std::uint64_t bytes);
+// Frees a block of AllocateLarge.
+void FreeLarge(void* block);
+
 // The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
 // Enter only when standard input is a terminal, so scripts never hang.
 void Pause();
