@@ -84,6 +84,12 @@ std::uint16_t StimulusCode(std::string_view description)
     return static_cast<std::uint16_t>(UnsignedAt(description.substr(i + 1), 65535));
 }
 
+// True when text starts with a marker definition line: "Mk" and a digit.
+bool IsMarkerLine(std::string_view text)
+{
+    return text.size() > 2 && text[0] == 'M' && text[1] == 'k' && text[2] >= '0' && text[2] <= '9';
+}
+
 // text without its marker definition lines ("Mk" and a digit at the start of a
 // line). A marker block broken by a blank line or comment goes on after it;
 // those markers were read into the list and are written renumbered, and a
@@ -97,7 +103,7 @@ std::string WithoutMarkerLines(std::string_view text)
         const auto end = text.find('\n', start);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
         const auto line = text.substr(start, next - start);
-        if (!(line.size() > 2 && line[0] == 'M' && line[1] == 'k' && line[2] >= '0' && line[2] <= '9')) kept += line;
+        if (!IsMarkerLine(line)) kept += line;
         start = next;
     }
     return kept;
@@ -112,9 +118,7 @@ std::size_t MarkerLineCount(std::string_view text)
     constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
     std::size_t count = 0;
     for (std::size_t start = 0; start < text.size();) {
-        if (text.size() - start > 2 && text[start] == 'M' && text[start + 1] == 'k' && text[start + 2] >= '0' &&
-            text[start + 2] <= '9')
-            ++count;
+        if (IsMarkerLine(text.substr(start))) ++count;
         const auto end = text.find('\n', start);
         if (end == std::string_view::npos) break;
         start = end + 1;
