@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,8 +68,8 @@ inline std::string SegmentStart(int filePosition, const std::string& hhmmss, con
 }
 
 // The values' bytes in memory order.
-template <typename T>
-std::string Bytes(const std::vector<T>& values)
+template <typename T, typename Allocator = std::allocator<T>>
+std::string Bytes(const std::vector<T, Allocator>& values)
 {
     std::string bytes(values.size() * sizeof(T), '\0');
     if (!values.empty()) std::memcpy(bytes.data(), values.data(), bytes.size());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
@@ -31,7 +32,8 @@ BrainampEEG<std::int16_t> Counting(std::size_t count, std::size_t room = 0)
     return eeg;
 }
 
-// The values after InsertGaps, the same whether the store had room for the fill or not.
+// The values after InsertGaps, the same whether the store had room for the fill or not, and
+// whether the data file was read with these gaps, or others, already in place.
 std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentGap>& gaps, std::uint16_t channels,
                                    bool vectorized)
 {
@@ -41,6 +43,25 @@ std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentG
     EXPECT_TRUE(roomy.InsertGaps(gaps, channels, vectorized));
     EXPECT_EQ(fresh.values, roomy.values) << "with and without room";
     EXPECT_EQ(fresh.modified, roomy.modified);
+
+    TempDir dir;
+    WriteFile(dir / "s.eeg", Bytes(Counting(count).values));
+    const struct {
+        const char* what;
+        std::vector<SegmentGap> placed;
+        bool vectorized;
+    } reads[] = {{"read in place", gaps, vectorized},
+                 {"read in place for other gaps", {{1, 3}}, vectorized},
+                 {"read in place for the other orientation", gaps, !vectorized}};
+    for (const auto& read : reads) {
+        BrainampEEG<std::int16_t> eeg;
+        eeg.valNaN = kFill;
+        EXPECT_TRUE(eeg.ProcessRestored(dir / "s.eeg", read.placed, channels, read.vectorized)) << read.what;
+        EXPECT_EQ(eeg.GetSize(), count) << read.what;
+        EXPECT_TRUE(eeg.InsertGaps(gaps, channels, vectorized)) << read.what;
+        EXPECT_EQ(eeg.values, fresh.values) << read.what;
+        EXPECT_EQ(eeg.modified, fresh.modified) << read.what;
+    }
     return {fresh.values.begin(), fresh.values.end()};
 }
 
@@ -145,6 +166,37 @@ TEST(BrainampEEG, NothingIsPutBackBeyondTheValuesHeldOrForEmptyGaps)
         {"before a trailing half point", 11, {{5, 1}}, false, Join({Range(0, 10), Fill(2), Range(10, 11)})},
     };
     for (const auto& c : cases) EXPECT_EQ(Restored(c.count, c.gaps, 2, c.vectorized), c.expected) << c.what;
+}
+
+// Reading each piece into its restored place gives the bytes of reading then restoring, fill
+// values included, for every sample type and both orientations.
+template <typename T>
+void ExpectReadInPlaceAsRestored(const std::string& path, T fill, bool vectorized)
+{
+    std::vector<T> data(3 * 40 + 2);  // 3 channels of 40 points, then part of a point
+    std::iota(data.begin(), data.end(), T(1));
+    WriteFile(path, Bytes(data));
+    const std::vector<SegmentGap> gaps{{30, 2}, {0, 1}, {10, 4}, {40, 3}, {41, 5}};
+    BrainampEEG<T> read;
+    BrainampEEG<T> direct;
+    read.valNaN = direct.valNaN = fill;
+    ASSERT_TRUE(read.Process(path));
+    ASSERT_TRUE(read.InsertGaps(gaps, 3, vectorized));
+    ASSERT_TRUE(direct.ProcessRestored(path, gaps, 3, vectorized));
+    ASSERT_TRUE(direct.InsertGaps(gaps, 3, vectorized));
+    EXPECT_EQ(read.values.size(), 3u * 50 + 2);
+    EXPECT_TRUE(direct.modified);
+    EXPECT_EQ(Bytes(direct.values), Bytes(read.values)) << sizeof(T) << (vectorized ? " vectorized" : " multiplexed");
+}
+
+TEST(BrainampEEG, ReadingInPlaceGivesTheBytesOfReadingThenRestoring)
+{
+    TempDir dir;
+    for (const bool vectorized : {false, true}) {
+        ExpectReadInPlaceAsRestored<std::int16_t>(dir / "a.eeg", kFill, vectorized);
+        ExpectReadInPlaceAsRestored<float>(dir / "b.eeg", std::bit_cast<float>(~std::uint32_t{0}), vectorized);
+        ExpectReadInPlaceAsRestored<double>(dir / "c.eeg", std::bit_cast<double>(~std::uint64_t{0}), vectorized);
+    }
 }
 
 TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)

@@ -121,24 +121,23 @@ bool Brainamp::Process(RunSettings& settings)
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
         return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
     myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode);
-    if (!settings.eventStimMode) {
-        // Room for the fill values is made before the file is read, so that restoring the gaps
-        // moves each value once within the store instead of copying the data to a new one.
-        std::uint64_t bytes = 0;
-        if (Platform::Status(settings.sourceFile, &bytes)) {
-            const std::uint64_t count = bytes / sizeof(T);
-            const std::uint64_t fill =
-                static_cast<std::uint64_t>(SetSegmentGaps(myVmrk, count, myVhdr, false)) * myVhdr.nbOfChannels;
-            try {
-                if (count + fill <= eeg->values.max_size()) eeg->values.reserve(static_cast<std::size_t>(count + fill));
-            } catch (const std::exception&) {
-                // Without the room the restoration makes a new store, or reports that it cannot.
-            }
-        }
-    }
-    if (!myEEG->Process(settings.sourceFile)) return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
     // The insertion run copies the samples as read; only the conversion restores the gaps.
-    if (settings.eventStimMode) return true;
+    if (settings.eventStimMode) {
+        if (!myEEG->Process(settings.sourceFile))
+            return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
+        return true;
+    }
+    // The gaps are known from the markers and the file's size before the file is read, so each
+    // piece of the data is read straight into its restored place and the restoration moves nothing.
+    // They are worked out as the restoration does, which reports them once the data is read.
+    std::vector<SegmentGap> gaps;
+    std::uint64_t bytes = 0;
+    if (Platform::Status(settings.sourceFile, &bytes)) {
+        SetSegmentGaps(myVmrk, std::min<std::uint64_t>(bytes / sizeof(T), UINT32_MAX), myVhdr, false);
+        gaps = SegmentStartGaps(myVmrk, myVhdr);
+    }
+    if (!eeg->ProcessRestored(settings.sourceFile, std::move(gaps), myVhdr.nbOfChannels, myVhdr.dataOrientation == 1))
+        return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
     return ProcessDataSegments();
 }
 

@@ -85,7 +85,7 @@ public:
     T valNaN = T();                  // the fill value of restored gaps, set by the recording object
 
     bool Process(const std::string& path) override;
-    std::uint64_t GetSize() const override { return values.size(); }
+    std::uint64_t GetSize() const override { return placedGaps.empty() ? values.size() : placedFrom; }
     bool InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header) override;
     bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
     bool SaveRawData() override;
@@ -99,7 +99,26 @@ public:
     // in that channel's run. Gaps of no points, or past the points held, insert nothing.
     // False (after a report) only when the restored data does not fit in memory.
     bool InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized);
+
+    // Process for a conversion: every piece of the data file is read straight into its place in the
+    // data with the gaps put back as InsertGaps puts them, so that restoring the same gaps next moves
+    // no value. Until then GetSize counts the values as read. Reads as Process when the restored
+    // data does not fit or there is no gap to put back.
+    bool ProcessRestored(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels,
+                         bool vectorized);
+
+private:
+    // The gaps ProcessRestored put in place and their layout, none once InsertGaps has taken them
+    // or put the values back as read.
+    std::vector<SegmentGap> placedGaps;
+    std::uint16_t placedChannels = 0;
+    bool placedVectorized = false;
+    std::uint64_t placedFrom = 0;  // values read from the file
 };
+
+// The gaps that InsertMissingSegments puts back: each segment start's missing points, none for
+// marker-based segments or fewer than two segments.
+std::vector<SegmentGap> SegmentStartGaps(const BrainampVmrk& markers, const BrainampVhdr& header);
 
 extern template class BrainampEEG<std::int16_t>;
 extern template class BrainampEEG<float>;

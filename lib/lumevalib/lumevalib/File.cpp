@@ -69,6 +69,19 @@ bool File::Remove(const std::string& path)
     return true;
 }
 
+bool File::OpenSequential(const std::string& path)
+{
+    Platform::Close(handle);
+    handle = Platform::OpenRead(path);
+    if (handle == -1) return ReportError("File creating file", path, kLocation, 98);
+    return true;
+}
+
+bool File::ReadNext(void* buffer, std::uint64_t count)
+{
+    return handle != -1 && Platform::ReadAll(handle, buffer, count) == count;
+}
+
 bool ReadVectorSize(const std::string& path, std::uint64_t& size)
 {
     size = 0;

@@ -28,6 +28,12 @@ public:
     // True when the file does not exist or was removed.
     static bool Remove(const std::string& path);
 
+    // Opens the file at path to be read from its start by ReadNext; false after the report
+    // "File creating file" when it cannot be opened.
+    bool OpenSequential(const std::string& path);
+    // Reads the next count bytes of the file into buffer; true when all were read.
+    bool ReadNext(void* buffer, std::uint64_t count);
+
 private:
     int handle = -1;
 };
