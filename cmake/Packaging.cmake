@@ -1,0 +1,26 @@
+# Installation and the Debian package. Only the two programs a user runs are
+# installed; the example generator, tests and benchmarks stay in the build tree.
+include(GNUInstallDirs)
+
+install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET fenwold)
+  install(TARGETS fenwold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+set(CPACK_PACKAGE_NAME ombrix)
+set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VENDOR "Ombrix developers")
+set(CPACK_PACKAGE_CONTACT "Ombrix developers <ombrix@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Insert stimulation events into EEG recordings and convert them to MAT files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ombrix copies the events of a stimulation program into BrainVision EEG recordings as EVENT_STIM markers and converts the result to MATLAB MAT files; fenwold converts a BrainVision recording or an eye tracker's ASC file to a MAT file.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The dependencies come from the shared libraries the programs link
+# (libmatio, the C++ runtime), so the package installs with apt on a machine
+# that has never seen the sources.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Debian package holds the programs in /usr/bin, declares the shared
+# libraries they need, and its programs run from an unpacked copy: usage
+# screens and exit codes, then a conversion of a generated study.
+#   package.sh BUILD_DIR MAKE_STUDY PROGRAM...
+set -euo pipefail
+build=$1 make_study=$2
+shift 2
+programs=("$@")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "package: $*"; exit 1; }
+
+if ! (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package") >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"; fail "cpack failed"
+fi
+debs=("$scratch"/package/ombrix_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ombrix_*.deb, found: ${debs[*]}"
+deb=${debs[0]}
+
+# Only the programs are shipped, nothing from the build tree besides.
+expected=$(printf './usr/bin/%s\n' "${programs[@]}" | sort)
+shipped=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+[ "$shipped" = "$expected" ] || fail "the package holds"$'\n'"$shipped"$'\n'"instead of"$'\n'"$expected"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6; do
+  [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+bin="$root/usr/bin"
+# A program that links libmatio must bring it along.
+for p in "${programs[@]}"; do
+  if ldd "$bin/$p" | grep -q libmatio && [[ $depends != *libmatio* ]]; then
+    fail "Depends lacks libmatio, which $p links: $depends"
+  fi
+done
+
+# A plain install puts the same programs into PREFIX/bin.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for p in "${programs[@]}"; do
+  [ -x "$scratch/prefix/bin/$p" ] || fail "cmake --install put no $p into PREFIX/bin"
+done
+
+# Usage screens: no argument is a usage error (exit status 255).
+set +e
+"$bin/ombrix" >"$scratch/usage.out" 2>&1; code=$?
+set -e
+[ $code -eq 255 ] || fail "ombrix without arguments exited with $code"
+grep -q "Insert EVENT_STIM events in VMRK file" "$scratch/usage.out" || fail "ombrix printed no usage screen"
+
+"$make_study" "$scratch/study" --trials 4 >/dev/null
+"$bin/ombrix" "$scratch/study/study.txt" >"$scratch/run.out" 2>&1 || { cat "$scratch/run.out"; fail "ombrix failed on the study"; }
+output="$scratch/study/out/s01_stim-s01_reject.vhdr"
+for f in "$output" "${output%.vhdr}.vmrk" "${output%.vhdr}.eeg" "${output%.vhdr}.eeg.event.txt"; do
+  [ -s "$f" ] || fail "ombrix wrote no $f"
+done
+
+if [[ " ${programs[*]} " == *" fenwold "* ]]; then
+  [ -s "$output.mat" ] || fail "ombrix wrote no MAT file"
+  set +e
+  "$bin/fenwold" >"$scratch/usage.out" 2>&1; code=$?
+  set -e
+  [ $code -eq 255 ] || fail "fenwold without arguments exited with $code"
+  grep -q "Converts a valid ASC or BRAINAMP file towards MAT format" "$scratch/usage.out" || fail "fenwold printed no usage screen"
+  "$bin/fenwold" "$output" -h "$scratch/mat" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed"; }
+  [ -s "$scratch/mat/s01_stim-s01_reject.vhdr.mat" ] || fail "fenwold wrote no MAT file into $scratch/mat"
+fi
+echo "package: $(basename "$deb") holds ${programs[*]}; Depends: $depends"
