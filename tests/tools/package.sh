@@ -53,19 +53,21 @@ grep -q "Insert EVENT_STIM events in VMRK file" "$scratch/usage.out" || fail "om
 
 "$make_study" "$scratch/study" --trials 4 >/dev/null
 "$bin/ombrix" "$scratch/study/study.txt" >"$scratch/run.out" 2>&1 || { cat "$scratch/run.out"; fail "ombrix failed on the study"; }
-output="$scratch/study/out/s01_stim-s01_reject.vhdr"
-for f in "$output" "${output%.vhdr}.vmrk" "${output%.vhdr}.eeg" "${output%.vhdr}.eeg.event.txt"; do
+# The copy is named after the stimulation file and the data file the list names (.eeg).
+output="$scratch/study/out/s01_stim-s01_reject"
+for f in "$output.vhdr" "$output.vmrk" "$output.eeg" "$output.eeg.event.txt"; do
   [ -s "$f" ] || fail "ombrix wrote no $f"
 done
 
 if [[ " ${programs[*]} " == *" fenwold "* ]]; then
-  [ -s "$output.mat" ] || fail "ombrix wrote no MAT file"
+  [ -s "$output.eeg.mat" ] || fail "ombrix wrote no MAT file"
   set +e
   "$bin/fenwold" >"$scratch/usage.out" 2>&1; code=$?
   set -e
   [ $code -eq 255 ] || fail "fenwold without arguments exited with $code"
   grep -q "Converts a valid ASC or BRAINAMP file towards MAT format" "$scratch/usage.out" || fail "fenwold printed no usage screen"
-  "$bin/fenwold" "$output" -h "$scratch/mat" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed"; }
-  [ -s "$scratch/mat/s01_stim-s01_reject.vhdr.mat" ] || fail "fenwold wrote no MAT file into $scratch/mat"
+  "$bin/fenwold" "$output.vhdr" -h "$scratch/mat" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed"; }
+  mats=("$scratch"/mat/s01_stim-s01_reject.*mat)
+  [ -s "${mats[0]}" ] || fail "fenwold wrote no MAT file into $scratch/mat"
 fi
 echo "package: $(basename "$deb") holds ${programs[*]}; Depends: $depends"

@@ -10,6 +10,6 @@ trap 'rm -rf "$scratch"' EXIT
 
 list=$("$make_study" "$scratch/study" --trials 8)
 "$ombrix" "$list" >"$scratch/ombrix.log"
-brainvision=$scratch/study/out/s01_stim-s01_reject.vhdr.mat
+brainvision=$scratch/study/out/s01_stim-s01_reject.eeg.mat
 [ -f "$brainvision" ] || brainvision=-
 /usr/bin/python3 "$source/tests/tools/plot_events_test.py" "$source" "$scratch/plots" "$brainvision" -
