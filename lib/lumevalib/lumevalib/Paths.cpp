@@ -1,5 +1,6 @@
 #include "lumevalib/Paths.h"
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -83,6 +84,8 @@ void SplitPathToList(const std::string& path, std::vector<std::string>& list)
 std::string WithFolder(const std::string& path)
 {
     if (path.empty() || LastSeparator(path) != std::string::npos) return path;
+    // "D:" or "D:name" names a drive's folder already.
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return path;
     return std::string(1, '.') + Platform::kSeparator + path;
 }
 

@@ -46,7 +46,7 @@ bool IsNumberText(std::string_view text);
 
 // A path as the program takes it in: a name without any separator names a file of the current
 // folder ("." and the separator before it), so that every sibling and output derived from it
-// has a folder; an empty path and a path with a folder are unchanged.
+// has a folder; an empty path, a path with a folder and a drive ("D:", "D:name") are unchanged.
 std::string WithFolder(const std::string& path);
 
 // The one reader of decimal numbers. At the start of text: white space skipped, an optional
