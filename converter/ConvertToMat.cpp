@@ -107,7 +107,9 @@ int ConvertToMat(char** arguments, int count)
         } else if (argument == "-P") {
             settings.pauseAtEnd = true;
         } else if (argument.empty() || argument[0] != '-') {
-            source = argument;
+            // The source enters here: a bare name is a file of the current folder, so that its
+            // siblings and the MAT file are found and written beside it.
+            source = WithFolder(std::string(argument));
         }
     }
 

@@ -100,7 +100,13 @@ int Run(char** arguments, int count)
 
     PrintProcessing(arguments, count, settings);
 
-    OmbrixList list(settings.listFile);
+    // A list that cannot be read ends the run as a failure, so that no script takes it for a
+    // run that did its work.
+    OmbrixList list;
+    if (!OmbrixList::Read(settings.listFile, list)) {
+        Platform::Pause();
+        std::exit(-1);
+    }
     for (COmbrix& environment : list) {
         // An environment whose files are missing is skipped; its reports are printed.
         if (!Validate(environment)) continue;
