@@ -8,10 +8,8 @@ records when it was written.
 Prints each difference and exits 1 when there is one.
 """
 import os
+import subprocess
 import sys
-
-import numpy as np
-from scipy.io import loadmat
 
 
 def files_below(root, skip):
@@ -24,27 +22,16 @@ def files_below(root, skip):
     return found
 
 
-def same_value(a, b):
-    if isinstance(a, dict) or isinstance(b, dict):
-        return (isinstance(a, dict) and isinstance(b, dict) and list(a) == list(b)
-                and all(same_value(a[k], b[k]) for k in a))
-    if isinstance(a, np.ndarray) or isinstance(b, np.ndarray):
-        a, b = np.asarray(a), np.asarray(b)
-        if a.dtype != b.dtype or a.shape != b.shape:
-            return False
-        if a.dtype == object:
-            return all(same_value(x, y) for x, y in zip(a.flat, b.flat))
-        return bool(np.array_equal(a, b, equal_nan=a.dtype.kind in "fc"))
-    if isinstance(a, float) and isinstance(b, float) and a != a and b != b:
-        return True
-    return type(a) is type(b) and a == b
+MAT_DUMP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "matdump.py")
+
+
+def mat_contents(path):
+    """Every variable of a MAT file with its class, size and values, as the MAT tests read them back."""
+    return subprocess.run([sys.executable, MAT_DUMP, path], check=True, capture_output=True).stdout
 
 
 def same_mat(a, b):
-    first = loadmat(a, simplify_cells=True)
-    second = loadmat(b, simplify_cells=True)
-    strip = lambda m: {k: v for k, v in m.items() if not k.startswith("__")}
-    return same_value(strip(first), strip(second))
+    return mat_contents(a) == mat_contents(b)
 
 
 def main(argv):
