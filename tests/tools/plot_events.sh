@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Draws a raster of a study's MAT file and a gaze plot, and checks the refusals.
-#   plot_events.sh SOURCE_DIR OMBRIX MAKE_STUDY
-# Where the programs do not write a kind of MAT file yet, the checks use a
-# generated one of the same layout.
+# Draws the raster of a generated study's MAT file and the gaze plot of a
+# generated eye-tracker recording's MAT file, and checks the refusals.
+#   plot_events.sh SOURCE_DIR OMBRIX MAKE_STUDY FENWOLD
 set -euo pipefail
-source=$1 ombrix=$2 make_study=$3
+source=$1 ombrix=$2 make_study=$3 fenwold=$4
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 list=$("$make_study" "$scratch/study" --trials 8)
 "$ombrix" "$list" >"$scratch/ombrix.log"
 brainvision=$scratch/study/out/s01_stim-s01_reject.eeg.mat
-[ -f "$brainvision" ] || brainvision=-
-/usr/bin/python3 "$source/tests/tools/plot_events_test.py" "$source" "$scratch/plots" "$brainvision" -
+[ -f "$brainvision" ] || { cat "$scratch/ombrix.log"; echo "ombrix wrote no MAT file"; exit 1; }
+
+/usr/bin/python3 "$source/tests/tools/make_asc.py" "$scratch/s01.asc"
+asc=$scratch/s01.asc.mat
+if ! "$fenwold" "$scratch/s01.asc" >"$scratch/fenwold.log" 2>&1 || [ ! -f "$asc" ]; then
+  # Until fenwold converts eye-tracker recordings, a MAT file of their layout stands in.
+  asc=-
+fi
+/usr/bin/python3 "$source/tests/tools/plot_events_test.py" "$source" "$scratch/plots" "$brainvision" "$asc"

@@ -3,8 +3,8 @@
 
     plot_events_test.py SOURCE_DIR SCRATCH BRAINVISION_MAT ASC_MAT
 
-Each MAT file given is either a real one written by the programs or "-", in
-which case a small one with the same layout is generated here.
+The eye-tracker MAT file may be "-": a small one with the layout fenwold
+writes is then generated here.
 """
 import os
 import subprocess
@@ -32,28 +32,6 @@ def events_struct(rows):
 
 def char_rows(names, width):
     return np.array([n.ljust(width, "\0") for n in names])
-
-
-def generated_brainvision(path):
-    # Three segments of 500 samples at 1000 Hz: a reference trigger 50 samples
-    # in, two triggers and two EVENT_STIM markers after it.
-    rows = []
-    for s in range(3):
-        start = 1 + 500 * s
-        rows += [(256, start, start), (20, start + 50, start + 51), (3, start + 120, start + 121),
-                 (2001, start + 50, start + 50), (5, start + 300, start + 301), (2004, start + 300, start + 300)]
-    params = {"binaryFormat": np.uint16(0), "samplingRate": 1000.0, "nbOfChannels": np.uint32(2),
-              "nbOfSamples": np.uint32(1500), "channelNames": char_rows(["E1", "E2"], 16),
-              "channelGains": np.array([[0.1, 0.1]])}
-    types = {"Target": np.uint16(3), "Response": np.uint16(5), "TrialStart": np.uint16(20),
-             "NewSegment": np.uint16(256), "FaceLeft": np.uint16(2001), "HouseRight": np.uint16(2004)}
-    segments = [r for r in rows if r[0] == 256]
-    savemat(path, {"EegAcq": {"Data": {"Params": params},
-                              "Events": {"EventTypes": types,
-                                         "EventStims": events_struct([r for r in rows if r[0] >= 2000]),
-                                         "Segments": events_struct(segments),
-                                         "Triggers": events_struct([r for r in rows if r[0] < 256]),
-                                         "AllEvents": events_struct(rows)}}})
 
 
 def generated_asc(path):
@@ -108,9 +86,6 @@ def main(argv):
     source, scratch, brainvision, asc = argv[1:5]
     script = os.path.join(source, "scripts", "plot-events")
     os.makedirs(scratch, exist_ok=True)
-    if brainvision == "-":
-        brainvision = os.path.join(scratch, "generated.vhdr.mat")
-        generated_brainvision(brainvision)
     if asc == "-":
         asc = os.path.join(scratch, "generated.asc.mat")
         generated_asc(asc)
