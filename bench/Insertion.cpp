@@ -71,8 +71,8 @@ bool MakeStudy(const std::string& dir, int channels, int markers, int stimsPerTr
 // after rejection; negative when the insertion fails.
 double InsertionTime(const std::string& dir)
 {
-    OmbrixList list(dir + "/study.txt");
-    if (list.empty() || !Validate(list.front())) return -1.0;
+    OmbrixList list;
+    if (!OmbrixList::Read(dir + "/study.txt", list) || list.empty() || !Validate(list.front())) return -1.0;
     COmbrix& environment = list.front();
     RunSettings settings;
     settings.eventStimMode = true;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "Console.h"
+#include "ConvertToMat.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
@@ -16,27 +18,6 @@
 namespace {
 
 constexpr const char* kProgramName = "Ombrix";
-
-// Every console line is flushed at once so that it keeps its place among the reports.
-void Line(std::string_view text = {})
-{
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void PrintBanner(char** arguments, int count, const char* programName)
-{
-    Line("Software version : Release 2014-07-21");
-    Line();
-    std::string command = programName;
-    for (int i = 0; i < count; ++i) {
-        command.push_back(' ');
-        command.append(arguments[i]);
-    }
-    Line(command);
-    Line();
-}
 
 [[noreturn]] void PrintUsage(char** arguments, int count, int reason, std::string_view message,
                              std::string_view detail)
@@ -119,7 +100,13 @@ int Run(char** arguments, int count)
 
     PrintProcessing(arguments, count, settings);
 
-    OmbrixList list(settings.listFile);
+    // A list that cannot be read ends the run as a failure, so that no script takes it for a
+    // run that did its work.
+    OmbrixList list;
+    if (!OmbrixList::Read(settings.listFile, list)) {
+        Platform::Pause();
+        std::exit(-1);
+    }
     for (COmbrix& environment : list) {
         // An environment whose files are missing is skipped; its reports are printed.
         if (!Validate(environment)) continue;
@@ -137,13 +124,15 @@ int Run(char** arguments, int count)
         const std::string outputPath = OutputPath(settings, GetValue(environment, "outputFullPath"));
         if (!recording.SaveEegLab(outputPath, settings)) {
             // Nothing after a failed save can be trusted to land: the whole run stops here.
-            std::string message = "!!! Error saving data as  EegLab format -> " + outputPath + "\n";
-            std::fwrite(message.data(), 1, message.size(), stderr);
-            std::fflush(stderr);
-            Platform::Pause();
-            std::exit(-3);
+            FatalExit("!!! Error saving data as  EegLab format -> " + outputPath, -3);
         }
-        // The output copy is converted to a MAT file here, once the converter exists.
+        // The researcher works on the MAT file: the output copy is converted at once. On failure the
+        // converter ends the run itself with its own message and exit code.
+        // The samples read for the copy are not needed again: the converter reads the copy itself.
+        recording.myEEG.reset();
+        std::string converterArgument = outputPath;
+        char* converterArguments[] = {converterArgument.data()};
+        ConvertToMat(converterArguments, 1);
     }
 
     Line("!!! Ombrix END !!! ");

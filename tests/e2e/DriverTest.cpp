@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 
 namespace {
@@ -44,6 +46,22 @@ TEST(Driver, LastFileNameWinsAndBothAreEchoed)
                                "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
+}
+
+// A list that exists but cannot be read ends the run as a failure: a script
+// must not take it for a run that did its work.
+TEST(Driver, UnreadableListEndsTheRunWithoutTheEndLine)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "list.txt");
+    auto r = RunProgram(OMBRIX_BINARY, {"list.txt"}, dir.path());
+    EXPECT_EQ(r.out, kBanner + "Ombrix list.txt\n\n"
+                               "Processing \n  OmbrixFileName    : list.txt\n\n"
+                               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (201) File::Read::File::pf list.txt\n"
+                               "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (64) "
+                               "OmbrixList::OmbrixList::File::ReadInString list.txt\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 255);
 }
 
 }  // namespace

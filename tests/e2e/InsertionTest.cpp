@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -38,10 +39,11 @@ std::string Stim(int code, std::uint32_t position)
     return "Stimulus," + std::string(description) + "," + std::to_string(position) + ",1,0";
 }
 
-std::string Header(const std::string& name, bool markerFileFirst = false)
+std::string Header(const std::string& name, bool markerFileFirst = false, bool spacedKeys = false)
 {
-    const std::string data = "DataFile=" + name + ".eeg\r\n";
-    const std::string markers = "MarkerFile=" + name + ".vmrk\r\n";
+    const std::string equals = spacedKeys ? " = " : "=";
+    const std::string data = "DataFile" + equals + name + ".eeg\r\n";
+    const std::string markers = "MarkerFile" + equals + name + ".vmrk\r\n";
     return "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\n" +
            (markerFileFirst ? markers + data : data + markers) +
            "DataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\nNumberOfChannels=1\r\n"
@@ -123,13 +125,20 @@ struct Study {
     std::optional<std::string> clean;
     int reference = 20;
     bool markerFileFirst = false;
+    bool spacedKeys = false;               // the recording's header writes "DataFile = ..."
     std::string recording = "reject.eeg";  // how the list names the recording after rejection
+    bool recordingWithoutFolder = false;   // the list names it by its file name alone
+    bool defaultOutput = false;            // the list gives no output directory
+    std::function<void(std::string&)> prepareHeader;  // changes the recording's header text
     bool cleanIsDirectory = false;     // a directory stands where the clean file is named
     bool stimulationsMissing = false;  // the event-stimulation file is not written
 
     TempDir dir;
 
-    std::string Output(const std::string& extension) const { return dir / ("out/stim-reject." + extension); }
+    std::string Output(const std::string& extension) const
+    {
+        return dir / ((defaultOutput ? "" : "out/") + ("stim-reject." + extension));
+    }
 
     testsupport::RunResult Run()
     {
@@ -137,13 +146,16 @@ struct Study {
         WriteFile(dir / "sync.vmrk", testsupport::MarkerText(sync));
         WriteFile(dir / "sync.eeg", Samples(6000));
         WriteFile(dir / "sync.eeg.event.txt", log);
-        WriteFile(dir / "reject.vhdr", Header("reject", markerFileFirst));
+        std::string header = Header("reject", markerFileFirst, spacedKeys);
+        if (prepareHeader) prepareHeader(header);
+        WriteFile(dir / "reject.vhdr", header);
         WriteFile(dir / "reject.vmrk", testsupport::MarkerText(reject));
         WriteFile(dir / "reject.eeg", Samples(3000));
         if (!stimulationsMissing) WriteFile(dir / "stim.txt", stimulations);
-        std::string list = "eegRejectFileFullPath = " + dir / recording + "\n" +
+        std::string list = "eegRejectFileFullPath = " + (recordingWithoutFolder ? recording : dir / recording) + "\n" +
                            "eventStimFileFullPath = " + dir / "stim.txt" + "\n" +
-                           "synchroFileFullPath = " + dir / "sync.eeg" + "\n" + "outputFullPath = " + dir / "out" + "\n";
+                           "synchroFileFullPath = " + dir / "sync.eeg" + "\n" +
+                           "outputFullPath = " + (defaultOutput ? std::string() : dir / "out") + "\n";
         if (cleanIsDirectory) std::filesystem::create_directory(dir / "clean.txt");
         else if (clean) WriteFile(dir / "clean.txt", *clean);
         if (clean || cleanIsDirectory) list += "cleanFileFullPath = " + dir / "clean.txt" + "\n";
@@ -263,21 +275,63 @@ TEST(Insertion, CodeLogNamesAndCountsEveryCodeOfTheOutput)
 }
 
 // The output triple is named after the data file however the list names the
-// recording, and its header names the output files whatever their order.
-TEST(Insertion, OutputHeaderNamesTheOutputFilesWhateverTheirOrder)
+// recording, and its header names the output files whatever the order and
+// spacing of its keys, also when the copy lands beside the source.
+TEST(Insertion, OutputHeaderNamesTheOutputFiles)
 {
-    for (const bool markerFileFirst : {false, true}) {
+    const struct {
+        const char* what;
+        bool markerFileFirst, spacedKeys, defaultOutput, withoutFolder;
+        std::string recording;
+    } cases[] = {
+        {"keys in the usual order", false, false, false, false, "reject.eeg"},
+        {"marker file key first, recording named by its header", true, false, false, false, "reject.vhdr"},
+        {"keys written with blanks, output beside the source", false, true, true, false, "reject.eeg"},
+        {"keys written with blanks, named by its markers", true, true, false, false, "reject.vmrk"},
+        {"recording named without a folder", false, false, true, true, "reject.eeg"},
+        {"header named without a folder", false, true, false, true, "reject.vhdr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Study study;
-        study.markerFileFirst = markerFileFirst;
-        if (markerFileFirst) study.recording = "reject.vhdr";
-        ASSERT_EQ(study.Run().code, 0);
+        study.markerFileFirst = c.markerFileFirst;
+        study.spacedKeys = c.spacedKeys;
+        study.defaultOutput = c.defaultOutput;
+        study.recordingWithoutFolder = c.withoutFolder;
+        study.recording = c.recording;
+        const auto r = study.Run();
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(Count(r.out, "ERROR in : ") + Count(r.out, "WARNING in : "), 0u) << r.out;
         EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
+        EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), OneTrialOutput({"Stimulus,S2005,801,1,0"}));
         std::string expected = ReadFile(study.dir / "reject.vhdr");
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"DataFile=reject.eeg", "DataFile=stim-reject.eeg"},
-                                       {"MarkerFile=reject.vmrk", "MarkerFile=stim-reject.vmrk"}})
-            expected.replace(expected.find(from), from.size(), to);
-        EXPECT_EQ(ReadFile(study.Output("vhdr")), expected) << markerFileFirst;
+        for (const std::string& file : {std::string("reject.eeg"), std::string("reject.vmrk")})
+            expected.replace(expected.find(file), file.size(), "stim-" + file);
+        EXPECT_EQ(ReadFile(study.Output("vhdr")), expected);
     }
+}
+
+// A header is read for the recording it belongs to: one that names another
+// recording's data file would bring that recording's header and markers.
+TEST(Insertion, AHeaderNamingAnotherRecordingsDataIsRefused)
+{
+    Study study;
+    study.recording = "reject.vhdr";
+    WriteFile(study.dir / "other.vhdr", Header("other"));
+    WriteFile(study.dir / "other.vmrk", testsupport::MarkerText(OneTrialReject()));
+    WriteFile(study.dir / "other.eeg", Samples(3000));
+    // Written by Run: reject.vhdr names other.eeg.
+    study.prepareHeader = [](std::string& text) { text.replace(text.find("reject.eeg"), 10, "other.eeg"); };
+    const auto r = study.Run();
+    EXPECT_EQ(r.code, 0);
+    const std::string tail = "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile "
+                             "header names the data file of another recording " + study.dir / "reject.vhdr" + " -> " +
+                             study.dir / "other.eeg" + "\n"
+                             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file " +
+                             study.dir / "reject.vhdr" + "\n!!! Ombrix END !!! \n";
+    EXPECT_TRUE(r.out.ends_with(tail)) << r.out;
+    EXPECT_FALSE(testsupport::Exists(study.dir / "out/stim-other.vhdr"));
+    EXPECT_FALSE(testsupport::Exists(study.Output("vhdr")));
 }
 
 TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)

@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (record.channelNames.size() != record.nbOfChannels || record.channelGains.size() != record.nbOfChannels))
         std::abort();
     record.ReadBinaryFormat(header);
-    (void)BrainampVhdr::ResolveDataFile(header);
-    BrainampVhdr::SaveEegLab(fuzz::Scratch() + "/rec.eeg", fuzz::Scratch() + "/out/copy.eeg");
+    std::string dataPath;
+    (void)BrainampVhdr().ResolveDataFile(header, dataPath);
+    record.SaveEegLab(fuzz::Scratch() + "/rec.eeg", fuzz::Scratch() + "/out/copy.eeg");
     return 0;
 }
 

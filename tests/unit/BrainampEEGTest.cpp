@@ -8,8 +8,6 @@
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "lumevalib/BrainampEEG.h"
-#include "lumevalib/BrainampVhdr.h"
-#include "lumevalib/BrainampVmrk.h"
 #include "lumevalib/File.h"
 
 namespace {
@@ -32,37 +30,18 @@ BrainampEEG<std::int16_t> Counting(std::size_t count, std::size_t room = 0)
     return eeg;
 }
 
-// The values after InsertGaps, the same whether the store had room for the fill or not, and
-// whether the data file was read with these gaps, or others, already in place.
+// The values of a data file 0, 1, 2, ... (count of them) read with the gaps put back in place.
 std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentGap>& gaps, std::uint16_t channels,
                                    bool vectorized)
 {
-    auto fresh = Counting(count);
-    auto roomy = Counting(count, 1000);
-    EXPECT_TRUE(fresh.InsertGaps(gaps, channels, vectorized));
-    EXPECT_TRUE(roomy.InsertGaps(gaps, channels, vectorized));
-    EXPECT_EQ(fresh.values, roomy.values) << "with and without room";
-    EXPECT_EQ(fresh.modified, roomy.modified);
-
     TempDir dir;
     WriteFile(dir / "s.eeg", Bytes(Counting(count).values));
-    const struct {
-        const char* what;
-        std::vector<SegmentGap> placed;
-        bool vectorized;
-    } reads[] = {{"read in place", gaps, vectorized},
-                 {"read in place for other gaps", {{1, 3}}, vectorized},
-                 {"read in place for the other orientation", gaps, !vectorized}};
-    for (const auto& read : reads) {
-        BrainampEEG<std::int16_t> eeg;
-        eeg.valNaN = kFill;
-        EXPECT_TRUE(eeg.ProcessRestored(dir / "s.eeg", read.placed, channels, read.vectorized)) << read.what;
-        EXPECT_EQ(eeg.GetSize(), count) << read.what;
-        EXPECT_TRUE(eeg.InsertGaps(gaps, channels, vectorized)) << read.what;
-        EXPECT_EQ(eeg.values, fresh.values) << read.what;
-        EXPECT_EQ(eeg.modified, fresh.modified) << read.what;
-    }
-    return {fresh.values.begin(), fresh.values.end()};
+    BrainampEEG<std::int16_t> eeg;
+    eeg.valNaN = kFill;
+    EXPECT_TRUE(eeg.ProcessRestored(dir / "s.eeg", gaps, channels, vectorized));
+    EXPECT_TRUE(eeg.InsertMissingSegments());
+    EXPECT_EQ(eeg.modified, eeg.values.size() != count);
+    return {eeg.values.begin(), eeg.values.end()};
 }
 
 std::vector<std::int16_t> Range(int from, int to)
@@ -168,7 +147,30 @@ TEST(BrainampEEG, NothingIsPutBackBeyondTheValuesHeldOrForEmptyGaps)
     for (const auto& c : cases) EXPECT_EQ(Restored(c.count, c.gaps, 2, c.vectorized), c.expected) << c.what;
 }
 
-// Reading each piece into its restored place gives the bytes of reading then restoring, fill
+// The restored data built the plain way, value by value: before each point of a run (the whole
+// data when multiplexed, each channel's points when vectorized) come the fill values of the gaps
+// at that point; the part of a point the file ends with stays last.
+template <typename T>
+std::vector<T> RestoredByHand(const std::vector<T>& data, std::vector<SegmentGap> gaps, std::uint64_t channels,
+                              bool vectorized, T fill)
+{
+    const std::uint64_t points = data.size() / channels;
+    const std::uint64_t runs = vectorized ? channels : 1, scale = vectorized ? 1 : channels;
+    std::vector<T> out;
+    for (std::uint64_t run = 0; run < runs; ++run) {
+        const std::uint64_t base = run * points * (vectorized ? 1 : 0);
+        for (std::uint64_t point = 0; point <= points; ++point) {
+            for (const SegmentGap& gap : gaps)
+                if (gap.position == point) out.insert(out.end(), gap.points * scale, fill);
+            if (point == points) break;
+            for (std::uint64_t k = 0; k < scale; ++k) out.push_back(data[base + point * scale + k]);
+        }
+    }
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(points * channels), data.end());
+    return out;
+}
+
+// Reading each piece into its restored place gives the bytes of the plain restoration, fill
 // values included, for every sample type and both orientations.
 template <typename T>
 void ExpectReadInPlaceAsRestored(const std::string& path, T fill, bool vectorized)
@@ -177,19 +179,17 @@ void ExpectReadInPlaceAsRestored(const std::string& path, T fill, bool vectorize
     std::iota(data.begin(), data.end(), T(1));
     WriteFile(path, Bytes(data));
     const std::vector<SegmentGap> gaps{{30, 2}, {0, 1}, {10, 4}, {40, 3}, {41, 5}};
-    BrainampEEG<T> read;
     BrainampEEG<T> direct;
-    read.valNaN = direct.valNaN = fill;
-    ASSERT_TRUE(read.Process(path));
-    ASSERT_TRUE(read.InsertGaps(gaps, 3, vectorized));
+    direct.valNaN = fill;
     ASSERT_TRUE(direct.ProcessRestored(path, gaps, 3, vectorized));
-    ASSERT_TRUE(direct.InsertGaps(gaps, 3, vectorized));
-    EXPECT_EQ(read.values.size(), 3u * 50 + 2);
+    ASSERT_TRUE(direct.InsertMissingSegments());
+    EXPECT_EQ(direct.values.size(), 3u * 50 + 2);
     EXPECT_TRUE(direct.modified);
-    EXPECT_EQ(Bytes(direct.values), Bytes(read.values)) << sizeof(T) << (vectorized ? " vectorized" : " multiplexed");
+    EXPECT_EQ(Bytes(direct.values), Bytes(RestoredByHand<T>(data, gaps, 3, vectorized, fill)))
+        << sizeof(T) << (vectorized ? " vectorized" : " multiplexed");
 }
 
-TEST(BrainampEEG, ReadingInPlaceGivesTheBytesOfReadingThenRestoring)
+TEST(BrainampEEG, ReadingInPlaceGivesTheBytesOfThePlainRestoration)
 {
     TempDir dir;
     for (const bool vectorized : {false, true}) {
@@ -201,36 +201,17 @@ TEST(BrainampEEG, ReadingInPlaceGivesTheBytesOfReadingThenRestoring)
 
 TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)
 {
-    auto eeg = Counting(4);
+    TempDir dir;
+    WriteFile(dir / "s.eeg", Bytes(Counting(4).values));
+    BrainampEEG<std::int16_t> eeg;
+    eeg.valNaN = kFill;
+    ASSERT_TRUE(eeg.ProcessRestored(dir / "s.eeg", {{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
     CaptureStdout capture;
-    EXPECT_FALSE(eeg.InsertGaps({{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
-    EXPECT_NE(capture.Finish().find("BrainampEEG::InsertMissingSegments::reserve"), std::string::npos);
+    EXPECT_FALSE(eeg.InsertMissingSegments());
+    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (112) "
+                                "BrainampEEG::InsertMissingSegments::reserve " + (dir / "s.eeg") + "\n");
     EXPECT_EQ(std::vector<std::int16_t>(eeg.values.begin(), eeg.values.end()), Range(0, 4));
     EXPECT_FALSE(eeg.modified);
-}
-
-TEST(BrainampEEG, InsertMissingSegmentsFollowsTheSegmentStarts)
-{
-    BrainampVmrk markers;
-    for (std::uint32_t position : {0u, 100u, 250u}) markers.markers.emplace_back("", position, "");
-    markers.markers[1].missingPoints = 10;
-    markers.markers[2].missingPoints = 5;
-    markers.segments = {0, 1, 2};
-    BrainampVhdr header;
-    header.nbOfChannels = 2;
-    header.dataOrientation = 0;
-
-    auto eeg = Counting(600);
-    ASSERT_TRUE(eeg.InsertMissingSegments(markers, header));
-    EXPECT_EQ(eeg.values.size(), 630u);
-    EXPECT_TRUE(eeg.modified);
-
-    // Marker-based segments are epochs, not cut-outs: nothing is restored.
-    header.segmentationType = 1;
-    auto epochs = Counting(600);
-    ASSERT_TRUE(epochs.InsertMissingSegments(markers, header));
-    EXPECT_EQ(std::vector<std::int16_t>(epochs.values.begin(), epochs.values.end()), Range(0, 600));
-    EXPECT_FALSE(epochs.modified);
 }
 
 TEST(BrainampEEG, SavesValuesAndTheRawCopyOnlyWhenRestored)
@@ -247,7 +228,8 @@ TEST(BrainampEEG, SavesValuesAndTheRawCopyOnlyWhenRestored)
     ASSERT_TRUE(eeg.SaveRawData());
     EXPECT_FALSE(testsupport::Exists(dir / "s1.raw"));
 
-    ASSERT_TRUE(eeg.InsertGaps({{1, 1}}, 2, false));
+    WriteFile(dir / "s1.eeg", Bytes(Range(0, 6)));
+    ASSERT_TRUE(eeg.ProcessRestored(dir / "s1.eeg", {{1, 1}}, 2, false));
     ASSERT_TRUE(eeg.SaveRawData());
     EXPECT_EQ(testsupport::ReadFile(dir / "s1.raw"), Bytes(Join({Range(0, 2), Fill(2), Range(2, 6)})));
     EXPECT_TRUE(eeg.CheckSize(4, 2));

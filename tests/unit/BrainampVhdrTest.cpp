@@ -163,7 +163,7 @@ TEST(BrainampVhdr, LookupMatchingRules)
     };
     std::vector<std::string> values;
     CaptureStdout capture;
-    for (const auto& c : cases) values.push_back(BrainampVhdr::GetHeaderValue(path, c.section, c.key, "default"));
+    for (const auto& c : cases) values.push_back(BrainampVhdr().GetHeaderValue(path, c.section, c.key, "default"));
     EXPECT_EQ(capture.Finish(), "");
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].key;
 }
@@ -175,9 +175,9 @@ TEST(BrainampVhdr, UnreadableOrEmptyHeaderGivesEmptyText)
     WriteFile(empty, "");
     const std::string missing = dir / "missing.vhdr";
     CaptureStdout capture;
-    EXPECT_EQ(BrainampVhdr::GetHeaderValue(empty, "Common Infos", "DataType", "default"), "");
-    EXPECT_EQ(BrainampVhdr::GetHeaderValue(missing, "Common Infos", "DataType", "default"), "");
-    EXPECT_EQ(BrainampVhdr::GetHeaderInt(missing, "Common Infos", "NumberOfChannels"), 0);
+    EXPECT_EQ(BrainampVhdr().GetHeaderValue(empty, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr().GetHeaderValue(missing, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr().GetHeaderInt(missing, "Common Infos", "NumberOfChannels"), 0);
     EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n" +
                                     "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n");
 }
@@ -222,7 +222,7 @@ TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
         ASSERT_EQ(header.channelNames.size(), 23u);
         for (int i = 1; i <= 23; ++i) {
             const std::string value =
-                BrainampVhdr::GetHeaderValue(path, "Channel Infos", "Ch" + std::to_string(i), "");
+                BrainampVhdr().GetHeaderValue(path, "Channel Infos", "Ch" + std::to_string(i), "");
             EXPECT_EQ(header.channelNames[i - 1], value.substr(0, value.find(','))) << text << i;
         }
     }
@@ -261,7 +261,7 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
         "DataPoints=1500";
     WriteFile(dir / "s1.vhdr", header);
     CaptureStdout capture;
-    ASSERT_TRUE(BrainampVhdr::SaveEegLab(source, out));
+    ASSERT_TRUE(BrainampVhdr().SaveEegLab(source, out));
     EXPECT_EQ(capture.Finish(), "");
     EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"),
               "Brain Vision Data Exchange Header File Version 1.0\r\n"
@@ -271,10 +271,20 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
               "NumberOfChannels=2\r\n"
               "DataPoints=1500");
 
-    // A value on the last line runs to the end of the text; a missing key is left alone.
-    WriteFile(dir / "s1.vhdr", "[Common Infos]\nDataFile=s1.dat");
-    ASSERT_TRUE(BrainampVhdr::SaveEegLab(source, out));
-    EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"), "[Common Infos]\nDataFile=ev-s1.dat");
+    // A value on the last line runs to the end of the text; a missing key is left alone; keys
+    // written with blanks around them are the same keys, and their spacing stays.
+    const std::pair<std::string, std::string> cases[] = {
+        {"[Common Infos]\nDataFile=s1.dat", "[Common Infos]\nDataFile=ev-s1.dat"},
+        {"[Common Infos]\r\nDataFile = s1.dat\r\n MarkerFile\t=  s1.vmrk \r\n",
+         "[Common Infos]\r\nDataFile = ev-s1.dat\r\n MarkerFile\t=  ev-s1.vmrk \r\n"},
+        {"; DataFile=comment.dat\nOldDataFile=x\nDataFile=\nMarkerFile=s1.vmrk\n",
+         "; DataFile=comment.dat\nOldDataFile=x\nDataFile=ev-s1.dat\nMarkerFile=ev-s1.vmrk\n"},
+    };
+    for (const auto& [text, expected] : cases) {
+        WriteFile(dir / "s1.vhdr", text);
+        ASSERT_TRUE(BrainampVhdr().SaveEegLab(source, out));
+        EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"), expected);
+    }
 }
 
 TEST(BrainampVhdr, OutputHeaderFailuresAreReported)
@@ -282,16 +292,16 @@ TEST(BrainampVhdr, OutputHeaderFailuresAreReported)
     TempDir dir;
     {
         CaptureStdout capture;
-        EXPECT_FALSE(BrainampVhdr::SaveEegLab(dir / "none.eeg", dir / "out.eeg"));
+        EXPECT_FALSE(BrainampVhdr().SaveEegLab(dir / "none.eeg", dir / "out.eeg"));
         const std::string text = capture.Finish();
-        EXPECT_NE(text.find("(211) File::ReadInString::Exists " + dir / "none.vhdr"), std::string::npos) << text;
+        EXPECT_NE(text.find("(87) File don't extist " + dir / "none.vhdr"), std::string::npos) << text;
         EXPECT_NE(text.find("\nERROR in : " + kVhdr + " (269) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
                   std::string::npos);
     }
     WriteFile(dir / "s1.vhdr", "[Common Infos]\nDataFile=s1.eeg\n");
     WriteFile(dir / "blocked", "");
     CaptureStdout capture;
-    EXPECT_FALSE(BrainampVhdr::SaveEegLab(dir / "s1.eeg", dir / "blocked/out.eeg"));
+    EXPECT_FALSE(BrainampVhdr().SaveEegLab(dir / "s1.eeg", dir / "blocked/out.eeg"));
     EXPECT_NE(capture.Finish().find("File::Write::pf"), std::string::npos);
 }
 
@@ -310,7 +320,6 @@ TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
         {dir / "named.vmrk", dir / "named.dat"},          // through its header
         {dir / "named.VHDR", dir / "named.dat"},
         {dir / "stale.vhdr", dir / "stale.eeg"},          // names a missing file: the ".eeg" sibling
-        {dir / "escape.vhdr", dir / "named.dat"},         // only the name, in the header's folder
         {dir / "self.vhdr", dir / "self.eeg"},            // never the header itself
         {dir / "blank.vhdr", dir / "blank.eeg"},
         {dir / "nohdr.vmrk", dir / "nohdr.eeg"},
@@ -319,9 +328,34 @@ TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
     };
     std::vector<std::string> resolved;
     CaptureStdout capture;
-    for (const auto& c : cases) resolved.push_back(BrainampVhdr::ResolveDataFile(c.first));
+    for (const auto& c : cases) {
+        std::string data;
+        EXPECT_TRUE(BrainampVhdr().ResolveDataFile(c.first, data)) << c.first;
+        resolved.push_back(data);
+    }
     EXPECT_EQ(capture.Finish(), "");
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(resolved[i], cases[i].second) << cases[i].first;
+}
+
+TEST(BrainampVhdr, AHeaderNamingAnotherRecordingsDataFileIsRefused)
+{
+    // Header and markers are found next to the data file: through other.eeg they would be
+    // other.vhdr and other.vmrk, not the files named. Only the name counts, in the header's folder.
+    TempDir dir;
+    WriteFile(dir / "other.eeg", "");
+    for (const char* value : {"other.eeg", "../other.eeg", " other.eeg "}) {
+        WriteFile(dir / "x.vhdr", std::string("[Common Infos]\nDataFile=") + value + "\n");
+        for (const std::string& named : {dir / "x.vhdr", dir / "x.vmrk"}) {
+            CaptureStdout capture;
+            std::string data;
+            EXPECT_FALSE(BrainampVhdr().ResolveDataFile(named, data)) << value;
+            EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr +
+                                            " (312) BrainampVhdr::ResolveDataFile header names the data file of "
+                                            "another recording " + (dir / "x.vhdr") + " -> " + (dir / "other.eeg") +
+                                            "\n")
+                << value;
+        }
+    }
 }
 
 TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
@@ -357,9 +391,17 @@ TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
         EXPECT_EQ(header.channelGains.size(), header.nbOfChannels) << path;
         EXPECT_GT(header.samplingInterval, 0.0) << path;
         EXPECT_NE(header.binaryFormat, -1) << path;
-        // Named by its header, a recording reads the data file that header names.
-        const std::string data = BrainampVhdr::ResolveDataFile(path);
-        EXPECT_TRUE(testsupport::Exists(data)) << path << " -> " << data;
+        // Named by its header, a recording reads the data file that header names, or is refused
+        // when that file belongs to another recording.
+        std::string data;
+        CaptureStdout resolving;
+        if (BrainampVhdr().ResolveDataFile(path, data)) {
+            EXPECT_TRUE(testsupport::Exists(data)) << path << " -> " << data;
+            EXPECT_EQ(resolving.Finish(), "") << path;
+        } else {
+            EXPECT_NE(resolving.Finish().find("header names the data file of another recording " + path + " -> "),
+                      std::string::npos) << path;
+        }
     }
 }
 

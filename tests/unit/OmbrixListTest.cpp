@@ -21,7 +21,9 @@ std::string Missing(const std::string& path)
 OmbrixList ReadList(const TempDir& dir, const std::string& text)
 {
     WriteFile(dir / "list.txt", text);
-    return OmbrixList(dir / "list.txt");
+    OmbrixList list;
+    EXPECT_TRUE(OmbrixList::Read(dir / "list.txt", list));
+    return list;
 }
 
 TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
@@ -46,7 +48,7 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     const COmbrix& first = list[0];
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), "second");                  // a later line replaces
+    EXPECT_EQ(GetValue(first, "outputFullPath"), "./second");  // a later line replaces; a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.hasReferenceTrigger);
     EXPECT_TRUE(first.stimulationDictionary.empty());
@@ -88,7 +90,7 @@ TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
     // A block cut short by the end of the file is kept, so its problems get reported.
     list = ReadList(dir, "a=1\nreferenceTrigger=1\n\neegRejectFileFullPath=x.vhdr\nb=2\n");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), "x.vhdr");
+    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), "./x.vhdr");
     EXPECT_FALSE(list[1].hasReferenceTrigger);
 
     // A closing line without a line end still belongs to its block; a lone
@@ -120,13 +122,15 @@ TEST(OmbrixList, OverlongLineEndsTheReadingWithAReport)
     EXPECT_EQ(list[0].referenceTrigger, 1);
 }
 
-TEST(OmbrixList, UnreadableListGivesNoEnvironment)
+TEST(OmbrixList, UnreadableListIsAFailure)
 {
     TempDir dir;
     CaptureStdout capture;
-    const OmbrixList list(dir.path());
+    OmbrixList list;
+    list.emplace_back();
+    EXPECT_FALSE(OmbrixList::Read(dir.path(), list));
     const std::string text = capture.Finish();
-    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.size(), 1u);  // left as it was
     EXPECT_NE(text.find("(64) OmbrixList::OmbrixList::File::ReadInString " + dir.path() + "\n"), std::string::npos)
         << text;
 }
@@ -165,19 +169,20 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
                   Missing(dir / "plain/sub") + Missing(dir / "missing.vhdr") + Missing(""));
 }
 
-TEST(Validate, RecordingWithoutDirectoryWritesToTheWorkingDirectory)
+TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
 {
     TempDir dir;
     WriteFile(dir / "rec.vhdr", "");
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    COmbrix environment;
-    environment["eegRejectFileFullPath"] = "rec.vhdr";
-    environment["synchroFileFullPath"] = "rec.vhdr";
-    const bool valid = Validate(environment);
+    OmbrixList list = ReadList(dir, "eegRejectFileFullPath = rec.vhdr\nsynchroFileFullPath = rec.vhdr\n"
+                                    "outputFullPath = \nreferenceTrigger = 1\n");
+    const bool valid = !list.empty() && Validate(list[0]);
     std::filesystem::current_path(saved);
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(GetValue(environment, "outputFullPath"), ".");  // not the recording's own name
+    ASSERT_TRUE(valid);
+    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), "./rec.vhdr");
+    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), "./rec.vhdr");
+    EXPECT_EQ(GetValue(list[0], "outputFullPath"), ".");  // not the recording's own name
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ TEST(ReplaceExtension, JoinsDirectoryNameAndNewExtension)
     EXPECT_EQ(JoinPath("/d", "n", "e"), "/d/n.e");
 }
 
+TEST(WithFolder, ABareNameIsAFileOfTheCurrentFolder)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"s1.eeg", "./s1.eeg"}, {"out", "./out"}, {"", ""}, {"d/s1.eeg", "d/s1.eeg"},
+        {"d\\s1.eeg", "d\\s1.eeg"}, {"/s1.eeg", "/s1.eeg"}, {"D:", "D:"}, {"D:s1.eeg", "D:s1.eeg"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(WithFolder(path), expected) << path;
+    // Its siblings are then found beside it.
+    EXPECT_EQ(ReplaceExtension(WithFolder("s1.eeg"), "vmrk"), "./s1.vmrk");
+}
+
 TEST(SplitPathToList, KeepsSeparatorsAndGivesDotDirectory)
 {
     const std::vector<std::vector<std::string>> expected = {

@@ -12,6 +12,7 @@
 #include "lumevalib/BrainampVmrk.h"
 
 struct RunSettings;
+struct SegmentPlan;
 
 class Brainamp {
 public:
@@ -22,7 +23,8 @@ public:
     // Records the recording named by path (its data file, header or marker file) in settings: sourceFile
     // is its data file and, outside eventStimMode, matFile that path followed by ".mat". True when the
     // data file and its "vhdr" and "vmrk" siblings exist; otherwise invalidFile names the missing one.
-    // Reports nothing: the caller reports a false result.
+    // Reports nothing but a header that names another recording's data file (then sourceFile and
+    // invalidFile are path): the caller reports a false result.
     bool SetRecordingPath(RunSettings& settings, const std::string& path);
 
     // The sample type of the header next to the data file at path: 0 INT_16, 1 IEEE_FLOAT_32,
@@ -38,12 +40,20 @@ public:
     // Process for the sample type that GetDataType gave; false without a report for any other type.
     bool ProcessDataType(std::int32_t dataType, RunSettings& settings);
 
-    // Puts the rejected segments back as fill values and moves the stimuli onto the recording's clock;
-    // false (after a report) only when the restored data does not fit in memory.
-    bool ProcessDataSegments();
+    // Completes the restoration that plan describes once the samples were read with its gaps in
+    // place: warns of each gap refused, moves the stimuli onto the recording's clock and lets the
+    // sample store confirm the fill; false (after a report) only when the restored data did not fit.
+    bool ProcessDataSegments(const SegmentPlan& plan);
 
     // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath.
     bool SaveEegLab(const std::string& outputPath, RunSettings& settings);
+
+    // Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
+    // "Events" structs, after the ".raw" copy of restored samples, naming the codes from the stimulation
+    // log settings.eventTextFile (written from the markers when it cannot be read). False after the
+    // reports, with neither a partial MAT file nor a partial ".raw" copy left behind. Defined with the
+    // MAT writers, so that only programs that write MAT files link libmatio.
+    bool SaveMatFile(const RunSettings& settings);
 };
 
 extern template bool Brainamp::Process<std::int16_t>(RunSettings&);

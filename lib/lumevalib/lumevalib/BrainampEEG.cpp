@@ -38,30 +38,23 @@ struct GapLayout {
     std::uint64_t total = 0;       // values after restoration
     bool fits = true;              // total was counted without overflow
 
-    // Visits the pieces in order, or from the last.
+    // Visits the pieces in file order.
     template <class Copy, class Fill>
-    void Visit(bool fromLast, Copy&& copy, Fill&& fill) const
+    void Visit(Copy&& copy, Fill&& fill) const
     {
         const std::size_t n = gaps.size();
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const Run& run = runs[fromLast ? runs.size() - 1 - r : r];
+        for (const Run& run : runs) {
             const auto at = [&](std::size_t i) { return run.base + gaps[i].position * run.scale; };
             const auto size = [&](std::size_t i) { return static_cast<std::uint64_t>(gaps[i].points) * run.scale; };
             if (!run.gapped) {
                 copy(run.base, run.base + run.length);
-            } else if (!fromLast) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    copy(i == 0 ? run.base : at(i - 1), at(i));
-                    fill(size(i));
-                }
-                copy(at(n - 1), run.base + run.length);
-            } else {
-                copy(at(n - 1), run.base + run.length);
-                for (std::size_t i = n; i-- > 0;) {
-                    fill(size(i));
-                    copy(i == 0 ? run.base : at(i - 1), at(i));
-                }
+                continue;
             }
+            for (std::size_t i = 0; i < n; ++i) {
+                copy(i == 0 ? run.base : at(i - 1), at(i));
+                fill(size(i));
+            }
+            copy(at(n - 1), run.base + run.length);
         }
     }
 };
@@ -103,7 +96,7 @@ template <typename T>
 bool BrainampEEG<T>::Process(const std::string& path)
 {
     dataPath = path;
-    placedGaps.clear();
+    modified = false;
     if (!Platform::Status(path)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
     if (Lumeva::ReadVector(path, values)) return true;
     return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
@@ -113,25 +106,23 @@ template <typename T>
 bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels,
                                      bool vectorized)
 {
+    unplaced = false;
     std::uint64_t size = 0;
     if (channels == 0 || !Platform::Status(path, &size)) return Process(path);
     const std::uint64_t held = size / sizeof(T);
-    GapLayout layout = LayOut(std::move(gaps), held, channels, vectorized);
-    if (layout.gaps.empty() || !layout.fits || layout.total > values.max_size()) return Process(path);
-    try {
-        values.resize(static_cast<std::size_t>(layout.total));
-    } catch (const std::exception&) {
-        // Without the room the values are read as they are, and the restoration makes a new store.
+    const GapLayout layout = LayOut(std::move(gaps), held, channels, vectorized);
+    if (layout.gaps.empty()) return Process(path);
+    if (!layout.fits || layout.total > values.max_size() ||
+        !TryAllocate([&] { values.resize(static_cast<std::size_t>(layout.total)); })) {
+        unplaced = true;
         return Process(path);
     }
     dataPath = path;
-    placedGaps.clear();
     // Each fill follows the piece read just before it, while that memory is still in the cache.
     Lumeva::File file;
     bool read = file.OpenSequential(path);
     std::uint64_t end = 0;
     layout.Visit(
-        false,
         [&](std::uint64_t from, std::uint64_t to) {
             read = read && file.ReadNext(values.data() + end, (to - from) * sizeof(T));
             end += to - from;
@@ -142,109 +133,17 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
         });
     if (!read) {
         values.resize(static_cast<std::size_t>(held));
+        modified = false;
         return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
     }
-    placedGaps = std::move(layout.gaps);
-    placedChannels = channels;
-    placedVectorized = vectorized;
-    placedFrom = held;
+    modified = true;
     return true;
 }
 
-std::vector<SegmentGap> SegmentStartGaps(const BrainampVmrk& markers, const BrainampVhdr& header)
-{
-    std::vector<SegmentGap> gaps;
-    if (header.segmentationType != 0 || markers.segments.size() < 2) return gaps;
-    gaps.reserve(markers.segments.size());
-    for (const auto index : markers.segments) {
-        if (index >= markers.markers.size()) continue;
-        const CMarker& start = markers.markers[index];
-        if (start.missingPoints > 0) gaps.push_back({start.position, start.missingPoints});
-    }
-    return gaps;
-}
-
 template <typename T>
-bool BrainampEEG<T>::InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header)
+bool BrainampEEG<T>::InsertMissingSegments()
 {
-    return InsertGaps(SegmentStartGaps(markers, header), header.nbOfChannels, header.dataOrientation == 1);
-}
-
-template <typename T>
-bool BrainampEEG<T>::InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized)
-{
-    modified = false;
-    const auto begin = [](Values& list, std::uint64_t index) {
-        return list.begin() + static_cast<std::ptrdiff_t>(index);
-    };
-    if (!placedGaps.empty()) {
-        // The file was read with gaps in place: the same gaps are taken as they are; any others
-        // first put every value back where the data as read has it.
-        const GapLayout placed = LayOut(std::move(placedGaps), placedFrom, placedChannels, placedVectorized);
-        placedGaps.clear();
-        if (channels == placedChannels && vectorized == placedVectorized) {
-            const GapLayout asked = LayOut(gaps, placedFrom, channels, vectorized);
-            const auto same = [](const SegmentGap& a, const SegmentGap& b) {
-                return a.position == b.position && a.points == b.points;
-            };
-            if (std::equal(asked.gaps.begin(), asked.gaps.end(), placed.gaps.begin(), placed.gaps.end(), same)) {
-                modified = true;
-                return true;
-            }
-        }
-        std::uint64_t at = 0;
-        placed.Visit(
-            false,
-            [&](std::uint64_t from, std::uint64_t to) {
-                if (at != from) std::move(begin(values, at), begin(values, at + (to - from)), begin(values, from));
-                at += to - from;
-            },
-            [&](std::uint64_t count) { at += count; });
-        values.resize(static_cast<std::size_t>(placedFrom));
-    }
-    if (channels == 0) return true;
-    const std::uint64_t held = values.size();
-    GapLayout layout = LayOut(std::move(gaps), held, channels, vectorized);
-    if (layout.gaps.empty()) return true;
-    const bool fits = layout.fits && layout.total <= values.max_size();
-    const std::uint64_t total = layout.total;
-
-    if (fits && total <= values.capacity()) {
-        // With room in the store every value moves once, from the last, within it.
-        values.resize(static_cast<std::size_t>(total));
-        std::uint64_t end = total;
-        layout.Visit(
-            true,
-            [&](std::uint64_t from, std::uint64_t to) {
-                if (end != to) std::move_backward(begin(values, from), begin(values, to), begin(values, end));
-                end -= to - from;
-            },
-            [&](std::uint64_t count) {
-                end -= count;
-                std::fill(begin(values, end), begin(values, end + count), valNaN);
-            });
-        modified = true;
-        return true;
-    }
-
-    Values restored;
-    bool reserved = fits;
-    try {
-        if (fits) restored.reserve(static_cast<std::size_t>(total));
-    } catch (const std::bad_alloc&) {
-        reserved = false;
-    } catch (const std::length_error&) {
-        reserved = false;
-    }
-    if (!reserved) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
-    layout.Visit(
-        false,
-        [&](std::uint64_t from, std::uint64_t to) {
-            restored.insert(restored.end(), begin(values, from), begin(values, to));
-        },
-        [&](std::uint64_t count) { restored.insert(restored.end(), count, valNaN); });
-    values.swap(restored);
-    modified = true;
+    if (unplaced) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
     return true;
 }
 

@@ -12,9 +12,6 @@
 
 #include "lumevalib/Platform.h"
 
-class BrainampVhdr;
-class BrainampVmrk;
-
 // One stretch of fill to put back: before point `position` of the data as read, `points` points.
 struct SegmentGap {
     std::uint64_t position = 0;
@@ -58,8 +55,9 @@ public:
     virtual bool Process(const std::string& path) = 0;
     // Number of values held.
     virtual std::uint64_t GetSize() const = 0;
-    // Puts the segment starts' missing points back as fill values; false only when memory fails.
-    virtual bool InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header) = 0;
+    // Confirms the restoration of the gaps that the last read was given: true, with modified set when
+    // fill values are in place; false, after a report, when the restored data did not fit in memory.
+    virtual bool InsertMissingSegments() = 0;
     // True when the number of values equals points × channels.
     virtual bool CheckSize(std::uint64_t points, std::uint16_t channels) const = 0;
     // Removes an old ".raw" copy next to the data file and writes one when fill values were inserted.
@@ -79,14 +77,14 @@ template <typename T>
 class BrainampEEG : public BrainampEegVirt {
 public:
     std::string dataPath;            // the path given to the last Process
-    bool modified = false;           // fill values were inserted by the last InsertMissingSegments
+    bool modified = false;           // fill values were put in place by the last read
     using Values = std::vector<T, UninitializedAllocator<T>>;
     Values values;                   // every value of the file, in file order
     T valNaN = T();                  // the fill value of restored gaps, set by the recording object
 
     bool Process(const std::string& path) override;
-    std::uint64_t GetSize() const override { return placedGaps.empty() ? values.size() : placedFrom; }
-    bool InsertMissingSegments(const BrainampVmrk& markers, const BrainampVhdr& header) override;
+    std::uint64_t GetSize() const override { return values.size(); }
+    bool InsertMissingSegments() override;
     bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
     bool SaveRawData() override;
     bool SaveEeg(const std::string& basePath) const override;
@@ -94,31 +92,18 @@ public:
     double GetValNaN() const override { return static_cast<double>(valNaN); }
     BrainampEEG* GetThis() override { return this; }
 
-    // Inserts each gap's points × channels fill values in one pass over the values: multiplexed
-    // data gets them before value position × channels, vectorized data gets each channel's share
-    // in that channel's run. Gaps of no points, or past the points held, insert nothing.
-    // False (after a report) only when the restored data does not fit in memory.
-    bool InsertGaps(std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized);
-
     // Process for a conversion: every piece of the data file is read straight into its place in the
-    // data with the gaps put back as InsertGaps puts them, so that restoring the same gaps next moves
-    // no value. Until then GetSize counts the values as read. Reads as Process when the restored
-    // data does not fit or there is no gap to put back.
+    // data, with each gap's points × channels fill values before the gap's point: multiplexed data
+    // gets them before value position × channels, vectorized data gets each channel's share in that
+    // channel's run. Gaps of no points, or past the points held, insert nothing. When the restored
+    // data does not fit in memory the values are read as they are, and InsertMissingSegments then
+    // reports it.
     bool ProcessRestored(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels,
                          bool vectorized);
 
 private:
-    // The gaps ProcessRestored put in place and their layout, none once InsertGaps has taken them
-    // or put the values back as read.
-    std::vector<SegmentGap> placedGaps;
-    std::uint16_t placedChannels = 0;
-    bool placedVectorized = false;
-    std::uint64_t placedFrom = 0;  // values read from the file
+    bool unplaced = false;  // the last read was given gaps that did not fit in memory
 };
-
-// The gaps that InsertMissingSegments puts back: each segment start's missing points, none for
-// marker-based segments or fewer than two segments.
-std::vector<SegmentGap> SegmentStartGaps(const BrainampVmrk& markers, const BrainampVhdr& header);
 
 extern template class BrainampEEG<std::int16_t>;
 extern template class BrainampEEG<float>;

@@ -17,7 +17,7 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, RunSettings& settings)
 {
     // In this order, stopping at the first failure: a failed header leaves
     // nothing written, a failed data file leaves header and markers.
-    if (!BrainampVhdr::SaveEegLab(settings.sourceFile, outputPath))
+    if (!myVhdr.SaveEegLab(settings.sourceFile, outputPath))
         return ReportError("Brainamp::myVhdr.SaveEegLab", "", kLocation, 469);
     if (!myVmrk.SaveEegLab(outputPath, settings.sourceFile))
         return ReportError("Brainamp::myVmrk.SaveEegLab", "", kLocation, 472);

@@ -14,6 +14,7 @@
 #include "lumevalib/MemoryFile.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
 namespace {
@@ -27,13 +28,9 @@ constexpr std::uint64_t kNameBytesPerHeaderByte = 8;
 std::vector<std::string_view> SplitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        if (!line.empty()) lines.push_back(line);
     return lines;
 }
 
@@ -78,12 +75,6 @@ std::string LastPiece(std::string_view line)
     std::string piece(cut == std::string_view::npos ? line : line.substr(cut + 1));
     TrimLeft(TrimRight(piece));
     return piece;
-}
-
-// The whole header as bytes; false (after the reader's report) when it cannot be read.
-bool ReadHeader(const std::string& path, std::vector<char>& bytes)
-{
-    return Lumeva::ReadVector(path, bytes);
 }
 
 std::string LookUp(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key,
@@ -173,53 +164,82 @@ bool HasExtension(const std::string& path, std::string_view extension)
     return true;
 }
 
-// The value of a "DataFile=" line of the header text, matched exactly (key
-// before the first '=', both sides trimmed); empty when there is none.
-std::string DataFileValue(const std::string& text)
+// The one rule for the file keys of a header ("DataFile", "MarkerFile"), for finding the data file
+// and for rewriting the output header alike: the first line whose text before its first '=' is the
+// key, white space around it allowed ("DataFile = s01.eeg"). The value is the rest of the line
+// without the white space around it; null when no line has the key.
+struct KeyValue {
+    std::size_t start = 0;  // offset of the value in the text
+    std::size_t size = 0;
+};
+std::optional<KeyValue> FindKey(std::string_view text, std::string_view key)
 {
-    for (const auto line : SplitLines(text)) {
+    TextScan::LineWalker walker(text);
+    std::size_t lineStart = 0;
+    for (std::string_view line; walker.Next(line); lineStart = walker.Offset()) {
         const auto equal = line.find('=');
         if (equal == std::string_view::npos) continue;
-        std::string key(line.substr(0, equal));
-        if (TrimLeft(TrimRight(key)) != "DataFile") continue;
-        std::string value(line.substr(equal + 1));
-        return TrimLeft(TrimRight(value));
+        std::size_t from = 0, to = equal;
+        while (from < to && IsSpace(line[from])) ++from;
+        while (to > from && IsSpace(line[to - 1])) --to;
+        if (line.substr(from, to - from) != key) continue;
+        std::size_t begin = equal + 1, end = line.size();
+        while (begin < end && IsSpace(line[begin])) ++begin;
+        while (end > begin && IsSpace(line[end - 1])) --end;
+        return KeyValue{lineStart + begin, end - begin};
     }
-    return {};
+    return std::nullopt;
+}
+
+// The stem of a path: everything before the '.' of its file name (the whole path without one).
+std::string_view Stem(std::string_view path)
+{
+    const auto dot = path.rfind('.');
+    const auto separator = path.find_last_of("/\\");
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return path;
+    return path.substr(0, dot);
 }
 
 }  // namespace
 
-std::string BrainampVhdr::GetHeaderValue(const std::string& headerPath, const std::string& section,
-                                         const std::string& key, const std::string& defaultValue)
+bool BrainampVhdr::Load(const std::string& path)
 {
-    std::vector<char> bytes;
-    if (!ReadHeader(headerPath, bytes) || bytes.empty()) return {};
-    return LookUp(SplitLines(std::string_view(bytes.data(), bytes.size())), section, key, defaultValue);
+    if (!headerPath.empty() && path == headerPath) return true;
+    std::string text;
+    if (!Lumeva::ReadVector(path, text)) return false;
+    headerText = std::move(text);
+    headerPath = path;
+    return true;
 }
 
-std::int32_t BrainampVhdr::GetHeaderInt(const std::string& headerPath, const std::string& section,
-                                        const std::string& key)
+std::string BrainampVhdr::GetHeaderValue(const std::string& path, const std::string& section, const std::string& key,
+                                         const std::string& defaultValue)
 {
-    const std::int64_t value = DecimalValue(GetHeaderValue(headerPath, section, key, "0"));
+    if (!Load(path) || headerText.empty()) return {};
+    return LookUp(SplitLines(headerText), section, key, defaultValue);
+}
+
+std::int32_t BrainampVhdr::GetHeaderInt(const std::string& path, const std::string& section, const std::string& key)
+{
+    const std::int64_t value = DecimalValue(GetHeaderValue(path, section, key, "0"));
     constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
 }
 
-double BrainampVhdr::GetHeaderDouble(const std::string& headerPath, const std::string& section,
-                                     const std::string& key, double defaultValue)
+double BrainampVhdr::GetHeaderDouble(const std::string& path, const std::string& section, const std::string& key,
+                                     double defaultValue)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << defaultValue;
-    return RealValue(GetHeaderValue(headerPath, section, key, text.str()));
+    return RealValue(GetHeaderValue(path, section, key, text.str()));
 }
 
-std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& headerPath)
+std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& path)
 {
     binaryFormat = -1;
-    const std::string value = GetHeaderValue(headerPath, "Binary Infos", "BinaryFormat", "INT_16");
+    const std::string value = GetHeaderValue(path, "Binary Infos", "BinaryFormat", "INT_16");
     if (value.rfind("INT_16", 0) == 0)
         binaryFormat = 0;
     else if (value.rfind("IEEE_FLOAT_32", 0) == 0)
@@ -229,33 +249,32 @@ std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& headerPath)
     return binaryFormat;
 }
 
-bool BrainampVhdr::Process(const std::string& headerPath)
+bool BrainampVhdr::Process(const std::string& path)
 {
-    const std::string orientation = GetHeaderValue(headerPath, "Common Infos", "DataOrientation", "MULTIPLEXED");
+    const std::string orientation = GetHeaderValue(path, "Common Infos", "DataOrientation", "MULTIPLEXED");
     if (orientation == "MULTIPLEXED")
         dataOrientation = 0;
     else if (orientation == "VECTORIZED")
         dataOrientation = 1;
 
-    const std::string type = GetHeaderValue(headerPath, "Common Infos", "DataType", "FREQUENCYDOMAIN");
+    const std::string type = GetHeaderValue(path, "Common Infos", "DataType", "FREQUENCYDOMAIN");
     if (type == "FREQUENCYDOMAIN")
         dataType = 0;
     else if (type == "TIMEDOMAIN")
         dataType = 1;
 
     // Only the low 16 bits count: 65536 channels are read as none.
-    nbOfChannels = static_cast<std::uint16_t>(GetHeaderInt(headerPath, "Common Infos", "NumberOfChannels"));
+    nbOfChannels = static_cast<std::uint16_t>(GetHeaderInt(path, "Common Infos", "NumberOfChannels"));
     if (nbOfChannels == 0) return ReportError("BrainampEEG::Process nbChannels < 1", "", kLocation, 70);
 
-    samplingInterval = GetHeaderDouble(headerPath, "Common Infos", "SamplingInterval", 0.0);
-    if (GetHeaderValue(headerPath, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
+    samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
+    if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
         segmentationType = 1;
-    segmentDataPoints = GetHeaderInt(headerPath, "Common Infos", "SegmentDataPoints");
-    ReadBinaryFormat(headerPath);
+    segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");
+    ReadBinaryFormat(path);
 
-    std::vector<char> bytes;
     std::vector<std::string_view> lines;
-    if (ReadHeader(headerPath, bytes)) lines = SplitLines(std::string_view(bytes.data(), bytes.size()));
+    if (Load(path)) lines = SplitLines(headerText);
     const auto channelLines = ChannelLines(lines, nbOfChannels);
     // A line holding several "Ch" keys is the channel line of each of them: it is read once, and
     // its name is held once per channel. Real headers give every channel a line of its own, so
@@ -268,9 +287,8 @@ bool BrainampVhdr::Process(const std::string& headerPath)
         if (added) entry->second = ChannelInfo(channelLines[i]);
         nameBytes += entry->second.first.size();
     }
-    if (nameBytes > kNameBytesPerHeaderByte * static_cast<std::uint64_t>(bytes.size()))
-        return ReportError("BrainampVhdr::Process channel lines claimed by too many channels", headerPath, kLocation,
-                           73);
+    if (nameBytes > kNameBytesPerHeaderByte * static_cast<std::uint64_t>(headerText.size()))
+        return ReportError("BrainampVhdr::Process channel lines claimed by too many channels", path, kLocation, 73);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
@@ -283,46 +301,52 @@ bool BrainampVhdr::Process(const std::string& headerPath)
 
 bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath)
 {
-    const std::string sourceHeader = ReplaceExtension(sourceDataPath, "vhdr");
     const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
-    MemoryFile header;
-    if (!header.Read(sourceHeader))
+    if (!Load(ReplaceExtension(sourceDataPath, "vhdr")))
         return ReportError("BrainampVhdr::SaveLumeva::MemoryFile::Read", "", kLocation, 269);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputHeader, directory, outputName, outputExtension);
 
-    // Each key is looked up from the start: headers that list "MarkerFile="
-    // before "DataFile=" must still name the output marker file, or a reader
-    // of the output would load the source markers without the inserted ones.
-    header.cursor = 0;
-    header.ReplaceValue("DataFile=", "\r\n", outputName + "." + sourceExtension);
-    header.cursor = 0;
-    header.ReplaceValue("MarkerFile=", "\r\n", outputName + ".vmrk");
+    // The keys are found by the rule that found the data file, each from the start of the text,
+    // so the output names its own files whatever the spacing or order of the source's lines: a
+    // reader of the copy must never be sent to the source's markers.
+    MemoryFile header;
+    header.content = headerText;
+    for (const auto& [key, name] : {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
+                                    {"MarkerFile", outputName + ".vmrk"}}) {
+        if (const auto value = FindKey(header.content, key)) header.content.replace(value->start, value->size, name);
+    }
     return header.Write(outputHeader);
 }
 
-std::string BrainampVhdr::ResolveDataFile(const std::string& path)
+bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPath)
 {
-    if (!HasExtension(path, "vhdr") && !HasExtension(path, "vmrk")) return path;
+    dataPath = path;
+    if (!HasExtension(path, "vhdr") && !HasExtension(path, "vmrk")) return true;
     // Siblings are named here directly: the folder is everything up to the
     // last separator, so a bare file name stays in the current folder.
     const auto separator = path.find_last_of("/\\");
     const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-    const std::string stem = path.substr(0, path.rfind('.'));
+    const std::string stem(Stem(path));
     const std::string header = stem + ".vhdr";
-    const std::string fallback = stem + ".eeg";
-    std::string text;
-    if (!Platform::Status(header) || Platform::IsDirectory(header) || !Lumeva::File::ReadInString(header, text))
-        return fallback;
+    dataPath = stem + ".eeg";
+    if (!Platform::Status(header) || Platform::IsDirectory(header) || !Load(header)) return true;
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.
-    const std::string name = FileNameOf(DataFileValue(text));
+    const auto value = FindKey(headerText, "DataFile");
+    const std::string name = value ? FileNameOf(headerText.substr(value->start, value->size)) : std::string();
     if (name.empty() || name == "." || name == ".." || HasExtension(name, "vhdr") || HasExtension(name, "vmrk"))
-        return fallback;
+        return true;
     const std::string named = folder + name;
-    if (!Platform::Status(named) || Platform::IsDirectory(named)) return fallback;
-    return named;
+    if (!Platform::Status(named) || Platform::IsDirectory(named)) return true;
+    // The header and markers are found next to the data file: a data file of another name
+    // would bring another recording's header and markers in place of the ones named.
+    if (Stem(named) != stem)
+        return ReportError("BrainampVhdr::ResolveDataFile header names the data file of another recording",
+                           header + " -> " + named, kLocation, 312);
+    dataPath = named;
+    return true;
 }

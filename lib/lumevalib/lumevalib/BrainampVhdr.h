@@ -21,31 +21,39 @@ public:
     std::vector<std::string> channelNames;  // channel 1 first
     std::vector<double> channelGains;       // resolution of each channel, channel 1 first
 
+    std::string headerPath;  // the header file whose text is held, empty until one was read
+    std::string headerText;  // that file's bytes, read once: every lookup and the output header use them
+
     // Reads the header at headerPath into this record; false (after a report) when it declares no channel.
     bool Process(const std::string& headerPath);
+
+    // Holds the text of the header at path: read once, then kept for every later call with the same
+    // path. False (after the reader's reports, and nothing held) when the file cannot be read.
+    bool Load(const std::string& path);
 
     // Reads "BinaryFormat" of [Binary Infos] as a prefix test, stores it in binaryFormat and returns it.
     std::int32_t ReadBinaryFormat(const std::string& headerPath);
 
-    // Value of key in section, read anew from the file: the last '='-piece of the first line after the
-    // section line that holds '=' and the key, trimmed; defaultValue when the section or key is absent;
-    // empty text when the file cannot be read or is empty.
-    static std::string GetHeaderValue(const std::string& headerPath, const std::string& section,
-                                      const std::string& key, const std::string& defaultValue);
+    // Value of key in section of the header at headerPath: the last '='-piece of the first line after
+    // the section line that holds '=' and the key, trimmed; defaultValue when the section or key is
+    // absent; empty text when the file cannot be read or is empty.
+    std::string GetHeaderValue(const std::string& headerPath, const std::string& section, const std::string& key,
+                               const std::string& defaultValue);
     // The lookup read as a decimal integer from its start (default 0; no leading number gives 0).
-    static std::int32_t GetHeaderInt(const std::string& headerPath, const std::string& section,
-                                     const std::string& key);
+    std::int32_t GetHeaderInt(const std::string& headerPath, const std::string& section, const std::string& key);
     // The lookup read as a real number from its start (no leading number gives 0).
-    static double GetHeaderDouble(const std::string& headerPath, const std::string& section,
-                                  const std::string& key, double defaultValue);
+    double GetHeaderDouble(const std::string& headerPath, const std::string& section, const std::string& key,
+                           double defaultValue);
 
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
-    // with extension "vhdr") with "DataFile=" naming the output data file and "MarkerFile=" the output
-    // marker file, each key looked up from the start of the text; every other byte unchanged.
-    static bool SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath);
+    // with extension "vhdr") with the values of its "DataFile" and "MarkerFile" keys naming the output data
+    // and marker files, each key found as the data file is found; every other byte unchanged.
+    bool SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath);
 
-    // The data file of a recording named by any of its files: for a header (.vhdr) or marker file (.vmrk),
-    // the file that the header's "DataFile=" names in the header's folder when it exists, else the ".eeg"
-    // sibling; any other path is returned unchanged. Never reports; a missing file is the caller's check.
-    static std::string ResolveDataFile(const std::string& path);
+    // The data file of a recording named by any of its files, in dataPath: for a header (.vhdr) or marker
+    // file (.vmrk), the file that the header's "DataFile" key names in the header's folder when it exists,
+    // else the ".eeg" sibling; any other path unchanged. False, after a report naming the header and the
+    // data file, when that data file belongs to another recording (another name before its extension):
+    // its own header and markers would be read in place of the ones named.
+    bool ResolveDataFile(const std::string& path, std::string& dataPath);
 };

@@ -11,6 +11,7 @@
 
 #include "lumevalib/MemoryFile.h"
 #include "lumevalib/Paths.h"
+#include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
 namespace {
@@ -35,17 +36,8 @@ void Fields(std::string_view value, std::vector<std::string_view>& fields)
 // skipped, trailing text ignored); 0 when there is none or it exceeds max.
 std::uint64_t UnsignedAt(std::string_view text, std::uint64_t max)
 {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    if (i < text.size() && text[i] == '+') ++i;
-    std::uint64_t value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        digits = true;
-        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        if (value > max) return 0;
-    }
-    return digits ? value : 0;
+    const DecimalRead read = ReadDecimal(text, max);
+    return read.negative || read.overflow ? 0 : read.magnitude;
 }
 
 // A position of the file (counted from 1) as a sample index counted from 0.
@@ -99,13 +91,10 @@ std::string WithoutMarkerLines(std::string_view text)
 {
     std::string kept;
     kept.reserve(text.size());
-    for (std::size_t start = 0; start < text.size();) {
-        const auto end = text.find('\n', start);
-        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        const auto line = text.substr(start, next - start);
-        if (!IsMarkerLine(line)) kept += line;
-        start = next;
-    }
+    TextScan::LineWalker walker(text);
+    std::string_view line;
+    for (std::size_t start = 0; walker.Next(line); start = walker.Offset())
+        if (!IsMarkerLine(line)) kept += text.substr(start, walker.Offset() - start);
     return kept;
 }
 
@@ -117,12 +106,9 @@ std::size_t MarkerLineCount(std::string_view text)
 {
     constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
     std::size_t count = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        if (IsMarkerLine(text.substr(start))) ++count;
-        const auto end = text.find('\n', start);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        if (IsMarkerLine(line)) ++count;
     return std::min(count, text.size() / kShortestLine);
 }
 
@@ -234,10 +220,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
 
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
-    try {
-        markers.reserve(markers.size() + MarkerLineCount(file.content));
-    } catch (const std::exception&) {
-    }
+    TryAllocate([&] { markers.reserve(markers.size() + MarkerLineCount(file.content)); });
 
     std::vector<std::size_t> noted;
     ListBuilder list(markers, noted);
@@ -295,17 +278,14 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
     std::string& text = file.content;
     std::string tail;
     bool inBlock = false;
-    for (std::size_t start = 0; start < text.size();) {
-        const auto end = text.find('\n', start);
-        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-        const std::string_view line = std::string_view(text).substr(start, next - start);
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);) {
         if (!inBlock) {
             inBlock = line.substr(0, 2) == "Mk";
         } else if (line.find("Mk") == std::string_view::npos) {
-            tail = WithoutMarkerLines(std::string_view(text).substr(next));
+            tail = WithoutMarkerLines(std::string_view(text).substr(walker.Offset()));
             break;
         }
-        start = next;
     }
 
     const auto first = file.cursor <= text.size() ? text.find("Mk1=", file.cursor) : std::string::npos;

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class BrainampVhdr;
-
 enum MarkerKind : std::int32_t {
     NewSegment = 0,  // a "New Segment" line
     Stimulus = 1,    // a "Stimulus" line
@@ -67,8 +65,4 @@ public:
     // lines before its first marker with "DataFile=" naming the output data file, every marker of the
     // list renumbered from 1, then what followed the source's marker block.
     bool SaveEegLab(const std::string& outputPath, const std::string& sourceDataPath) const;
-
-    // Sets the segment starts' gaps, moves the stimuli after them onto the recording's own clock and
-    // sets header.nbOfSamples, for valueCount values held. Defined with the segment restoration.
-    bool ComputeSegmentGaps(std::uint32_t valueCount, BrainampVhdr& header);
 };

@@ -1,5 +1,6 @@
 #include "lumevalib/EventStimMap.h"
 
+#include "lumevalib/File.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
@@ -10,7 +11,7 @@ constexpr const char* kLocation = "lib/lumevalib/lumevalib/EventStimMap.cpp";
 bool EventStimMap::Read(const std::string& path)
 {
     std::string text;
-    if (!TextScan::ReadWholeFile(path, text)) return ReportError("Opening log file : ", path, kLocation, 9);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 9);
 
     // The file gives code, name, position; the table is keyed by (position, code).
     TextScan::ForEachEntry(text, 0xFFFF, 0xFFFFFFFF,

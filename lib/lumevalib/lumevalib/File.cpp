@@ -1,7 +1,5 @@
 #include "lumevalib/File.h"
 
-#include <exception>
-
 #include "lumevalib/Platform.h"
 #include "lumevalib/Types.h"
 
@@ -18,32 +16,29 @@ File::~File()
 
 bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
 {
-    if (!Platform::Status(path)) return ReportError("File::Read::File::Exists", path, kLocation, 195);
     std::uint64_t size = 0;
-    if (!Platform::Status(path, &size)) size = 0;
-    File file;
-    file.handle = Platform::OpenRead(path);
-    if (file.handle == -1) return ReportError("File::Read::File::pf", path, kLocation, 201);
+    if (LoadSize(path, size) != LoadResult::Done) return ReportError("File::Read::File::Exists", path, kLocation, 195);
     // The buffer bounds the transfer: a file that grew past what the caller
     // sized for is a short read, never an overrun.
-    std::uint64_t wanted = size < capacity ? size : capacity;
-    std::uint64_t got = Platform::ReadAll(file.handle, buffer, wanted);
-    return got == size;
+    const LoadResult result = LoadBytes(path, buffer, size < capacity ? size : capacity);
+    if (result == LoadResult::Unopened) return ReportError("File::Read::File::pf", path, kLocation, 201);
+    return result == LoadResult::Done && size <= capacity;
 }
 
 bool File::ReadInString(const std::string& path, std::string& text)
 {
-    std::uint64_t size = 0;
-    if (!Platform::Status(path, &size)) return ReportError("File::ReadInString::Exists", path, kLocation, 211);
     // A path that names a file too large to hold (a data file given as a
     // text file, say) is a report, not an abort.
-    try {
-        text.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
+    switch (Load(path, text)) {
+    case LoadResult::Done: return true;
+    case LoadResult::Missing: return ReportError("File::ReadInString::Exists", path, kLocation, 211);
+    case LoadResult::TooLarge:
         text.clear();
         return ReportError("File::ReadInString::resize", path, kLocation, 214);
+    case LoadResult::Unopened: return ReportError("File::Read::File::pf", path, kLocation, 201);
+    case LoadResult::Short: return false;
     }
-    return Read(path, text.data(), text.size());
+    return false;
 }
 
 bool File::Write(std::uint64_t count, const std::string& path, const void* bytes)
@@ -82,25 +77,29 @@ bool File::ReadNext(void* buffer, std::uint64_t count)
     return handle != -1 && Platform::ReadAll(handle, buffer, count) == count;
 }
 
-bool ReadVectorSize(const std::string& path, std::uint64_t& size)
+LoadResult LoadSize(const std::string& path, std::uint64_t& size)
 {
     size = 0;
-    if (!Platform::Status(path, &size)) return ReportError("File don't extist", path, kLocation, 87);
-    return true;
+    return Platform::Status(path, &size) ? LoadResult::Done : LoadResult::Missing;
 }
 
-bool ReadVectorBytes(const std::string& path, void* buffer, std::uint64_t count)
+LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count)
 {
     const int handle = Platform::OpenRead(path);
-    if (handle == -1) return ReportError("File creating file", path, kLocation, 98);
+    if (handle == -1) return LoadResult::Unopened;
     const bool complete = Platform::ReadAll(handle, buffer, count) == count;
     Platform::Close(handle);
-    return complete;
+    return complete ? LoadResult::Done : LoadResult::Short;
 }
 
-bool ReportReadVectorMemory(const std::string& path)
+bool ReportReadVector(LoadResult result, const std::string& path)
 {
-    return ReportError("File too large to be held in memory", path, kLocation, 98);
+    switch (result) {
+    case LoadResult::Missing: return ReportError("File don't extist", path, kLocation, 87);
+    case LoadResult::TooLarge: return ReportError("File too large to be held in memory", path, kLocation, 98);
+    case LoadResult::Unopened: return ReportError("File creating file", path, kLocation, 98);
+    default: return false;
+    }
 }
 
 }  // namespace Lumeva

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "lumevalib/Types.h"
+
 namespace Lumeva {
 
 class File {
@@ -38,31 +40,48 @@ private:
     int handle = -1;
 };
 
-// Size in bytes of the file at path; false after the report "File don't extist".
-bool ReadVectorSize(const std::string& path, std::uint64_t& size);
-// Reads count bytes of the file at path into buffer in one transfer; false after the report
-// "File creating file" when it cannot be opened, false without report on a short read.
-bool ReadVectorBytes(const std::string& path, void* buffer, std::uint64_t count);
-// Reports that the file at path is too large to be held in memory; false.
-bool ReportReadVectorMemory(const std::string& path);
+// What the one whole-file transfer gave.
+enum class LoadResult {
+    Done,      // every byte was read
+    Missing,   // the file's status cannot be queried
+    TooLarge,  // the system refuses the memory to hold it
+    Unopened,  // the file (or a directory in its place) cannot be opened to read
+    Short,     // fewer bytes than its size could be read
+};
 
-// Reads the whole file at path into values: size / sizeof(T) whole values, a trailing part of a
-// value ignored; an empty file gives an empty list and true. The values are read in one transfer
-// straight into the list, so a list whose allocator leaves new values uninitialised is never zeroed.
-template <class T, class Allocator>
-bool ReadVector(const std::string& path, std::vector<T, Allocator>& values)
+// Size in bytes of the file at path; Missing when its status cannot be queried.
+LoadResult LoadSize(const std::string& path, std::uint64_t& size);
+// Reads count bytes from the start of the file at path into buffer, in one transfer.
+LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count);
+
+// The one whole-file reader: the file at path into values (a vector or a string), size / sizeof
+// value whole values, a trailing part of a value ignored; an empty file gives an empty list. It
+// reports nothing: each caller reports the result with its own messages. The values are read in
+// one transfer straight into the list, so a list whose allocator leaves new values uninitialised
+// is never zeroed.
+template <class Container>
+LoadResult Load(const std::string& path, Container& values)
 {
+    using Value = typename Container::value_type;
     std::uint64_t size = 0;
-    if (!ReadVectorSize(path, size)) return false;
-    const std::uint64_t count = size / sizeof(T);
-    if (count > values.max_size()) return ReportReadVectorMemory(path);
-    try {
-        values.resize(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc&) {
-        return ReportReadVectorMemory(path);
-    }
-    if (values.empty()) return true;
-    return ReadVectorBytes(path, values.data(), count * sizeof(T));
+    if (const LoadResult status = LoadSize(path, size); status != LoadResult::Done) return status;
+    const std::uint64_t count = size / sizeof(Value);
+    if (count > values.max_size() || !TryAllocate([&] { values.resize(static_cast<std::size_t>(count)); }))
+        return LoadResult::TooLarge;
+    // An empty file is opened all the same, so that a directory in its place is never read as one.
+    return LoadBytes(path, values.data(), count * sizeof(Value));
+}
+
+// Reports a failed binary read of the file at path as the data file's reader does; false.
+bool ReportReadVector(LoadResult result, const std::string& path);
+
+// The binary reader: Load with the data file's reports ("File don't extist", "File creating
+// file", "File too large to be held in memory"; a short read is false without report).
+template <class Container>
+bool ReadVector(const std::string& path, Container& values)
+{
+    const LoadResult result = Load(path, values);
+    return result == LoadResult::Done || ReportReadVector(result, path);
 }
 
 }  // namespace Lumeva

@@ -5,6 +5,7 @@
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
 namespace {
@@ -18,30 +19,22 @@ class LineReader {
 public:
     enum class Result { Line, End, TooLong };
 
-    explicit LineReader(std::string_view text) : text_(text) {}
+    explicit LineReader(std::string_view text) : walker_(text) {}
 
     // The next line without its line end. A last line without a line end is
     // still returned; End comes only when nothing is left.
     Result Next(std::string_view& line)
     {
-        if (at_ >= text_.size()) return Result::End;
-        auto end = text_.find('\n', at_);
-        const auto next = end == std::string_view::npos ? text_.size() : end + 1;
-        if (end == std::string_view::npos) end = text_.size();
-        if (end > at_ && text_[end - 1] == '\r' && end < text_.size()) --end;
-        line = text_.substr(at_, end - at_);
-        lineEnded_ = next > end;
-        at_ = next;
+        if (!walker_.Next(line)) return Result::End;
+        if (walker_.Ended() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line.size() > kMaxLineLength ? Result::TooLong : Result::Line;
     }
 
     // True when the last line returned ran into the end of the file without a line end.
-    bool Unterminated() const { return !lineEnded_; }
+    bool Unterminated() const { return !walker_.Ended(); }
 
 private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-    bool lineEnded_ = true;
+    TextScan::LineWalker walker_;
 };
 
 std::string Trimmed(std::string_view text)
@@ -51,12 +44,21 @@ std::string Trimmed(std::string_view text)
     return TrimLeft(trimmed);
 }
 
-// Stores "key = value" (split at the first '='); a line without '=' adds nothing.
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Stores "key = value" (split at the first '='); a line without '=' adds nothing. The paths
+// enter the program here: each is given its folder once, for every name derived from it.
 void StoreLine(COmbrix& environment, std::string_view line)
 {
     const auto equal = line.find('=');
     if (equal == std::string_view::npos) return;
-    environment[Trimmed(line.substr(0, equal))] = Trimmed(line.substr(equal + 1));
+    std::string key = Trimmed(line.substr(0, equal));
+    std::string value = Trimmed(line.substr(equal + 1));
+    if (EndsWith(key, "FullPath")) value = WithFolder(value);
+    environment[std::move(key)] = std::move(value);
 }
 
 void SetReferenceTrigger(COmbrix& environment)
@@ -67,15 +69,9 @@ void SetReferenceTrigger(COmbrix& environment)
     environment.hasReferenceTrigger = environment.referenceTrigger != 0;
 }
 
-}  // namespace
-
-OmbrixList::OmbrixList(const std::string& fileName)
+// Every environment of the list text, in file order, appended to list.
+void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
 {
-    std::string text;
-    if (!Lumeva::File::ReadInString(fileName, text)) {
-        ReportError("OmbrixList::OmbrixList::File::ReadInString", fileName, kLocation, 64);
-        return;
-    }
     LineReader reader(text);
     std::string_view line;
     for (;;) {
@@ -105,8 +101,20 @@ OmbrixList::OmbrixList(const std::string& fileName)
         // lines that stored no key (blanks, notes) name no environment at all.
         if (result == LineReader::Result::End && environment.empty()) return;
         SetReferenceTrigger(environment);
-        push_back(std::move(environment));
+        list.push_back(std::move(environment));
     }
+}
+
+}  // namespace
+
+bool OmbrixList::Read(const std::string& fileName, OmbrixList& list)
+{
+    std::string text;
+    if (!Lumeva::File::ReadInString(fileName, text))
+        return ReportError("OmbrixList::OmbrixList::File::ReadInString", fileName, kLocation, 64);
+    list.clear();
+    Parse(text, fileName, list);
+    return true;
 }
 
 std::string GetValue(const COmbrix& environment, const std::string& key)
@@ -124,8 +132,6 @@ bool Validate(COmbrix& environment)
     if (output.empty()) {
         std::string directory, name, extension;
         SplitPath(recording, directory, name, extension);
-        // A recording named without any directory lies in the working directory.
-        if (recording.find_first_of("/\\") == std::string::npos) directory.assign(1, '.');
         environment["outputFullPath"] = directory;
     } else if (!Platform::Status(output) && !MakeDirectories(output)) {
         return ReportTypesError("File does not exist : ", output);

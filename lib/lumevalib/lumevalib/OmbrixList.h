@@ -10,7 +10,8 @@
 
 #include "lumevalib/StimulationMap.h"
 
-// One processing environment: its keys and values, its reference trigger and
+// One processing environment: its keys and values (a path named without a folder is kept as a
+// name of the current folder), its reference trigger and
 // the code dictionary of its synchronisation recording.
 class COmbrix : public std::map<std::string, std::string> {
 public:
@@ -30,9 +31,12 @@ public:
 class OmbrixList : public std::vector<COmbrix> {
 public:
     OmbrixList() = default;
-    // Reads every environment of the file; reading stops, after a report, at a line longer than 9999 characters.
-    explicit OmbrixList(const std::string& fileName);
     virtual ~OmbrixList() = default;
+
+    // Replaces list with every environment of the file; reading stops, after a report, at a line
+    // longer than 9999 characters, and the environments before it are kept. False, after the
+    // reports and with list unchanged, when the file cannot be read.
+    static bool Read(const std::string& fileName, OmbrixList& list);
 };
 
 // The key's value, or empty text when the key is absent (the environment is not changed).

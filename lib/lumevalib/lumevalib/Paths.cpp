@@ -1,5 +1,6 @@
 #include "lumevalib/Paths.h"
 
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -78,6 +79,14 @@ void SplitPathToList(const std::string& path, std::vector<std::string>& list)
         list.push_back(rest.substr(0, dot));
         list.push_back(rest.substr(dot + 1));
     }
+}
+
+std::string WithFolder(const std::string& path)
+{
+    if (path.empty() || LastSeparator(path) != std::string::npos) return path;
+    // "D:" or "D:name" names a drive's folder already.
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) return path;
+    return std::string(1, '.') + Platform::kSeparator + path;
 }
 
 std::string FileNameOf(const std::string& path)
@@ -185,23 +194,36 @@ bool IsNumberText(std::string_view text)
     return true;
 }
 
-std::int64_t DecimalValue(std::string_view text)
+DecimalRead ReadDecimal(std::string_view text, std::uint64_t max)
 {
+    DecimalRead read;
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    std::uint64_t value = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) read.negative = text[i++] == '-';
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value > kLimit / 10) {
-            value = kLimit + 1;  // saturated; the remaining digits change nothing
-            continue;
+        read.digits = true;
+        // Every digit is consumed even past the range, but the value never grows beyond max.
+        if (read.overflow) continue;
+        const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (digit > max || read.magnitude > (max - digit) / 10) {
+            read.overflow = true;
+            read.magnitude = max;
+        } else {
+            read.magnitude = read.magnitude * 10 + digit;
         }
-        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
     }
-    if (negative) return value > kLimit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
-    return static_cast<std::int64_t>(value > kLimit ? kLimit : value);
+    read.end = i;
+    return read;
+}
+
+std::int64_t DecimalValue(std::string_view text)
+{
+    constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    const DecimalRead read = ReadDecimal(text, kLimit + 1);
+    if (read.negative)
+        return read.overflow || read.magnitude > kLimit ? std::numeric_limits<std::int64_t>::min()
+                                                        : -static_cast<std::int64_t>(read.magnitude);
+    return static_cast<std::int64_t>(read.overflow || read.magnitude > kLimit ? kLimit : read.magnitude);
 }
 
 double RealValue(std::string_view text)

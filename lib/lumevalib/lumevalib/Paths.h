@@ -44,6 +44,24 @@ bool IsDigits(std::string_view text);
 // True when every character is '0'..'9', '.' or '-' (true for empty text).
 bool IsNumberText(std::string_view text);
 
+// A path as the program takes it in: a name without any separator names a file of the current
+// folder ("." and the separator before it), so that every sibling and output derived from it
+// has a folder; an empty path, a path with a folder and a drive ("D:", "D:name") are unchanged.
+std::string WithFolder(const std::string& path);
+
+// The one reader of decimal numbers. At the start of text: white space skipped, an optional
+// sign, then every digit up to the first other character. The magnitude never grows past max:
+// a larger number sets overflow and leaves magnitude at max. Each caller applies its own rule
+// for a sign, a missing number and an overflow.
+struct DecimalRead {
+    std::uint64_t magnitude = 0;
+    bool negative = false;   // the sign was '-'
+    bool digits = false;     // at least one digit was read
+    bool overflow = false;   // the number exceeds max
+    std::size_t end = 0;     // the position after the last character read
+};
+DecimalRead ReadDecimal(std::string_view text, std::uint64_t max);
+
 // Decimal conversion without locale: leading white space, optional sign, digits
 // up to the first other character; no digits give 0. Saturates at the 64-bit range.
 std::int64_t DecimalValue(std::string_view text);

@@ -63,7 +63,7 @@ bool StimulationMap::Read(const std::string& path, StimulationMap& map)
 {
     if (!Platform::Status(path)) return ReportError("File doesn't exist : ", path, kLocation, 43);
     std::string text;
-    if (!TextScan::ReadWholeFile(path, text)) return ReportError("Opening log file : ", path, kLocation, 47);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 47);
 
     TextScan::ForEachEntry(text, 0xFFFF, 0xFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {

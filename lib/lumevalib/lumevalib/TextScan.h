@@ -9,8 +9,34 @@
 
 namespace TextScan {
 
-// Replaces text with the whole file; false, without a report, when it is missing or unreadable.
-bool ReadWholeFile(const std::string& path, std::string& text);
+// The one walker over the lines of a text held by the caller: a line runs up to its line feed,
+// which is not part of it (a carriage return before it stays); a last line without a line feed
+// is a line too.
+class LineWalker {
+public:
+    explicit LineWalker(std::string_view text) : text_(text) {}
+
+    // The next line; false when nothing is left.
+    bool Next(std::string_view& line)
+    {
+        if (at_ >= text_.size()) return false;
+        auto end = text_.find('\n', at_);
+        ended_ = end != std::string_view::npos;
+        if (!ended_) end = text_.size();
+        line = text_.substr(at_, end - at_);
+        at_ = ended_ ? end + 1 : end;
+        return true;
+    }
+    // True when the last line returned ended in a line feed.
+    bool Ended() const { return ended_; }
+    // The position after the last line returned and its line feed.
+    std::size_t Offset() const { return at_; }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    bool ended_ = true;
+};
 
 // A read position in a text held by the caller.
 class Cursor {

@@ -182,11 +182,8 @@ bool AscRawData::OrganizeData()
     add("blink", myBlink);
     if (myNbSamples == 0 || myNbChannels == 0)
         return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
-    try {
-        myData.resize(std::size_t{myNbSamples} * myNbChannels);
-    } catch (const std::bad_alloc&) {
+    if (!TryAllocate([&] { myData.resize(std::size_t{myNbSamples} * myNbChannels); }))
         return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 971);
-    }
     double* out = myData.data();
     for (std::uint32_t i = 0; i < myNbSamples; ++i)
         for (const auto* channel : channels) *out++ = (*channel)[i];

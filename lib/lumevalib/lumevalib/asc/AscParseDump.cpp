@@ -247,7 +247,7 @@ bool AscRawData::ReadDump(const RunSettings& settings)
     if (!settings.debugDump) return false;
     const std::string path = DumpPath(settings);
     std::string bytes;
-    if (!TextScan::ReadWholeFile(path, bytes)) return false;
+    if (Lumeva::Load(path, bytes) != Lumeva::LoadResult::Done) return false;
 
     // What the header pass set is kept aside, to come back when the dump is refused.
     const double missing = myMissingValue;
@@ -259,7 +259,7 @@ bool AscRawData::ReadDump(const RunSettings& settings)
     offsets.swap(myLineOffsets);
 
     bool loaded = false;
-    try {
+    const bool allocated = TryAllocate([&] {
         DumpReader r(bytes);
         std::uint32_t left = 0, right = 0, names = 0;
         loaded = r.Get(myMissingValue) && r.Get(myBlinkValue) && r.Get(myCurrentLine) && r.GetList(myLineOffsets) &&
@@ -282,10 +282,8 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  myTriggerValues.size() == myNbSamples &&
                  myData.size() == std::uint64_t{myNbSamples} * myNbChannels && names == myNbChannels &&
                  myCurrentLine <= myLineOffsets.size();
-    } catch (const std::bad_alloc&) {
-        loaded = false;
-    }
-    if (!loaded) {
+    });
+    if (!allocated || !loaded) {
         ReportWarning("Parse dump not usable, the ASC file is parsed again :", path, kAscLocation, kDumpReportLine);
         ClearEvents();
         for (auto* list : {&myData}) std::vector<double>().swap(*list);

@@ -160,7 +160,7 @@ void AscRawData::ReadTriggerNames(const std::string& path)
     }
     if (path.empty() || !Platform::Status(path)) return;
     std::string text;
-    if (!TextScan::ReadWholeFile(path, text)) {
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
         ReportError("Opening log file : ", path, kAscLocation, 2000);
         return;
     }
@@ -182,24 +182,32 @@ std::uint32_t AscRawData::TimeToSample(std::string_view word) const
 
 std::string_view AscRawData::Line(std::uint32_t i) const
 {
-    const std::size_t size = myBytes.size() - 1;
-    const std::size_t begin = myLineOffsets[i];
-    std::size_t end = i + 1 < myLineOffsets.size() ? myLineOffsets[i + 1] : size;
-    // What lies between two lines are the terminators of the line feeds.
-    while (end > begin && myBytes[end - 1] == '\0') --end;
-    return std::string_view(myBytes.data() + begin, end - begin);
+    const char* begin = myBytes.data() + myLineOffsets[i];
+    const std::size_t rest = myBytes.size() - myLineOffsets[i];
+    const void* feed = std::memchr(begin, '\n', rest);
+    return std::string_view(begin, feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) : rest);
+}
+
+bool AscRawData::IndexLines()
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    const std::string_view text(myBytes.data(), myBytes.size());
+    std::size_t count = 0;
+    for (char c : text) count += c == '\n';
+    if (!TryAllocate([&] { myLineOffsets.reserve(count + 1); })) return false;
+    myLineOffsets.clear();
+    TextScan::LineWalker walker(text);
+    std::string_view line;
+    while (walker.Next(line))
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - text.data()));
+    return true;
 }
 
 bool AscRawData::LoadLines(std::string bytes)
 {
     if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
     myBytes.assign(bytes.begin(), bytes.end());
-    myBytes.push_back('\0');
-    std::vector<char*> starts;
-    std::vector<std::size_t> offsets;
-    SplitAt(myBytes.data(), myBytes.size() - 1, '\n', starts, &offsets);
-    myLineOffsets.assign(offsets.begin(), offsets.end());
-    return true;
+    return IndexLines();
 }
 
 void AscRawData::ReleaseLines()
@@ -223,16 +231,15 @@ bool AscRawData::SizeGrid()
     }
     myEndTime = static_cast<std::uint32_t>(end);
     myNbSamples = (myEndTime - myStartTime) / period;
-    try {
+    const bool sized = TryAllocate([&] {
         mySampleFlags.assign(myNbSamples, 0);
         myFrameSteps.assign(myNbSamples, 0);
         myTriggerValues.assign(myNbSamples, 0);
         for (auto* eye : {&myEyeLx, &myEyeLy, &myEyeLp, &myEyeRx, &myEyeRy, &myEyeRp})
             eye->assign(myNbSamples, myMissingValue);
         myBlink.assign(myNbSamples, 0.0);
-    } catch (const std::bad_alloc&) {
-        return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
-    }
+    });
+    if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
     return true;
 }
 
@@ -246,30 +253,18 @@ bool AscRawData::Process(const RunSettings& settings)
         return ReportError("File don't extist", myFileName, kAscLocation, 186);
     myMissingValue = -2000.0;
 
-    std::uint64_t size = 0;
-    if (!Lumeva::ReadVectorSize(myFileName, size)) return ReportError("File reading", myFileName, kAscLocation, 194);
-    // Line offsets are 32-bit, as the MAT file stores them.
-    if (size >= std::numeric_limits<std::uint32_t>::max()) {
-        Lumeva::ReportReadVectorMemory(myFileName);
+    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myBytes);
+    if (loaded != Lumeva::LoadResult::Done) {
+        Lumeva::ReportReadVector(loaded, myFileName);
         return ReportError("File reading", myFileName, kAscLocation, 194);
     }
-    try {
-        myBytes.resize(static_cast<std::size_t>(size) + 1);
-    } catch (const std::bad_alloc&) {
-        Lumeva::ReportReadVectorMemory(myFileName);
-        return ReportError("File reading", myFileName, kAscLocation, 194);
-    }
-    if (size > 0 && !Lumeva::ReadVectorBytes(myFileName, myBytes.data(), size))
-        return ReportError("File reading", myFileName, kAscLocation, 194);
-    if (size == 0) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
-    if (std::memchr(myBytes.data(), '\n', static_cast<std::size_t>(size)) == nullptr)
+    if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
+    if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
         return ReportError("Invalid ASC file", myFileName, kAscLocation, 200);
-    {
-        std::vector<char*> starts;
-        std::vector<std::size_t> offsets;
-        SplitAt(myBytes.data(), static_cast<std::size_t>(size), '\n', starts, &offsets);
-        std::vector<char*>().swap(starts);
-        myLineOffsets.assign(offsets.begin(), offsets.end());
+    // Line offsets are 32-bit, as the MAT file stores them.
+    if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
+        Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
+        return ReportError("File reading", myFileName, kAscLocation, 194);
     }
 
     if (!ParseHeader(settings.falseBlinkMsec))

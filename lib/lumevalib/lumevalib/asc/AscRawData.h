@@ -152,7 +152,10 @@ private:
     void ReleaseLines();
     void ClearEvents();
 
-    std::vector<char> myBytes;  // the file, its line feeds turned into terminators
+    // Fills myLineOffsets from myBytes; false when the memory is refused.
+    bool IndexLines();
+
+    std::vector<char> myBytes;  // the file as read
     std::string myMergedText;   // the joined text of the current TEXT display's message
     int myLog = -1;
     std::string myLogBuffer;

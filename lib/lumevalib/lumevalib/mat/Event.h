@@ -4,6 +4,8 @@
 // tracker's file, written there by the stimulation program.
 #pragma once
 
+#include "lumevalib/mat/EventKindNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,34 +13,6 @@
 #include <string_view>
 #include <utility>
 
-// The event kind codes; a trigger carries its input value instead.
-enum EventKindCode : std::uint16_t {
-    kDisplayableSpecial = 1000,
-    kDisplayableImage = 1001,
-    kDisplayableText = 1002,
-    kDisplayableVideoSound = 1003,
-    kDisplayableVideoNoSound = 1004,
-    kDisplayableFrame = 1005,
-    kTransitionTime = 1006,
-    kTransitionMouse = 1007,
-    kTransitionKeyboard = 1008,
-    kTransitionGaze = 1009,
-    kTransitionSSacc = 1010,
-    kTransitionESacc = 1011,
-    kTransitionSFix = 1012,
-    kTransitionEFix = 1013,
-    kTransitionSpecial = 1014,
-    kFlowSequence = 1015,
-    kFlowFixationLeft = 1016,
-    kFlowFixationRight = 1017,
-    kFlowSaccadeLeft = 1018,
-    kFlowSaccadeRight = 1019,
-    kFlowBlinkLeft = 1020,
-    kFlowBlinkRight = 1021,
-    kPhaseLearning = 1022,
-    kPhaseTesting = 1023,
-    kRecordStep = 1024,
-};
 
 class Event {
 public:

@@ -1,0 +1,94 @@
+#include "lumevalib/SegmentRestoration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/BrainampVhdr.h"
+#include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+// Part of the recording module: its reports carry that module's location.
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
+
+// The stimuli of each segment move by the points put back before it, so each one names its own
+// sample in the restored data; other markers keep their place.
+void MoveStimuli(BrainampVmrk& vmrk)
+{
+    std::vector<CMarker>& markers = vmrk.markers;
+    std::int64_t shift = 0;
+    for (std::size_t k = 1; k < vmrk.segments.size(); ++k) {
+        if (vmrk.segments[k] >= markers.size()) continue;
+        shift += markers[vmrk.segments[k]].missingPoints;
+        for (std::size_t i = vmrk.segments[k] + 1; i < markers.size() && markers[i].kind != NewSegment; ++i) {
+            if (markers[i].kind != Stimulus) continue;
+            const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
+            markers[i].position = static_cast<std::uint32_t>(std::min<std::int64_t>(moved, UINT32_MAX));
+        }
+    }
+}
+
+}  // namespace
+
+// The gap before each segment start is the time its date says passed since the previous start,
+// less the points the data holds between them. A gap is put back only when it can be: the header
+// gives a sampling interval, the dates run forward, and the segment starts within the data held.
+// A gap is also refused when it is longer than a day (the dates are times of day) or when the
+// restored data would pass the 32-bit counts of points and values that describe a recording: a
+// single corrupted date must not ask for an unbounded store. Every other gap is 0, so positions
+// and counts always describe the data after insertion.
+SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std::uint64_t valueCount)
+{
+    SegmentPlan plan;
+    std::vector<CMarker>& markers = vmrk.markers;
+    const std::vector<std::size_t>& segments = vmrk.segments;
+    const std::uint64_t channels = header.nbOfChannels;
+    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold,
+    // and the restored values within the 32-bit count of values held.
+    const std::int64_t maxPoints =
+        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(INT32_MAX, UINT32_MAX / channels));
+    const std::int64_t held =
+        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(valueCount / channels, INT32_MAX));
+    header.nbOfSamples = static_cast<std::int32_t>(held);
+
+    const double interval = header.samplingInterval;
+    const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
+    const double rate = clock ? 1000000.0 / interval : 0.0;
+    for (const std::size_t index : segments)
+        if (index < markers.size()) markers[index].ComputeStartTime(rate);
+    // Marker-based segments are epochs, not cut-outs: nothing is put back.
+    if (segments.size() < 2 || header.segmentationType != 0) return plan;
+
+    const double day = 86400.0 * rate;
+    std::int64_t total = held;
+    for (std::size_t k = 1; k < segments.size(); ++k) {
+        if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
+        CMarker& start = markers[segments[k]];
+        const CMarker& previous = markers[segments[k - 1]];
+        std::int64_t gap = 0;
+        if (clock && start.position <= held) {
+            const double points = std::round(start.startTime - previous.startTime) +
+                                  static_cast<double>(previous.position) - static_cast<double>(start.position);
+            if (points > 0.0 && points < day && points <= static_cast<double>(maxPoints - total))
+                gap = static_cast<std::int64_t>(points);
+            else if (points > 0.0)
+                plan.refused.push_back(start.text);
+        }
+        start.missingPoints = static_cast<std::int32_t>(gap);
+        if (gap > 0) plan.gaps.push_back({start.position, gap});
+        total += gap;
+    }
+    header.nbOfSamples = static_cast<std::int32_t>(total);
+    return plan;
+}
+
+bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
+{
+    for (const std::string& start : plan.refused)
+        ReportWarning("Brainamp::ProcessDataSegments gap too large, not restored", start, kLocation, 86);
+    MoveStimuli(myVmrk);
+    return !myEEG || myEEG->InsertMissingSegments();
+}

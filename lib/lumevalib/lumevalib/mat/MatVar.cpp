@@ -1,0 +1,147 @@
+#include "lumevalib/mat/MatVar.h"
+
+#include <matio.h>
+
+#include <algorithm>
+
+#include "lumevalib/StimulationMap.h"
+
+void MatVarDeleter::operator()(matvar_t* variable) const
+{
+    Mat_VarFree(variable);
+}
+
+MatVarList::~MatVarList()
+{
+    for (matvar_t* variable : variables_) Mat_VarFree(variable);
+}
+
+void MatVarList::Append(MatVarPtr variable)
+{
+    // The slot exists before the handle leaves its owner, so a failed growth frees it.
+    variables_.push_back(nullptr);
+    variables_.back() = variable.release();
+}
+
+namespace {
+
+// One rank-2 variable; data is copied unless share is set.
+MatVarPtr Create(const std::string& name, matio_classes type, matio_types dataType, std::size_t rows,
+                 std::size_t columns, const void* data, bool share = false)
+{
+    std::size_t dims[2] = {rows, columns};
+    return MatVarPtr(Mat_VarCreate(name.c_str(), type, dataType, 2, dims, const_cast<void*>(data),
+                                   share ? MAT_F_DONT_COPY_DATA : 0));
+}
+
+template <typename T>
+void AddMatrix(MatVarList& list, const std::string& name, matio_classes type, matio_types dataType,
+               std::span<const T> values, std::size_t columns, bool share)
+{
+    const std::size_t rows = columns == 0 ? 0 : values.size() / columns;
+    // libmatio copies rows x columns items; an empty matrix still needs a valid pointer.
+    static const T none{};
+    const void* data = rows * columns == 0 ? &none : values.data();
+    list.Append(Create(name, type, dataType, rows, rows == 0 ? 0 : columns, data, share && rows * columns != 0));
+}
+
+}  // namespace
+
+void AddUInt16Scalar(MatVarList& list, const std::string& name, std::uint16_t value)
+{
+    list.Append(Create(name, MAT_C_UINT16, MAT_T_UINT16, 1, 1, &value));
+}
+
+void AddUInt32Scalar(MatVarList& list, const std::string& name, std::uint32_t value)
+{
+    list.Append(Create(name, MAT_C_UINT32, MAT_T_UINT32, 1, 1, &value));
+}
+
+void AddInt16Scalar(MatVarList& list, const std::string& name, std::int16_t value)
+{
+    list.Append(Create(name, MAT_C_INT16, MAT_T_INT16, 1, 1, &value));
+}
+
+void AddSingleScalar(MatVarList& list, const std::string& name, float value)
+{
+    list.Append(Create(name, MAT_C_SINGLE, MAT_T_SINGLE, 1, 1, &value));
+}
+
+void AddDoubleScalar(MatVarList& list, const std::string& name, double value)
+{
+    list.Append(Create(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 1, &value));
+}
+
+void AddUInt16Matrix(MatVarList& list, const std::string& name, std::span<const std::uint16_t> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_UINT16, MAT_T_UINT16, values, columns, share);
+}
+
+void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::uint32_t> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_UINT32, MAT_T_UINT32, values, columns, share);
+}
+
+void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_DOUBLE, MAT_T_DOUBLE, values, columns, share);
+}
+
+void AddCharMatrix(MatVarList& list, const std::string& name, const std::string& bytes, std::size_t width)
+{
+    const std::size_t rows = width == 0 ? 0 : bytes.size() / width;
+    static const char none = 0;
+    const void* data = rows == 0 ? &none : bytes.data();
+    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, rows, rows == 0 ? 0 : width, data));
+}
+
+void AddText(MatVarList& list, const std::string& name, const std::string& text)
+{
+    static const char none = 0;
+    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, text.empty() ? 0 : 1, text.size(),
+                       text.empty() ? &none : text.data(), !text.empty()));
+}
+
+MatVarPtr MakeStruct(const std::string& name, MatVarList& list)
+{
+    std::vector<matvar_t*> fields;
+    fields.swap(list.variables_);
+    const bool complete = std::find(fields.begin(), fields.end(), nullptr) == fields.end();
+    fields.push_back(nullptr);
+    std::size_t dims[2] = {1, 1};
+    matvar_t* made = complete ? Mat_VarCreate(name.c_str(), MAT_C_STRUCT, MAT_T_STRUCT, 2, dims, fields.data(), 0)
+                              : nullptr;
+    if (made == nullptr) {
+        for (matvar_t* field : fields) Mat_VarFree(field);
+        return nullptr;
+    }
+    return MatVarPtr(made);
+}
+
+void TransposeRows(std::string& bytes, std::size_t width)
+{
+    if (width == 0) return;
+    const std::size_t rows = bytes.size() / width;
+    if (rows < 2 || width < 2) return;
+    std::string columns(rows * width, '\0');
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < width; ++c) columns[c * rows + r] = bytes[r * width + c];
+    std::copy(columns.begin(), columns.end(), bytes.begin());
+}
+
+void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text)
+{
+    const std::size_t at = row * width;
+    if (width == 0 || at + width > rows.size()) return;
+    const std::size_t length = std::min(text.size(), width);
+    std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
+}
+
+void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
+{
+    for (const auto& [code, entry] : map) AddUInt16Scalar(list, StimulationMap::NameForFile(code, entry.name), code);
+}
