@@ -13,6 +13,7 @@
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
+#include "lumevalib/asc/AscRawData.h"
 
 namespace {
 
@@ -122,9 +123,22 @@ int ConvertToMat(char** arguments, int count)
         FatalExit("!!! Can not create output path -> " + settings.outputPath, -3);
     }
 
-    // An eye tracker's ASC source is recognised here (IsAscFile) and converted by its own reader
-    // once that reader joins; every other source is taken as a BrainVision recording.
+    // The reader is made before the kind of source is known, so every conversion opens its log.
+    AscRawData eyeTracker;
     Brainamp recording;
+    if (IsAscFile(settings, source)) {
+        if (outputGiven) MoveMatFilesToOutputPath(settings);
+        Lumeva::File::Remove(settings.ascMatFile);
+        settings.isAscSource = true;
+        PrintConverterSettings(arguments, count, settings);
+        if (!eyeTracker.Process(settings)) FatalExit("!!! Can not parse the source ASC file !!!", -2);
+        if (!eyeTracker.SaveMatFile(settings))
+            FatalExit("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
+        Line("!!! Fenwold END !!! ");
+        if (settings.pauseAtEnd) Platform::Pause();
+        return 0;
+    }
+    // Every other source is taken as a BrainVision recording.
     if (!recording.SetRecordingPath(settings, source))
         PrintConverterUsage(arguments, count, 1, settings.invalidFile);
     if (outputGiven) MoveMatFilesToOutputPath(settings);

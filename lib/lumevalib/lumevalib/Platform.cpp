@@ -9,6 +9,7 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
@@ -70,6 +71,20 @@ int OpenRead(const std::string& path)
 int OpenWrite(const std::string& path)
 {
     return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+}
+
+int OpenPrivateLog(const std::string& path)
+{
+    int handle = -1;
+    if (_sopen_s(&handle, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0)
+        return -1;
+    return handle;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char buffer[MAX_PATH + 1];
+    return _fullpath(buffer, path.c_str(), sizeof buffer) ? std::string(buffer) : path;
 }
 
 void Close(int handle)
@@ -172,6 +187,29 @@ int OpenRead(const std::string& path)
 int OpenWrite(const std::string& path)
 {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int OpenPrivateLog(const std::string& path)
+{
+    // Not truncated before the checks: a file planted by someone else stays untouched.
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle == -1) return -1;
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ::ftruncate(handle, 0) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 void Close(int handle)

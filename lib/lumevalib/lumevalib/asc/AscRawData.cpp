@@ -1,0 +1,287 @@
+// Set-up of the ASC reader: recognising an ASC file, the reading pipeline,
+// the line list, the sample grid, the trigger names and the reader's log.
+#include "lumevalib/asc/AscRawData.h"
+
+#include "lumevalib/File.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/TextScan.h"
+#include "lumevalib/Types.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr const char* kLogName = "Log-AscRawData.txt";
+// The log is written in pieces of this size: a file full of anomalies must
+// not cost one system call per note.
+constexpr std::size_t kLogChunk = 1u << 16;
+
+bool FirstLineSaysConverted(const std::string& path)
+{
+    const int handle = Platform::OpenRead(path);
+    if (handle == -1) return false;
+    char buffer[1024];
+    const std::uint64_t got = Platform::ReadAll(handle, buffer, sizeof buffer - 1);
+    Platform::Close(handle);
+    std::string_view first(buffer, static_cast<std::size_t>(got));
+    first = first.substr(0, first.find('\n'));
+    return first.find("** CONVERTED FROM") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsAscFile(RunSettings& settings, const std::string& path)
+{
+    if (!Platform::Status(path) || Platform::IsDirectory(path)) {
+        settings.invalidFile = path;
+        return false;
+    }
+    std::vector<std::string> parts;
+    SplitPathToList(path, parts);
+    std::string extension = parts.size() > 2 ? parts[2] : std::string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != "asc" && !FirstLineSaysConverted(path)) {
+        settings.invalidFile = path;
+        return false;
+    }
+    if (!settings.companionFile.empty()) {
+        if (!Platform::Status(settings.companionFile)) {
+            settings.invalidFile = settings.companionFile;
+            return false;
+        }
+    } else if (Platform::Status(path + ".ext")) {
+        settings.companionFile = path + ".ext";
+    }
+    if (!settings.triggerNamesFile.empty()) {
+        if (!Platform::Status(settings.triggerNamesFile)) {
+            settings.invalidFile = settings.triggerNamesFile;
+            return false;
+        }
+    } else if (Platform::Status(path + ".trig.txt")) {
+        settings.triggerNamesFile = path + ".trig.txt";
+    }
+    settings.ascMatFile = (settings.companionFile.empty() ? path : settings.companionFile) + ".mat";
+    settings.ascSourceFile = path;
+    return true;
+}
+
+void SplitAscWords(std::string_view line, std::vector<std::string_view>& words)
+{
+    words.clear();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+        const char* begin = p;
+        while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+        if (p > begin) words.emplace_back(begin, static_cast<std::size_t>(p - begin));
+    }
+}
+
+AscRawData::AscRawData()
+{
+    // The log goes to the temporary directory; its real path is what the
+    // warnings print, so the user finds it whatever links lead there.
+    const std::string directory = Platform::RealPath(Platform::TempDirectory());
+    myLogFileName = directory + Platform::kSeparator + kLogName;
+    myLog = Platform::OpenPrivateLog(myLogFileName);
+}
+
+AscRawData::~AscRawData()
+{
+    FlushLog();
+    Platform::Close(myLog);
+    ClearEvents();
+}
+
+void AscRawData::ClearEvents()
+{
+    myAllEvents.clear();
+    mySequences.clear();
+    myDisplayables.clear();
+    myFrames.clear();
+    myTransitions.clear();
+    myFixSaccLeft.clear();
+    myFixSaccRight.clear();
+    myBlinksLeft.clear();
+    myBlinksRight.clear();
+    myAcqPhases.clear();
+    myRecords.clear();
+    myTriggers.clear();
+}
+
+void AscRawData::FlushLog()
+{
+    if (myLog != -1 && !myLogBuffer.empty()) Platform::WriteAll(myLog, myLogBuffer.data(), myLogBuffer.size());
+    myLogBuffer.clear();
+}
+
+void AscRawData::LogNote(std::string_view message, std::uint32_t index)
+{
+    myLogBuffer.append(message);
+    myLogBuffer.append(" ( at position ");
+    myLogBuffer.append(std::to_string(myStartTime + index));
+    myLogBuffer.append(" )\n");
+    myUsefulInfo = true;
+    if (myLogBuffer.size() >= kLogChunk) FlushLog();
+}
+
+void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t index)
+{
+    const std::string where = myFileName + " at position " + std::to_string(myStartTime + index);
+    myLogBuffer.append(kAscLocation);
+    myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
+    myLogBuffer.append(message);
+    myLogBuffer.append(where + "\n");
+    FlushLog();
+    Platform::Close(myLog);
+    myLog = -1;
+    std::string text(message);
+    text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    Platform::Pause();
+    std::exit(-1);
+}
+
+void AscRawData::ReadTriggerNames(const std::string& path)
+{
+    for (std::uint32_t code = 1; code <= 255; ++code) {
+        char name[16];
+        std::snprintf(name, sizeof name, "trigger%03u", static_cast<unsigned>(code));
+        myTriggerNames[code] = name;
+    }
+    if (path.empty() || !Platform::Status(path)) return;
+    std::string text;
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
+        ReportError("Opening log file : ", path, kAscLocation, 2000);
+        return;
+    }
+    // Pairs of a code and a name, any number per line, up to the first pair that does not read.
+    TextScan::Cursor cursor(text);
+    std::uint32_t code = 0;
+    std::string_view word;
+    while (cursor.Unsigned(std::numeric_limits<std::uint32_t>::max(), code) && cursor.Word(word))
+        myTriggerNames[code] = std::string(word);
+}
+
+std::uint32_t AscRawData::TimeToSample(std::string_view word) const
+{
+    if (word.empty() || !IsDigits(word)) return kNoSample;
+    std::uint32_t value = 0;
+    for (char c : word) value = value * 10u + static_cast<std::uint32_t>(c - '0');
+    return (value - myStartTime) / myHeader.samplePeriod;
+}
+
+std::string_view AscRawData::Line(std::uint32_t i) const
+{
+    const char* begin = myBytes.data() + myLineOffsets[i];
+    const std::size_t rest = myBytes.size() - myLineOffsets[i];
+    const void* feed = std::memchr(begin, '\n', rest);
+    return std::string_view(begin, feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) : rest);
+}
+
+bool AscRawData::IndexLines()
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    const std::string_view text(myBytes.data(), myBytes.size());
+    std::size_t count = 0;
+    for (char c : text) count += c == '\n';
+    if (!TryAllocate([&] { myLineOffsets.reserve(count + 1); })) return false;
+    myLineOffsets.clear();
+    TextScan::LineWalker walker(text);
+    std::string_view line;
+    while (walker.Next(line))
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - text.data()));
+    return true;
+}
+
+bool AscRawData::LoadLines(std::string bytes)
+{
+    if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
+    myBytes.assign(bytes.begin(), bytes.end());
+    return IndexLines();
+}
+
+void AscRawData::ReleaseLines()
+{
+    std::vector<char>().swap(myBytes);
+}
+
+bool AscRawData::SizeGrid()
+{
+    const std::uint32_t period = myHeader.samplePeriod;
+    const std::uint32_t first = myStartTime;
+    const std::uint32_t last = myEndTime;
+    myStartTime = period * (first / period);
+    const std::uint64_t end = std::uint64_t{period} * (last / period + 1);
+    // An end before the start, or a range too long to hold sample by sample,
+    // is refused rather than allocated.
+    if (end <= myStartTime || end - myStartTime > myMaxGridMsec) {
+        myEndTime = static_cast<std::uint32_t>(end);
+        return ReportError("ASC recording time range refused : " + std::to_string(first) + " to " + std::to_string(last),
+                           myFileName, kAscLocation, 206);
+    }
+    myEndTime = static_cast<std::uint32_t>(end);
+    myNbSamples = (myEndTime - myStartTime) / period;
+    const bool sized = TryAllocate([&] {
+        mySampleFlags.assign(myNbSamples, 0);
+        myFrameSteps.assign(myNbSamples, 0);
+        myTriggerValues.assign(myNbSamples, 0);
+        for (auto* eye : {&myEyeLx, &myEyeLy, &myEyeLp, &myEyeRx, &myEyeRy, &myEyeRp})
+            eye->assign(myNbSamples, myMissingValue);
+        myBlink.assign(myNbSamples, 0.0);
+    });
+    if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
+    return true;
+}
+
+bool AscRawData::Process(const RunSettings& settings)
+{
+    myPupil = settings.pupilSize;
+    myVideoFrames = settings.videoFrames;
+    myFileName = settings.ascSourceFile;
+    myDebugDump = settings.debugDump;
+    if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
+        return ReportError("File don't extist", myFileName, kAscLocation, 186);
+    myMissingValue = -2000.0;
+
+    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myBytes);
+    if (loaded != Lumeva::LoadResult::Done) {
+        Lumeva::ReportReadVector(loaded, myFileName);
+        return ReportError("File reading", myFileName, kAscLocation, 194);
+    }
+    if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
+    if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
+        return ReportError("Invalid ASC file", myFileName, kAscLocation, 200);
+    // Line offsets are 32-bit, as the MAT file stores them.
+    if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
+        Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
+        return ReportError("File reading", myFileName, kAscLocation, 194);
+    }
+
+    if (!ParseHeader(settings.falseBlinkMsec))
+        return ReportError("AscRawData::Process : processing header", "", kAscLocation, 206);
+    ReadTriggerNames(settings.triggerNamesFile);
+    if (ReadDump(settings)) {
+        ReleaseLines();
+        return true;
+    }
+    if (!SizeGrid()) return false;
+    const bool parsed = ParseBody();
+    // The lines are not read again: their offsets are all the MAT file keeps.
+    ReleaseLines();
+    if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
+    if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
+    FlushLog();
+    if (myUsefulInfo) ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
+    WriteDump(settings);
+    return true;
+}
