@@ -51,6 +51,8 @@ def main(path):
         "MSG\t990 SUBJECT NAME s01",
         "MSG\t990 SCREEN WIDTH 1280",
         "MSG\t990 SCREEN HEIGHT 1024",
+        # The calibration opens the recording, so that START is not its first sample.
+        "MSG\t990 !CAL Calibration points:",
         "START\t1000 \tLEFT\tRIGHT\tSAMPLES\tEVENTS",
         "PRESCALER\t1",
         "SAMPLES\tGAZE\tLEFT\tRIGHT\tRATE\t 500.00\tTRACKING\tCR\tFILTER\t2",

@@ -15,7 +15,6 @@ brainvision=$scratch/study/out/s01_stim-s01_reject.eeg.mat
 /usr/bin/python3 "$source/tests/tools/make_asc.py" "$scratch/s01.asc"
 asc=$scratch/s01.asc.mat
 if ! "$fenwold" "$scratch/s01.asc" >"$scratch/fenwold.log" 2>&1 || [ ! -f "$asc" ]; then
-  # Until fenwold converts eye-tracker recordings, a MAT file of their layout stands in.
-  asc=-
+  cat "$scratch/fenwold.log"; echo "fenwold wrote no MAT file of the eye-tracker recording"; exit 1
 fi
 /usr/bin/python3 "$source/tests/tools/plot_events_test.py" "$source" "$scratch/plots" "$brainvision" "$asc"
