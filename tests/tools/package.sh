@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package holds the programs in /usr/bin, declares the shared
 # libraries they need, and its programs run from an unpacked copy: usage
-# screens and exit codes, then a conversion of a generated study.
-#   package.sh BUILD_DIR MAKE_STUDY PROGRAM...
+# screens and exit codes, then conversions of a generated study and of a
+# generated eye-tracker recording.
+#   package.sh SOURCE_DIR BUILD_DIR MAKE_STUDY PROGRAM...
 set -euo pipefail
-build=$1 make_study=$2
-shift 2
+source=$1 build=$2 make_study=$3
+shift 3
 programs=("$@")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -69,5 +70,8 @@ if [[ " ${programs[*]} " == *" fenwold "* ]]; then
   "$bin/fenwold" "$output.vhdr" -h "$scratch/mat" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed"; }
   mats=("$scratch"/mat/s01_stim-s01_reject.*mat)
   [ -s "${mats[0]}" ] || fail "fenwold wrote no MAT file into $scratch/mat"
+  /usr/bin/python3 "$source/tests/tools/make_asc.py" "$scratch/s01.asc"
+  "$bin/fenwold" "$scratch/s01.asc" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed on an ASC file"; }
+  [ -s "$scratch/s01.asc.mat" ] || fail "fenwold wrote no MAT file of the ASC file"
 fi
 echo "package: $(basename "$deb") holds ${programs[*]}; Depends: $depends"
