@@ -3,9 +3,9 @@
 # libraries they need, and its programs run from an unpacked copy: usage
 # screens and exit codes, then conversions of a generated study and of a
 # generated eye-tracker recording.
-#   package.sh SOURCE_DIR BUILD_DIR MAKE_STUDY PROGRAM...
+#   package.sh BUILD_DIR MAKE_STUDY MAKE_ASC PROGRAM...
 set -euo pipefail
-source=$1 build=$2 make_study=$3
+build=$1 make_study=$2 make_asc=$3
 shift 3
 programs=("$@")
 scratch=$(mktemp -d)
@@ -70,7 +70,7 @@ if [[ " ${programs[*]} " == *" fenwold "* ]]; then
   "$bin/fenwold" "$output.vhdr" -h "$scratch/mat" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed"; }
   mats=("$scratch"/mat/s01_stim-s01_reject.*mat)
   [ -s "${mats[0]}" ] || fail "fenwold wrote no MAT file into $scratch/mat"
-  /usr/bin/python3 "$source/tests/tools/make_asc.py" "$scratch/s01.asc"
+  "$make_asc" "$scratch/s01.asc"
   "$bin/fenwold" "$scratch/s01.asc" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed on an ASC file"; }
   [ -s "$scratch/s01.asc.mat" ] || fail "fenwold wrote no MAT file of the ASC file"
 fi
