@@ -30,13 +30,13 @@ TEST(AscBodyTest, SamplesGazeTestsAndMissingEyes)
                       "1001\t1023.9\t767.9\t900.0\t-1.0\t10.0\t800.0\t.....\n"  // on screen left, negative right x
                       "1002\t5.0\t6.0\t7.0\t.\t.\t0.0\t.....\n" + End(1002));
     EXPECT_EQ(data->myNbSamples, 3u);
-    EXPECT_EQ(data->myEyeLx[0], -2000.0);
-    EXPECT_EQ(data->myEyeLy[0], -2000.0);
-    EXPECT_EQ(data->myEyeRx[0], 1024.0);
-    EXPECT_EQ(data->myEyeLx[1], 1023.9);
-    EXPECT_EQ(data->myEyeRx[1], -1.0);
-    EXPECT_EQ(data->myEyeRx[2], -2000.0);
-    EXPECT_EQ(data->myEyeLp[2], 7.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 0), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLy, 0), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 0), 1024.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 1), 1023.9);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 1), -1.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 2), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLp, 2), 7.0);
     EXPECT_TRUE(data->myHasLeftEye);
     EXPECT_TRUE(data->myHasRightEye);
     EXPECT_EQ(data->mySampleFlags[0], kSampleInRecord | kSampleLeftEye | kSampleRightEye | kSampleOffScreen);

@@ -29,11 +29,11 @@ public:
             bits = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
     }
-    template <class T>
-    void PutList(const std::vector<T>& values)
+    template <class List>
+    void PutList(const List& values)
     {
         Put(static_cast<std::uint32_t>(values.size()));
-        for (const T& v : values) Put(v);
+        for (const auto& v : values) Put(v);
     }
     void PutText(const std::string& text)
     {
@@ -73,13 +73,13 @@ public:
     {
         return Get(count) && std::uint64_t{count} * itemSize <= bytes_.size() - at_;
     }
-    template <class T>
-    bool GetList(std::vector<T>& values)
+    template <class List>
+    bool GetList(List& values)
     {
         std::uint32_t count = 0;
-        if (!Count(count, sizeof(T))) return false;
+        if (!Count(count, sizeof(typename List::value_type))) return false;
         values.resize(count);
-        for (T& v : values)
+        for (auto& v : values)
             if (!Get(v)) return false;
         return true;
     }
@@ -286,7 +286,7 @@ bool AscRawData::ReadDump(const RunSettings& settings)
     if (!allocated || !loaded) {
         ReportWarning("Parse dump not usable, the ASC file is parsed again :", path, kAscLocation, kDumpReportLine);
         ClearEvents();
-        for (auto* list : {&myData}) std::vector<double>().swap(*list);
+        SampleValues().swap(myData);
         mySampleFlags.clear();
         myFrameSteps.clear();
         myTriggerValues.clear();
