@@ -186,6 +186,17 @@ void PutEvents(DumpWriter& w, const EventList<T>& list)
     }
 }
 
+// Every event of a dump lies on its grid; anything else is a dump of another file or a damaged one.
+template <class T>
+bool OnGrid(const EventList<T>& list, std::uint32_t samples)
+{
+    for (const auto& e : list)
+        if (e->start < 0 || e->end < 0 || static_cast<std::uint32_t>(e->start) >= samples ||
+            static_cast<std::uint32_t>(e->end) >= samples)
+            return false;
+    return true;
+}
+
 template <class T>
 bool GetEvents(DumpReader& r, EventList<T>& list)
 {
@@ -281,7 +292,12 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  mySampleFlags.size() == myNbSamples && myFrameSteps.size() == myNbSamples &&
                  myTriggerValues.size() == myNbSamples &&
                  myData.size() == std::uint64_t{myNbSamples} * myNbChannels && names == myNbChannels &&
-                 myCurrentLine <= myLineOffsets.size();
+                 myCurrentLine <= myLineOffsets.size() && OnGrid(mySequences, myNbSamples) &&
+                 OnGrid(myDisplayables, myNbSamples) && OnGrid(myFrames, myNbSamples) &&
+                 OnGrid(myTransitions, myNbSamples) && OnGrid(myFixSaccLeft, myNbSamples) &&
+                 OnGrid(myFixSaccRight, myNbSamples) && OnGrid(myBlinksLeft, myNbSamples) &&
+                 OnGrid(myBlinksRight, myNbSamples) && OnGrid(myAcqPhases, myNbSamples) &&
+                 OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples);
     });
     if (!allocated || !loaded) {
         ReportWarning("Parse dump not usable, the ASC file is parsed again :", path, kAscLocation, kDumpReportLine);

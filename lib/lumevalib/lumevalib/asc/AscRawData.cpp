@@ -161,6 +161,7 @@ void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint3
     text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (abortHook) abortHook();
     Platform::Pause();
     std::exit(-1);
 }

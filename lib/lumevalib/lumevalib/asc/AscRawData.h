@@ -70,6 +70,10 @@ public:
     // A grid spanning more would be held in memory sample by sample.
     static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
 
+    // When set, AbortParse calls it after its messages in place of the pause
+    // and the exit, so that a harness can go on with its next input. It must not return.
+    static inline void (*abortHook)() = nullptr;
+
     AscRawData();
     ~AscRawData();
     AscRawData(const AscRawData&) = delete;
