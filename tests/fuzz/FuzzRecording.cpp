@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recording.myEEG->GetSize() / recording.myVhdr.nbOfChannels <= INT32_MAX)
         std::abort();
     // The header may name a data file elsewhere: the files written next to it stay in the scratch folder.
-    const std::string& data = settings.sourceFile;
-    if (data.rfind(fuzz::Scratch() + "/", 0) != 0 || data.find("..") != std::string::npos ||
-        data.find('\\') != std::string::npos)
+    const std::string& dataFile = settings.sourceFile;
+    if (dataFile.rfind(fuzz::Scratch() + "/", 0) != 0 || dataFile.find("..") != std::string::npos ||
+        dataFile.find('\\') != std::string::npos)
         return 0;
-    settings.eventTextFile = data + ".event.txt";
+    settings.eventTextFile = dataFile + ".event.txt";
     std::remove(settings.eventTextFile.c_str());  // names from these markers, not from an earlier input's log
     recording.SaveMatFile(settings);
     return 0;

@@ -306,7 +306,9 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         } else if (c.valNaNClass == MAT_C_DOUBLE) {
             EXPECT_TRUE(std::isnan(Values<double>(Field(params.get(), "valNaN"))[0]));
         }
-        if (c.valNaNClass != MAT_C_EMPTY) EXPECT_EQ(Field(params.get(), "valNaN")->class_type, c.valNaNClass);
+        if (c.valNaNClass != MAT_C_EMPTY) {
+            EXPECT_EQ(Field(params.get(), "valNaN")->class_type, c.valNaNClass);
+        }
         matvar_t* names = Field(params.get(), "channelNames");
         ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 16);
         EXPECT_EQ(CharRow(names, 1), "ExactlySixteen16");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -43,6 +44,22 @@ std::uint64_t TransferAll(std::uint64_t count, Call call)
         done += static_cast<std::uint64_t>(moved);
     }
     return done;
+}
+
+// Reads count bytes at offset of from and writes them to to, through a buffer of 1 MiB.
+template <class ReadAt, class Write>
+bool CopyThroughBuffer(std::uint64_t offset, std::uint64_t count, ReadAt readAt, Write write)
+{
+    constexpr std::uint64_t kBuffer = 1u << 20;
+    std::vector<char> buffer(static_cast<std::size_t>(count < kBuffer ? count : kBuffer));
+    while (count > 0) {
+        const std::uint64_t part = count < kBuffer ? count : kBuffer;
+        const std::uint64_t got = readAt(buffer.data(), offset, part);
+        if (got == 0 || write(buffer.data(), got) != got) return false;
+        offset += got;
+        count -= got;
+    }
+    return true;
 }
 
 }  // namespace
@@ -106,6 +123,26 @@ std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
     return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
         return _write(handle, in + offset, static_cast<unsigned>(part));
     });
+}
+
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+    return CopyThroughBuffer(
+        offset, count,
+        [&](char* buffer, std::uint64_t at, std::uint64_t part) -> std::uint64_t {
+            if (_lseeki64(from, static_cast<__int64>(at), SEEK_SET) < 0) return 0;
+            return ReadAll(from, buffer, part);
+        },
+        [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    char fullA[_MAX_PATH], fullB[_MAX_PATH];
+    if (!Status(a) || !Status(b) || !_fullpath(fullA, a.c_str(), sizeof fullA) ||
+        !_fullpath(fullB, b.c_str(), sizeof fullB))
+        return false;
+    return _stricmp(fullA, fullB) == 0;
 }
 
 MkdirResult MakeDirectory(const std::string& path)
@@ -231,6 +268,38 @@ std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
     return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
         return ::write(handle, in + offset, static_cast<size_t>(part));
     });
+}
+
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+#ifdef __linux__
+    // In the kernel: no page of the copy is ever made in this process.
+    off_t at = static_cast<off_t>(offset);
+    while (count > 0) {
+        const std::uint64_t part = count < kChunk ? count : kChunk;
+        const ssize_t moved = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(part), 0);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+        if (moved <= 0) return false;
+        count -= static_cast<std::uint64_t>(moved);
+    }
+    if (count == 0) return true;
+    offset = static_cast<std::uint64_t>(at);
+#endif
+    return CopyThroughBuffer(
+        offset, count,
+        [&](char* buffer, std::uint64_t at, std::uint64_t part) -> std::uint64_t {
+            const ssize_t got = ::pread(from, buffer, static_cast<size_t>(part), static_cast<off_t>(at));
+            return got > 0 ? static_cast<std::uint64_t>(got) : 0;
+        },
+        [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 MkdirResult MakeDirectory(const std::string& path)

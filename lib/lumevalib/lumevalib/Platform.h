@@ -44,6 +44,14 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count);
 // Writes count bytes, looping over partial writes; returns the bytes written.
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count);
 
+// Copies count bytes of the file open as from, starting at its byte offset, to the current position
+// of the file open for writing as to; true when all were copied. The kernel moves the bytes where
+// it can (no pass through user memory); elsewhere they go through a small buffer.
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to);
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 enum class MkdirResult { Created, AlreadyExists, Failed };
 // Creates one directory level.
 MkdirResult MakeDirectory(const std::string& path);
