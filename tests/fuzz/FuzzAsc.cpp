@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsAscFile(settings, asc)) return 0;
     AscRawData reader;
     // A short grid: the time range of a small input may span days.
-    reader.myMaxGridMsec = 200000;
+    reader.myMaxGridMsec = 20000;
     try {
         if (reader.Process(settings)) reader.SaveMatFile(settings);
     } catch (const Stopped&) {
