@@ -6,6 +6,11 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <iterator>
+
+#include "lumevalib/Paths.h"
+
 using asctext::End;
 using asctext::Header;
 using asctext::Parse;
@@ -30,13 +35,13 @@ TEST(AscBodyTest, SamplesGazeTestsAndMissingEyes)
                       "1001\t1023.9\t767.9\t900.0\t-1.0\t10.0\t800.0\t.....\n"  // on screen left, negative right x
                       "1002\t5.0\t6.0\t7.0\t.\t.\t0.0\t.....\n" + End(1002));
     EXPECT_EQ(data->myNbSamples, 3u);
-    EXPECT_EQ(data->myEyeLx[0], -2000.0);
-    EXPECT_EQ(data->myEyeLy[0], -2000.0);
-    EXPECT_EQ(data->myEyeRx[0], 1024.0);
-    EXPECT_EQ(data->myEyeLx[1], 1023.9);
-    EXPECT_EQ(data->myEyeRx[1], -1.0);
-    EXPECT_EQ(data->myEyeRx[2], -2000.0);
-    EXPECT_EQ(data->myEyeLp[2], 7.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 0), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLy, 0), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 0), 1024.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 1), 1023.9);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 1), -1.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 2), -2000.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLp, 2), 7.0);
     EXPECT_TRUE(data->myHasLeftEye);
     EXPECT_TRUE(data->myHasRightEye);
     EXPECT_EQ(data->mySampleFlags[0], kSampleInRecord | kSampleLeftEye | kSampleRightEye | kSampleOffScreen);
@@ -243,4 +248,24 @@ TEST(AscBodyTest, CorruptedFilesStopTheProgram)
     };
     for (const auto& c : cases)
         EXPECT_EXIT(ParseUntilStopped(Header(1000) + c.body), testing::ExitedWithCode(255), c.message) << c.body;
+}
+
+TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)
+{
+    asctext::LogDir log;
+    const char* values[] = {"0.1",    "-0.3",  "1023.9", "512.25",  "7",     "-0",       "99999999999999.9",
+                            "0.000001", "12345678901234567", "1.2.3", "--5", "-", "3.",  ".5"};
+    std::string body;
+    unsigned t = 1000;
+    for (const char* v : values) body += std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
+    auto data = Parse(Header(1000, "LEFT") + body + End(t));
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        const double x = data->Value(AscRawData::kEyeLx, static_cast<std::uint32_t>(i));
+        const std::string_view v = values[i];
+        // The general reader: the longest number at the start of the word.
+        EXPECT_EQ(x, RealValue(v)) << v;
+        if (v == "-0") {
+            EXPECT_TRUE(std::signbit(x));
+        }
+    }
 }

@@ -53,19 +53,24 @@ TEST(AscEventsTest, FalseBlinksAreRemovedAndInterpolated)
     EXPECT_EQ(data->myBlinksLeft[0]->start, 51);
     EXPECT_EQ(data->myBlinksLeft[1]->start, 0);
     // Over the removed blink x is the straight line from 50 (sample 9) to 131 (sample 31), y from 209 to 231.
-    EXPECT_DOUBLE_EQ(data->myEyeLx[20], 50.0 + 81.0 * 11.0 / 22.0);
-    EXPECT_DOUBLE_EQ(data->myEyeLy[20], 220.0);
-    EXPECT_EQ(data->myEyeLp[20], 900.0);
-    EXPECT_EQ(data->myEyeLx[9], 50.0);
-    EXPECT_EQ(data->myBlink[20], 0.0);
-    EXPECT_EQ(data->myBlink[51], -400.0);
-    EXPECT_EQ(data->myBlink[71], -400.0);
-    EXPECT_EQ(data->myBlink[72], 0.0);
-    EXPECT_EQ(data->myBlink[0], -400.0);
+    EXPECT_DOUBLE_EQ(data->Value(AscRawData::kEyeLx, 20), 50.0 + 81.0 * 11.0 / 22.0);
+    EXPECT_DOUBLE_EQ(data->Value(AscRawData::kEyeLy, 20), 220.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLp, 20), 900.0);
+    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 9), 50.0);
+    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 20), 0.0);
+    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 51), -400.0);
+    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 71), -400.0);
+    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 72), 0.0);
+    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 0), -400.0);
 
-    std::vector<double> v = {0.0, 7.0, 7.0, 7.0, 8.0};
-    AscRawData::Interpolate(v, 0, 4);
-    EXPECT_EQ(v, (std::vector<double>{0.0, 2.0, 4.0, 6.0, 8.0}));
+    AscRawData line;
+    line.myNbSamples = 5;
+    line.myData.assign(5 * AscRawData::kSlots, 7.0);
+    line.Value(AscRawData::kEyeRy, 0) = 0.0;
+    line.Value(AscRawData::kEyeRy, 4) = 8.0;
+    line.Interpolate(AscRawData::kEyeRy, 0, 4);
+    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(line.Value(AscRawData::kEyeRy, i), 2.0 * i);
+    EXPECT_EQ(line.Value(AscRawData::kEyeRx, 2), 7.0);
 }
 
 TEST(AscEventsTest, AllEventsOrderedByStartWithRecordStepsLast)
@@ -113,7 +118,6 @@ TEST(AscEventsTest, ChannelsFollowTheEyesAndThePupilOption)
         EXPECT_EQ(data->myChannelNames, c.channels);
         EXPECT_EQ(data->myNbChannels, c.channels.size());
         ASSERT_EQ(data->myData.size(), 4 * c.channels.size());
-        EXPECT_TRUE(data->myEyeLx.empty());
         // Sample-major: sample 2, first channel, is x = 102.
         EXPECT_EQ(data->myData[2 * c.channels.size()], 102.0);
         EXPECT_EQ(data->myData[2 * c.channels.size() + 1], 202.0);

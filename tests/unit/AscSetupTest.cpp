@@ -174,8 +174,9 @@ TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
     EXPECT_EQ(data.myStartTime, 1000u);
     EXPECT_EQ(data.myEndTime, 5002u);
     EXPECT_EQ(data.myNbSamples, 2001u);
-    EXPECT_EQ(data.myEyeRp.size(), 2001u);
-    EXPECT_EQ(data.myEyeRp[7], -2000.0);
+    EXPECT_EQ(data.myData.size(), 2001u * AscRawData::kSlots);
+    EXPECT_EQ(data.Value(AscRawData::kEyeRp, 7), -2000.0);
+    EXPECT_EQ(data.Value(AscRawData::kBlinkSlot, 2000), 0.0);
 
     testsupport::CaptureStdout capture;
     AscRawData backwards;

@@ -17,12 +17,11 @@ constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
 double ParseSampleValue(std::string_view word)
 {
     if (word == ".") return -1.0;
-    // The common case, a plain decimal, without the general reader's checks.
-    if (!word.empty() && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
-        double value = 0.0;
-        const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
-        if (result.ec == std::errc()) return value;
-    }
+    // The tracker writes plain decimals such as "-512.3", which from_chars
+    // reads whole; anything else takes the general reader.
+    double value = 0.0;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (result.ec == std::errc() && result.ptr == word.data() + word.size()) return value;
     return RealValue(word);
 }
 
@@ -30,6 +29,77 @@ bool StartsNegative(std::string_view word)
 {
     return !word.empty() && word[0] == '-';
 }
+
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first words of a sample line, split and read as numbers in one pass:
+// nine lines in ten are sample lines, and each of their values would
+// otherwise be scanned three times (split, checked, converted).
+struct SampleWords {
+    static constexpr std::size_t kMax = 7;  // the time and two eyes of three values
+    std::string_view word[kMax];
+    double value[kMax] = {};
+    bool plain[kMax] = {};       // value holds the word's number
+    bool numberText[kMax] = {};  // only digits, '.' and '-'
+    std::size_t count = 0;       // words read, at most kMax
+    bool more = false;           // words follow the last one read
+    bool time = false;           // the first word is all digits
+    std::uint32_t timeValue = 0; // its value, kept in 32 bits
+
+    void Scan(std::string_view line)
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        count = 0;
+        more = false;
+        time = false;
+        while (true) {
+            while (p < end && IsSeparator(*p)) ++p;
+            if (p == end) return;
+            if (count == kMax) {
+                more = true;
+                return;
+            }
+            const char* const begin = p;
+            std::uint64_t mantissa = 0;
+            int digits = 0, decimals = 0;
+            bool point = false, number = true, simple = true;
+            for (; p < end && !IsSeparator(*p); ++p) {
+                const char c = *p;
+                if (c >= '0' && c <= '9') {
+                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+                    ++digits;
+                    decimals += point;
+                } else if (c == '.') {
+                    simple = simple && !point;
+                    point = true;
+                } else if (c == '-') {
+                    simple = simple && p == begin;
+                } else {
+                    number = simple = false;
+                }
+            }
+            const std::size_t k = count++;
+            word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
+            numberText[k] = number;
+            // Up to 15 digits make an exact integer, and one division by an exact
+            // power of ten rounds as a full conversion of the decimal would.
+            plain[k] = simple && digits > 0 && digits <= 15;
+            if (plain[k]) value[k] = (*begin == '-' ? -1.0 : 1.0) * (static_cast<double>(mantissa) / kPowers[decimals]);
+            if (k == 0 && digits == p - begin) {
+                // A time stamp, kept in 32 bits (the mantissa wraps at 64, a multiple).
+                time = true;
+                timeValue = static_cast<std::uint32_t>(mantissa);
+            }
+        }
+    }
+    double Value(std::size_t k) const { return plain[k] ? value[k] : ParseSampleValue(word[k]); }
+};
 
 // Parser state of one body pass.
 struct BodyState {
@@ -118,21 +188,25 @@ bool AscRawData::ParseBody()
         return index;
     };
 
-    auto storeEye = [&](std::uint32_t m, std::string_view xw, std::string_view yw, std::string_view pw, bool left) {
-        if (xw == "." || yw == ".") return;
-        const double x = ParseSampleValue(xw);
-        const double y = ParseSampleValue(yw);
-        const double p = ParseSampleValue(pw);
+    SampleWords sw;
+    std::uint32_t nextPercentSample = 0;
+    auto storeEye = [&](std::uint32_t m, std::size_t first, bool left) {
+        if (sw.word[first] == "." || sw.word[first + 1] == ".") return;
+        const double x = sw.Value(first);
+        const double y = sw.Value(first + 1);
+        const double p = sw.Value(first + 2);
         if (left) {
             myHasLeftEye = true;
-            myEyeLx[m] = x;
-            myEyeLy[m] = y;
-            myEyeLp[m] = p;
+            double* values = &Value(kEyeLx, m);
+            values[0] = x;
+            values[1] = y;
+            values[2] = p;
         } else {
             myHasRightEye = true;
-            myEyeRx[m] = x;
-            myEyeRy[m] = y;
-            myEyeRp[m] = p;
+            double* values = &Value(kEyeRx, m);
+            values[0] = x;
+            values[1] = y;
+            values[2] = p;
         }
         if (x < 0 || x >= width || y < 0 || y >= height) mySampleFlags[m] |= kSampleOffScreen;
         if (st.inDisplayable && !myDisplayables.empty()) {
@@ -142,11 +216,12 @@ bool AscRawData::ParseBody()
         }
     };
 
+    // A sample line whose words are in sw.
     auto sampleLine = [&](std::uint32_t m) {
         const bool left = (st.recordingEyes & kSampleLeftEye) != 0;
         const bool right = (st.recordingEyes & kSampleRightEye) != 0;
         const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
-        if (words.size() < needed) {
+        if (sw.count < needed) {
             shortLine(m < myNbSamples ? m : st.lastSample);
             return;
         }
@@ -154,25 +229,29 @@ bool AscRawData::ParseBody()
         if (m >= myNbSamples) AbortParse(355, "Corrupted ASC file ", m);
         st.lastSample = m;
         myCurrentSample = m;
-        const int percent = static_cast<int>(std::uint64_t{m} * 100u / myNbSamples);
-        if (percent != myLastPercent) {
-            std::printf("%3d %%\r", percent);
-            std::fflush(stdout);
-            myLastPercent = percent;
+        // The percentage changes once in a hundredth of the grid: computed only past the next step.
+        if (m >= nextPercentSample) {
+            const auto percent = static_cast<int>(std::uint64_t{m} * 100u / myNbSamples);
+            nextPercentSample =
+                static_cast<std::uint32_t>((std::uint64_t{static_cast<unsigned>(percent) + 1} * myNbSamples + 99) / 100);
+            if (percent != myLastPercent) {
+                std::printf("%3d %%\r", percent);
+                std::fflush(stdout);
+                myLastPercent = percent;
+            }
         }
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
-            if (!IsNumberText(words[1]) || !IsNumberText(words[2])) AbortParse(372, "Corrupted ASC file ", m);
-            if (!IsNumberText(words[4]) || !IsNumberText(words[5])) AbortParse(375, "Corrupted ASC file ", m);
-            if (StartsNegative(words[1]) || StartsNegative(words[2])) LogNote("Negative value", m);
-            if (StartsNegative(words[4]) || StartsNegative(words[5])) LogNote("Negative value", m);
-            storeEye(m, words[1], words[2], words[3], true);
-            storeEye(m, words[4], words[5], words[6], false);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(372, "Corrupted ASC file ", m);
+            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(375, "Corrupted ASC file ", m);
+            if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
+            if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
+            storeEye(m, 1, true);
+            storeEye(m, 4, false);
         } else if (left || right) {
-            if (!IsNumberText(words[1]) || !IsNumberText(words[2]))
-                AbortParse(left ? 430 : 459, "Corrupted ASC file ", m);
-            if (StartsNegative(words[1]) || StartsNegative(words[2])) LogNote("Negative value", m);
-            storeEye(m, words[1], words[2], words[3], left);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? 430 : 459, "Corrupted ASC file ", m);
+            if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
+            storeEye(m, 1, left);
         }
     };
 
@@ -185,16 +264,18 @@ bool AscRawData::ParseBody()
     };
 
     for (; myCurrentLine < count; ++myCurrentLine) {
-        SplitAscWords(Line(myCurrentLine), words);
-        const std::size_t n = words.size();
-        if (n < 3) continue;
-        const std::string_view w0 = words[0];
-
-        if (w0[0] >= '0' && w0[0] <= '9' && IsDigits(w0)) {
-            const std::uint32_t m = TimeToSample(w0);
+        const std::string_view line = Line(myCurrentLine);
+        // A line led by a time stamp is a sample line: it needs no more than its first words.
+        sw.Scan(line);
+        if (sw.count + sw.more < 3) continue;
+        const std::string_view w0 = sw.word[0];
+        if (sw.time) {
+            const std::uint32_t m = (sw.timeValue - myStartTime) / myHeader.samplePeriod;
             if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
             continue;
         }
+        SplitAscWords(line, words);
+        const std::size_t n = words.size();
 
         const bool isLeft = words[1] == "L";
         const int eye = isLeft ? 0 : 1;

@@ -113,23 +113,25 @@ bool AscRawData::ProcessFrames()
     return true;
 }
 
-void AscRawData::Interpolate(std::vector<double>& v, std::uint32_t a, std::uint32_t b)
+void AscRawData::Interpolate(Slot slot, std::uint32_t a, std::uint32_t b)
 {
+    const double first = Value(slot, a);
+    const double last = Value(slot, b);
     for (std::uint32_t i = a + 1; i < b; ++i)
-        v[i] = v[a] + (v[b] - v[a]) * static_cast<double>(i - a) / static_cast<double>(b - a);
+        Value(slot, i) = first + (last - first) * static_cast<double>(i - a) / static_cast<double>(b - a);
 }
 
 void AscRawData::RemoveFalseBlinks()
 {
-    auto removeFrom = [&](EventList<Blink>& blinks, std::vector<double>& x, std::vector<double>& y) {
+    auto removeFrom = [&](EventList<Blink>& blinks, Slot x, Slot y) {
         auto isFalse = [&](const Blink& b) {
             const auto start = static_cast<std::uint32_t>(b.start);
             const auto end = static_cast<std::uint32_t>(b.end);
             if (end - start > myHeader.falseBlinkSamples) return false;
             // A blink at an edge of the grid has no neighbour there to tell it from a real one.
             if (start == 0 || start > end || end + 1 >= myNbSamples) return false;
-            return x[start - 1] != myMissingValue && y[start - 1] != myMissingValue && x[end + 1] != myMissingValue &&
-                   y[end + 1] != myMissingValue;
+            return Value(x, start - 1) != myMissingValue && Value(y, start - 1) != myMissingValue &&
+                   Value(x, end + 1) != myMissingValue && Value(y, end + 1) != myMissingValue;
         };
         std::size_t kept = 0;
         for (std::size_t i = 0; i < blinks.size(); ++i) {
@@ -146,15 +148,15 @@ void AscRawData::RemoveFalseBlinks()
         }
         blinks.resize(kept);
     };
-    removeFrom(myBlinksLeft, myEyeLx, myEyeLy);
-    removeFrom(myBlinksRight, myEyeRx, myEyeRy);
+    removeFrom(myBlinksLeft, kEyeLx, kEyeLy);
+    removeFrom(myBlinksRight, kEyeRx, kEyeRy);
 
     myBlinkValue = std::fabs(myMissingValue) / -5.0;
     for (const auto* blinks : {&myBlinksLeft, &myBlinksRight}) {
         for (const auto& b : *blinks) {
             if (b->start < 0) continue;
             const std::int64_t end = std::min<std::int64_t>(b->end, std::int64_t{myNbSamples} - 1);
-            for (std::int64_t i = b->start; i <= end; ++i) myBlink[static_cast<std::size_t>(i)] = myBlinkValue;
+            for (std::int64_t i = b->start; i <= end; ++i) Value(kBlinkSlot, static_cast<std::uint32_t>(i)) = myBlinkValue;
         }
     }
 }
@@ -163,31 +165,31 @@ bool AscRawData::OrganizeData()
 {
     myNbChannels = 0;
     myChannelNames.clear();
-    std::vector<const std::vector<double>*> channels;
-    auto add = [&](const char* name, const std::vector<double>& values) {
+    Slot kept[kSlots];
+    auto add = [&](const char* name, Slot slot) {
         myChannelNames.emplace_back(name);
-        channels.push_back(&values);
-        ++myNbChannels;
+        kept[myNbChannels++] = slot;
     };
     if (myHasLeftEye) {
-        add("eyeLx", myEyeLx);
-        add("eyeLy", myEyeLy);
-        if (myPupil) add("eyeLp", myEyeLp);
+        add("eyeLx", kEyeLx);
+        add("eyeLy", kEyeLy);
+        if (myPupil) add("eyeLp", kEyeLp);
     }
     if (myHasRightEye) {
-        add("eyeRx", myEyeRx);
-        add("eyeRy", myEyeRy);
-        if (myPupil) add("eyeRp", myEyeRp);
+        add("eyeRx", kEyeRx);
+        add("eyeRy", kEyeRy);
+        if (myPupil) add("eyeRp", kEyeRp);
     }
-    add("blink", myBlink);
+    add("blink", kBlinkSlot);
     if (myNbSamples == 0 || myNbChannels == 0)
         return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
-    if (!TryAllocate([&] { myData.resize(std::size_t{myNbSamples} * myNbChannels); }))
-        return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 971);
-    double* out = myData.data();
-    for (std::uint32_t i = 0; i < myNbSamples; ++i)
-        for (const auto* channel : channels) *out++ = (*channel)[i];
-    for (auto* values : {&myEyeLx, &myEyeLy, &myEyeLp, &myEyeRx, &myEyeRy, &myEyeRp, &myBlink})
-        std::vector<double>().swap(*values);
+    if (myData.size() != std::size_t{myNbSamples} * kSlots)
+        return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
+    // In place, sample after sample: a value moves only towards the start, never
+    // over one still to be read, since the kept slots keep their order.
+    double* data = myData.data();
+    for (std::size_t i = 0, to = 0; i < myNbSamples; ++i)
+        for (std::uint32_t j = 0; j < myNbChannels; ++j) data[to++] = data[i * kSlots + kept[j]];
+    myData.resize(std::size_t{myNbSamples} * myNbChannels);
     return true;
 }

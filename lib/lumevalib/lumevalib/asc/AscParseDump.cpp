@@ -29,11 +29,11 @@ public:
             bits = static_cast<std::uint64_t>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
     }
-    template <class T>
-    void PutList(const std::vector<T>& values)
+    template <class List>
+    void PutList(const List& values)
     {
         Put(static_cast<std::uint32_t>(values.size()));
-        for (const T& v : values) Put(v);
+        for (const auto& v : values) Put(v);
     }
     void PutText(const std::string& text)
     {
@@ -73,13 +73,13 @@ public:
     {
         return Get(count) && std::uint64_t{count} * itemSize <= bytes_.size() - at_;
     }
-    template <class T>
-    bool GetList(std::vector<T>& values)
+    template <class List>
+    bool GetList(List& values)
     {
         std::uint32_t count = 0;
-        if (!Count(count, sizeof(T))) return false;
+        if (!Count(count, sizeof(typename List::value_type))) return false;
         values.resize(count);
-        for (T& v : values)
+        for (auto& v : values)
             if (!Get(v)) return false;
         return true;
     }
@@ -186,6 +186,17 @@ void PutEvents(DumpWriter& w, const EventList<T>& list)
     }
 }
 
+// Every event of a dump lies on its grid; anything else is a dump of another file or a damaged one.
+template <class T>
+bool OnGrid(const EventList<T>& list, std::uint32_t samples)
+{
+    for (const auto& e : list)
+        if (e->start < 0 || e->end < 0 || static_cast<std::uint32_t>(e->start) >= samples ||
+            static_cast<std::uint32_t>(e->end) >= samples)
+            return false;
+    return true;
+}
+
 template <class T>
 bool GetEvents(DumpReader& r, EventList<T>& list)
 {
@@ -281,12 +292,17 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  mySampleFlags.size() == myNbSamples && myFrameSteps.size() == myNbSamples &&
                  myTriggerValues.size() == myNbSamples &&
                  myData.size() == std::uint64_t{myNbSamples} * myNbChannels && names == myNbChannels &&
-                 myCurrentLine <= myLineOffsets.size();
+                 myCurrentLine <= myLineOffsets.size() && OnGrid(mySequences, myNbSamples) &&
+                 OnGrid(myDisplayables, myNbSamples) && OnGrid(myFrames, myNbSamples) &&
+                 OnGrid(myTransitions, myNbSamples) && OnGrid(myFixSaccLeft, myNbSamples) &&
+                 OnGrid(myFixSaccRight, myNbSamples) && OnGrid(myBlinksLeft, myNbSamples) &&
+                 OnGrid(myBlinksRight, myNbSamples) && OnGrid(myAcqPhases, myNbSamples) &&
+                 OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples);
     });
     if (!allocated || !loaded) {
         ReportWarning("Parse dump not usable, the ASC file is parsed again :", path, kAscLocation, kDumpReportLine);
         ClearEvents();
-        for (auto* list : {&myData}) std::vector<double>().swap(*list);
+        SampleValues().swap(myData);
         mySampleFlags.clear();
         myFrameSteps.clear();
         myTriggerValues.clear();

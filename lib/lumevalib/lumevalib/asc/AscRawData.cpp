@@ -72,16 +72,30 @@ bool IsAscFile(RunSettings& settings, const std::string& path)
     return true;
 }
 
+namespace {
+
+// The characters that separate words: blank, tab, carriage return and line feed.
+struct SeparatorTable {
+    constexpr SeparatorTable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n'}) is[c] = true;
+    }
+    bool is[256] = {};
+};
+constexpr SeparatorTable kSeparators;
+
+}  // namespace
+
 void SplitAscWords(std::string_view line, std::vector<std::string_view>& words)
 {
     words.clear();
-    const char* p = line.data();
-    const char* const end = p + line.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-        const char* begin = p;
-        while (p < end && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-        if (p > begin) words.emplace_back(begin, static_cast<std::size_t>(p - begin));
+        while (p < end && kSeparators.is[*p]) ++p;
+        const auto* begin = p;
+        while (p < end && !kSeparators.is[*p]) ++p;
+        if (p > begin) words.emplace_back(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
     }
 }
 
@@ -147,6 +161,7 @@ void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint3
     text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+    if (abortHook) abortHook();
     Platform::Pause();
     std::exit(-1);
 }
@@ -182,25 +197,26 @@ std::uint32_t AscRawData::TimeToSample(std::string_view word) const
 
 std::string_view AscRawData::Line(std::uint32_t i) const
 {
-    const char* begin = myBytes.data() + myLineOffsets[i];
-    const std::size_t rest = myBytes.size() - myLineOffsets[i];
-    const void* feed = std::memchr(begin, '\n', rest);
-    return std::string_view(begin, feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) : rest);
+    // A line ends where the next begins, less the line feeds before it: only
+    // line feeds lie between two lines, since empty lines are not in the list.
+    const std::size_t begin = myLineOffsets[i];
+    std::size_t end = i + 1 < myLineOffsets.size() ? myLineOffsets[i + 1] : myBytes.size();
+    while (end > begin && myBytes[end - 1] == '\n') --end;
+    return std::string_view(myBytes.data() + begin, end - begin);
 }
 
 bool AscRawData::IndexLines()
 {
     // Empty lines take no place in the line list; every other line is known by its offset.
     const std::string_view text(myBytes.data(), myBytes.size());
-    std::size_t count = 0;
-    for (char c : text) count += c == '\n';
-    if (!TryAllocate([&] { myLineOffsets.reserve(count + 1); })) return false;
-    myLineOffsets.clear();
-    TextScan::LineWalker walker(text);
-    std::string_view line;
-    while (walker.Next(line))
-        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - text.data()));
-    return true;
+    return TryAllocate([&] {
+        myLineOffsets.clear();
+        myLineOffsets.reserve(text.size() / 48 + 16);  // a sample line holds about 60 characters
+        TextScan::LineWalker walker(text);
+        std::string_view line;
+        while (walker.Next(line))
+            if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - text.data()));
+    });
 }
 
 bool AscRawData::LoadLines(std::string bytes)
@@ -212,7 +228,7 @@ bool AscRawData::LoadLines(std::string bytes)
 
 void AscRawData::ReleaseLines()
 {
-    std::vector<char>().swap(myBytes);
+    decltype(myBytes)().swap(myBytes);
 }
 
 bool AscRawData::SizeGrid()
@@ -235,10 +251,16 @@ bool AscRawData::SizeGrid()
         mySampleFlags.assign(myNbSamples, 0);
         myFrameSteps.assign(myNbSamples, 0);
         myTriggerValues.assign(myNbSamples, 0);
-        for (auto* eye : {&myEyeLx, &myEyeLy, &myEyeLp, &myEyeRx, &myEyeRy, &myEyeRp})
-            eye->assign(myNbSamples, myMissingValue);
-        myBlink.assign(myNbSamples, 0.0);
+        myData.resize(std::size_t{myNbSamples} * kSlots);
     });
+    if (sized) {
+        // Gaze values missing until a sample line gives them; no blink.
+        for (std::uint32_t i = 0; i < myNbSamples; ++i) {
+            double* values = &Value(kEyeLx, i);
+            for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
+            values[kBlinkSlot] = 0.0;
+        }
+    }
     if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
     return true;
 }

@@ -5,6 +5,7 @@
 // parse dump (AscParseDump.cpp) and MAT file (AscMatFile.cpp).
 #pragma once
 
+#include "lumevalib/BrainampEEG.h"
 #include "lumevalib/mat/Event.h"
 
 #include <cstdint>
@@ -59,11 +60,19 @@ void SplitAscWords(std::string_view line, std::vector<std::string_view>& words);
 template <class T>
 using EventList = std::vector<std::unique_ptr<T>>;
 
+// One value per sample: hundreds of megabytes for a long recording, so taken
+// from the platform's large-block memory and never zeroed before being filled.
+using SampleValues = std::vector<double, UninitializedAllocator<double>>;
+
 class AscRawData {
 public:
     // Longest recording accepted, in milliseconds of tracker time: one day.
     // A grid spanning more would be held in memory sample by sample.
     static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
+
+    // When set, AbortParse calls it after its messages in place of the pause
+    // and the exit, so that a harness can go on with its next input. It must not return.
+    static inline void (*abortHook)() = nullptr;
 
     AscRawData();
     ~AscRawData();
@@ -87,7 +96,12 @@ public:
     bool SortEvents(bool readFromDump);
     bool ProcessFrames();
     void RemoveFalseBlinks();
-    static void Interpolate(std::vector<double>& values, std::uint32_t first, std::uint32_t last);
+    // The seven values a sample may carry. Until OrganizeData keeps those its
+    // channels need, they lie one after the other in myData, sample by
+    // sample, so the matrix is built where the values were read.
+    enum Slot : unsigned { kEyeLx, kEyeLy, kEyeLp, kEyeRx, kEyeRy, kEyeRp, kBlinkSlot, kSlots };
+    double& Value(Slot slot, std::uint32_t i) { return myData[std::size_t{i} * kSlots + slot]; }
+    void Interpolate(Slot slot, std::uint32_t first, std::uint32_t last);
     static bool CompareStart(const Event* a, const Event* b);
     bool OrganizeData();
     bool WriteDump(const RunSettings& settings);
@@ -116,12 +130,9 @@ public:
     std::vector<std::uint16_t> myFrameSteps;
     std::vector<std::uint16_t> myTriggerValues;
     bool myHasLeftEye = false;
-    std::vector<double> myEyeLx, myEyeLy, myEyeLp;
     bool myHasRightEye = false;
-    std::vector<double> myEyeRx, myEyeRy, myEyeRp;
     bool myPupil = false;
-    std::vector<double> myBlink;
-    std::vector<double> myData;
+    SampleValues myData;  // the gaze values (see Slot), then the data matrix
     EventList<CSequence> mySequences;
     EventList<Displayable> myDisplayables;
     EventList<Frame> myFrames;
@@ -155,7 +166,7 @@ private:
     // Fills myLineOffsets from myBytes; false when the memory is refused.
     bool IndexLines();
 
-    std::vector<char> myBytes;  // the file as read
+    std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
     std::string myMergedText;   // the joined text of the current TEXT display's message
     int myLog = -1;
     std::string myLogBuffer;
