@@ -41,8 +41,9 @@ bool IsSeparator(char c)
 struct SampleWords {
     static constexpr std::size_t kMax = 7;  // the time and two eyes of three values
     std::string_view word[kMax];
-    double value[kMax] = {};
-    bool plain[kMax] = {};       // value holds the word's number
+    std::uint64_t mantissa[kMax] = {};  // a plain decimal's digits
+    int decimals[kMax] = {};            // ... and how many follow its point
+    bool plain[kMax] = {};              // the word is a plain decimal of up to 15 digits
     bool numberText[kMax] = {};  // only digits, '.' and '-'
     std::size_t count = 0;       // words read, at most kMax
     bool more = false;           // words follow the last one read
@@ -51,8 +52,6 @@ struct SampleWords {
 
     void Scan(std::string_view line)
     {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const char* p = line.data();
         const char* const end = p + line.size();
         count = 0;
@@ -87,10 +86,9 @@ struct SampleWords {
             const std::size_t k = count++;
             word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
             numberText[k] = number;
-            // Up to 15 digits make an exact integer, and one division by an exact
-            // power of ten rounds as a full conversion of the decimal would.
             plain[k] = simple && digits > 0 && digits <= 15;
-            if (plain[k]) value[k] = (*begin == '-' ? -1.0 : 1.0) * (static_cast<double>(mantissa) / kPowers[decimals]);
+            this->mantissa[k] = mantissa;
+            this->decimals[k] = decimals;
             if (k == 0 && digits == p - begin) {
                 // A time stamp, kept in 32 bits (the mantissa wraps at 64, a multiple).
                 time = true;
@@ -98,7 +96,16 @@ struct SampleWords {
             }
         }
     }
-    double Value(std::size_t k) const { return plain[k] ? value[k] : ParseSampleValue(word[k]); }
+    // Up to 15 digits make an exact integer, and one division by an exact power
+    // of ten rounds as a full conversion of the decimal would.
+    double Value(std::size_t k) const
+    {
+        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        if (!plain[k]) return ParseSampleValue(word[k]);
+        const double value = static_cast<double>(mantissa[k]) / kPowers[decimals[k]];
+        return word[k][0] == '-' ? -value : value;
+    }
 };
 
 // Parser state of one body pass.
