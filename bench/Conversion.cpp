@@ -9,6 +9,15 @@
 //   - the whole ombrix run on the study's one environment, conversion included.
 //
 //   bench_Conversion [WORK_DIR]   (default: a fresh directory in the temp directory, removed afterwards)
+#ifdef _WIN32
+#include <cstdio>
+// Peak memory and wall time of a child are measured through POSIX process calls.
+int main()
+{
+    std::puts("bench_Conversion runs on POSIX systems only");
+    return 0;
+}
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,3 +125,4 @@ int main(int argc, char** argv)
     if (ownDirectory) fs::remove_all(work, ec);
     return 0;
 }
+#endif

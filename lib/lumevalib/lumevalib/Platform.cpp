@@ -7,6 +7,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <cstring>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
