@@ -68,13 +68,18 @@ struct SampleWords {
             std::uint64_t mantissa = 0;
             int digits = 0, decimals = 0;
             bool point = false, number = true, simple = true;
-            for (; p < end && !IsSeparator(*p); ++p) {
-                const char c = *p;
-                if (c >= '0' && c <= '9') {
-                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            for (; p < end; ++p) {
+                // Digits first: they are most of the characters.
+                const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                if (digit < 10) {
+                    mantissa = mantissa * 10 + digit;
                     ++digits;
                     decimals += point;
-                } else if (c == '.') {
+                    continue;
+                }
+                const char c = *p;
+                if (IsSeparator(c)) break;
+                if (c == '.') {
                     simple = simple && !point;
                     point = true;
                 } else if (c == '-') {
