@@ -317,3 +317,23 @@ TEST(AscConverter, RealFilesConvert)
     std::printf("real ASC files converted: %d\n", converted);
     EXPECT_GE(converted, 10);
 }
+
+TEST(AscConverter, GridOfTheTimeRangeAndABlockAfterItsFirstEvents)
+{
+    TempDir dir;
+    // Start 1001 and end 5000 at 2 ms: the grid runs from 1000 to 5002, 2001 samples.
+    WriteFile(dir / "s05.asc", "** CONVERTED FROM s05.edf\nMSG\t1001 !CAL Calibration points:\n"
+                               "START\t1001 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\tTRACKING\tCR\n"
+                               "SFIX L 1001\n1001\t1.0\t2.0\t3.0\n1003\t1.0\t2.0\t3.0\n"
+                               "EFIX L 1001\t1003\t3\t1.0\t2.0\t3\n"
+                               "MSG\t5000 END\n");
+    const RunResult r = Fenwold(dir, {"s05.asc"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const std::string mat = Dump(dir / "s05.asc.mat");
+    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.startTimestamp"), "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000");
+    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.endTimestamp"), "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 5002");
+    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.nbOfSamples"), "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 2001");
+    // The block and the fixation start on one sample: the block comes second.
+    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AllEvents.value"), "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1016 1024");
+    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AllEvents.time"), "EyetrackerAcq.Events.AllEvents.time uint32 2x2 1 2 1 2");
+}

@@ -175,6 +175,7 @@ TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
     EXPECT_EQ(data.myEndTime, 5002u);
     EXPECT_EQ(data.myNbSamples, 2001u);
     EXPECT_EQ(data.myData.size(), 2001u * AscRawData::kSlots);
+    data.FillSamples(2001);
     EXPECT_EQ(data.Value(AscRawData::kEyeRp, 7), -2000.0);
     EXPECT_EQ(data.Value(AscRawData::kBlinkSlot, 2000), 0.0);
 

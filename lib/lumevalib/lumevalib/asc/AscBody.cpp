@@ -68,13 +68,18 @@ struct SampleWords {
             std::uint64_t mantissa = 0;
             int digits = 0, decimals = 0;
             bool point = false, number = true, simple = true;
-            for (; p < end && !IsSeparator(*p); ++p) {
-                const char c = *p;
-                if (c >= '0' && c <= '9') {
-                    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            for (; p < end; ++p) {
+                // Digits first: they are most of the characters.
+                const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                if (digit < 10) {
+                    mantissa = mantissa * 10 + digit;
                     ++digits;
                     decimals += point;
-                } else if (c == '.') {
+                    continue;
+                }
+                const char c = *p;
+                if (IsSeparator(c)) break;
+                if (c == '.') {
                     simple = simple && !point;
                     point = true;
                 } else if (c == '-') {
@@ -172,7 +177,6 @@ bool AscRawData::ParseBody()
     BodyState st;
     std::vector<std::string_view> words;
     words.reserve(32);
-    const std::uint32_t count = LineCount();
     const double width = myHeader.screenWidth;
     const double height = myHeader.screenHeight;
 
@@ -247,6 +251,7 @@ bool AscRawData::ParseBody()
                 myLastPercent = percent;
             }
         }
+        FillSamples(m + 1);
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
             if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(372, "Corrupted ASC file ", m);
@@ -270,7 +275,7 @@ bool AscRawData::ParseBody()
         remembered = myCurrentLine;
     };
 
-    for (; myCurrentLine < count; ++myCurrentLine) {
+    for (; HasLine(myCurrentLine); ++myCurrentLine) {
         const std::string_view line = Line(myCurrentLine);
         // A line led by a time stamp is a sample line: it needs no more than its first words.
         sw.Scan(line);
@@ -468,6 +473,7 @@ bool AscRawData::ParseBody()
     CheckState(st.inPhase, "End - inPhase", false, 0);
     CheckState(st.inSequence, "End - inSequence", false, 0);
     CheckState(st.inRecord, "End - inRecord", false, 0);
+    FillSamples(myNbSamples);
     std::printf("100 %%\n");
     std::fflush(stdout);
     return SortEvents(false);

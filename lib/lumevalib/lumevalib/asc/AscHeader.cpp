@@ -33,9 +33,7 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
     std::vector<std::string_view> words;
     myCurrentLine = 0;
     bool found = false;
-    const std::uint32_t count = LineCount();
-
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = 0; HasLine(i); ++i) {
         const std::string_view line = Line(i);
         SplitAscWords(line, words);
         if (words.size() < 2) continue;
@@ -114,8 +112,13 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
         }
     }
 
-    for (std::uint32_t i = count; i-- > 0;) {
-        SplitAscWords(Line(i), words);
+    // From the end: the lines are cut here without the line list, which the body pass builds.
+    const std::string_view text(myBytes.data(), myBytes.size());
+    for (std::size_t end = text.size(); end > 0;) {
+        const std::size_t feed = text.rfind('\n', end - 1);
+        const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
+        SplitAscWords(text.substr(begin, end - begin), words);
+        end = feed == std::string_view::npos ? 0 : feed;
         if (words.empty()) continue;
         const std::size_t n = words.size();
         const std::string_view first = words[0];

@@ -195,27 +195,33 @@ std::uint32_t AscRawData::TimeToSample(std::string_view word) const
     return (value - myStartTime) / myHeader.samplePeriod;
 }
 
-std::string_view AscRawData::Line(std::uint32_t i) const
+bool AscRawData::HasLine(std::uint32_t i)
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    std::string_view line;
+    while (myLineOffsets.size() <= i) {
+        if (!myWalker.Next(line)) return false;
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
+    }
+    return true;
+}
+
+std::string_view AscRawData::Line(std::uint32_t i)
 {
     // A line ends where the next begins, less the line feeds before it: only
     // line feeds lie between two lines, since empty lines are not in the list.
     const std::size_t begin = myLineOffsets[i];
-    std::size_t end = i + 1 < myLineOffsets.size() ? myLineOffsets[i + 1] : myBytes.size();
+    std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
     while (end > begin && myBytes[end - 1] == '\n') --end;
     return std::string_view(myBytes.data() + begin, end - begin);
 }
 
 bool AscRawData::IndexLines()
 {
-    // Empty lines take no place in the line list; every other line is known by its offset.
-    const std::string_view text(myBytes.data(), myBytes.size());
+    myWalker = TextScan::LineWalker(std::string_view(myBytes.data(), myBytes.size()));
     return TryAllocate([&] {
         myLineOffsets.clear();
-        myLineOffsets.reserve(text.size() / 48 + 16);  // a sample line holds about 60 characters
-        TextScan::LineWalker walker(text);
-        std::string_view line;
-        while (walker.Next(line))
-            if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - text.data()));
+        myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
     });
 }
 
@@ -228,6 +234,7 @@ bool AscRawData::LoadLines(std::string bytes)
 
 void AscRawData::ReleaseLines()
 {
+    myWalker = TextScan::LineWalker(std::string_view());
     decltype(myBytes)().swap(myBytes);
 }
 
@@ -253,16 +260,19 @@ bool AscRawData::SizeGrid()
         myTriggerValues.assign(myNbSamples, 0);
         myData.resize(std::size_t{myNbSamples} * kSlots);
     });
-    if (sized) {
-        // Gaze values missing until a sample line gives them; no blink.
-        for (std::uint32_t i = 0; i < myNbSamples; ++i) {
-            double* values = &Value(kEyeLx, i);
-            for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
-            values[kBlinkSlot] = 0.0;
-        }
-    }
+    myFilledSamples = 0;
     if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
     return true;
+}
+
+void AscRawData::FillSamples(std::uint32_t end)
+{
+    // Gaze values missing until a sample line gives them; no blink.
+    for (; myFilledSamples < end; ++myFilledSamples) {
+        double* values = &Value(kEyeLx, myFilledSamples);
+        for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
+        values[kBlinkSlot] = 0.0;
+    }
 }
 
 bool AscRawData::Process(const RunSettings& settings)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lumevalib/BrainampEEG.h"
+#include "lumevalib/TextScan.h"
 #include "lumevalib/mat/Event.h"
 
 #include <cstdint>
@@ -111,14 +112,20 @@ public:
     std::uint32_t TimeToSample(std::string_view word) const;
     static constexpr std::uint32_t kNoSample = 0xFFFFFFFFu;
 
-    // The text of line i of the line list.
-    std::string_view Line(std::uint32_t i) const;
-    std::uint32_t LineCount() const { return static_cast<std::uint32_t>(myLineOffsets.size()); }
+    // True when the file has a line i in its line list. Lines are indexed as
+    // the passes reach them, so the body pass reads each byte of the file once.
+    bool HasLine(std::uint32_t i);
+    // The text of line i of the line list (HasLine(i) true).
+    std::string_view Line(std::uint32_t i);
 
     // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line feed.
     bool LoadLines(std::string bytes);
     // Rounds the time range to the grid and sizes the per-sample lists; false after a report.
     bool SizeGrid();
+    // Gives the samples before end, from the first not yet given, their initial
+    // values. Sample lines come in time order, so the body pass fills the grid
+    // as it reads, each value written while it is in the cache.
+    void FillSamples(std::uint32_t end);
 
     std::string myFileName;
     AscHeader myHeader;
@@ -163,8 +170,10 @@ private:
     void ReleaseLines();
     void ClearEvents();
 
-    // Fills myLineOffsets from myBytes; false when the memory is refused.
+    // Starts the line list of myBytes; false when the memory is refused.
     bool IndexLines();
+
+    TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
 
     std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
     std::string myMergedText;   // the joined text of the current TEXT display's message
@@ -172,4 +181,5 @@ private:
     std::string myLogBuffer;
     int myLastPercent = 0;
     bool myPeriodNoted = false;
+    std::uint32_t myFilledSamples = 0;
 };
