@@ -235,13 +235,20 @@ bool Brainamp::SaveMatFile(const RunSettings& settings)
     MatVarPtr acquisition = MakeStruct("EegAcq", parts);
     if (!acquisition) return ReportError("Brainamp::SaveMatFile eegAcq = 0", "", kLocation, 110);
 
-    mat_t* file = Mat_CreateVer(settings.matFile.c_str(), nullptr, MAT_FT_MAT5);
+    // The MAT file is made under its temporary name and takes its own only when complete, so
+    // that a full disk or a killed run never leaves a MAT file that loads with data missing.
+    const std::string part = Platform::PartPath(settings.matFile);
+    mat_t* file = Platform::IsDirectory(settings.matFile) || !Platform::Proceed(Platform::Call::Open, part)
+                      ? nullptr
+                      : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
     if (file == nullptr) return ReportError("Brainamp::SaveMatFile can not create MAT file", settings.matFile, kLocation, 114);
-    const bool written = Mat_VarWrite(file, acquisition.get(), MAT_COMPRESSION_NONE) == 0;
-    const bool closed = Mat_Close(file) == 0;
-    if (!written || !closed || !IsCompleteMatFile(settings.matFile)) {
+    const bool written = Platform::Proceed(Platform::Call::Write, part) &&
+                         Mat_VarWrite(file, acquisition.get(), MAT_COMPRESSION_NONE) == 0;
+    const bool proceed = Platform::Proceed(Platform::Call::Close, part);
+    const bool closed = Mat_Close(file) == 0 && proceed;
+    if (!written || !closed || !IsCompleteMatFile(part) || !Platform::CommitPart(settings.matFile)) {
         // A partial MAT file must not be taken for a conversion that succeeded.
-        Lumeva::File::Remove(settings.matFile);
+        Lumeva::File::Remove(part);
         return ReportError("Brainamp::SaveMatFile can not write MAT file", settings.matFile, kLocation, 118);
     }
     return true;
