@@ -1,0 +1,263 @@
+// What the programs do when the system fails them: a full disk, a failing
+// device, a refused permission, at the first call of a kind and at a later
+// one. Each row runs the real binary with one failing call and checks the
+// reports, the exit code and the files: every result under its final name is
+// complete (the new one, or the older one it was to replace), or absent, and
+// no temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+#ifdef OMBRIX_FAULT_INJECTION
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kOlder = "older";
+// Output files of the study's one environment, in the order a row's states name them.
+const std::vector<std::string> kOutputs = {".vhdr", ".vmrk", ".eeg", ".eeg.event.txt", ".raw", ".eeg.mat"};
+
+std::string Report(const std::string& module, int line, const std::string& message, const std::string& object)
+{
+    return "\nERROR in : lib/lumevalib/lumevalib/" + module + " (" + std::to_string(line) + ") " + message + " " +
+           object + "\n";
+}
+
+// Sets OMBRIX_FAULT for the programs this process starts, and clears it afterwards.
+class FaultEnvironment {
+public:
+    explicit FaultEnvironment(const std::string& fault) { ::setenv("OMBRIX_FAULT", fault.c_str(), 1); }
+    ~FaultEnvironment() { ::unsetenv("OMBRIX_FAULT"); }
+    FaultEnvironment(const FaultEnvironment&) = delete;
+    FaultEnvironment& operator=(const FaultEnvironment&) = delete;
+};
+
+// A small generated study, its complete run's outputs, and the texts of such a run.
+class FaultStudy : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        study = *dir / "study";
+        ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {study, "--trials", "4", "--samples", "100"}).code, 0);
+        list = study + "/study.txt";
+        base = study + "/out/s01_stim-s01_reject";
+        const RunResult complete = RunProgram(OMBRIX_BINARY, {list});
+        ASSERT_EQ(complete.code, 0) << complete.out << complete.err;
+        for (const std::string& suffix : kOutputs) completeOutputs.push_back(ReadFile(base + suffix));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+        completeOutputs.clear();
+    }
+
+    // The output folder as a row starts from: absent, or holding an older file of each name.
+    static void ResetOutputs(bool older)
+    {
+        std::filesystem::remove_all(study + "/out");
+        if (!older) return;
+        std::filesystem::create_directory(study + "/out");
+        for (const std::string& suffix : kOutputs) WriteFile(base + suffix, kOlder);
+    }
+
+    static std::string Processing()
+    {
+        return "Software version : Release 2014-07-21\n\nOmbrix " + list + "\n\nProcessing \n  OmbrixFileName    : " +
+               list + "\n\n";
+    }
+    static std::string Converting()
+    {
+        const std::string eeg = base + ".eeg";
+        return "Software version : Release 2014-07-21\n\nFenwold " + eeg + "\n\n  File name        : " + eeg +
+               "\n  MAT file name    : " + eeg + ".mat\n\n";
+    }
+
+    // Each output file is N (as a complete run writes it), O (the older file) or - (absent);
+    // nothing else is in the folder.
+    static void ExpectOutputs(const std::string& states)
+    {
+        for (std::size_t i = 0; i < kOutputs.size(); ++i) {
+            const std::string path = base + kOutputs[i];
+            SCOPED_TRACE(path);
+            if (states[i] == '-') {
+                EXPECT_FALSE(testsupport::Exists(path));
+                continue;
+            }
+            std::string bytes = ReadFile(path);
+            std::string expected = states[i] == 'O' ? kOlder : completeOutputs[i];
+            // A MAT file's header text tells when it was made; everything after it must match.
+            if (kOutputs[i] == ".eeg.mat" && states[i] == 'N' && bytes.size() > 116 && expected.size() > 116) {
+                bytes.erase(0, 116);
+                expected.erase(0, 116);
+            }
+            EXPECT_TRUE(bytes == expected) << "state " << states[i] << ", " << bytes.size() << " bytes";
+        }
+        std::size_t files = 0;
+        if (std::filesystem::exists(study + "/out"))
+            for (const auto& entry : std::filesystem::directory_iterator(study + "/out")) {
+                ++files;
+                EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+            }
+        EXPECT_EQ(files, static_cast<std::size_t>(std::count_if(states.begin(), states.end(),
+                                                                [](char c) { return c != '-'; })));
+    }
+
+    static TempDir* dir;
+    static std::string study, list, base;
+    static std::vector<std::string> completeOutputs;
+};
+
+TempDir* FaultStudy::dir = nullptr;
+std::string FaultStudy::study, FaultStudy::list, FaultStudy::base;
+std::vector<std::string> FaultStudy::completeOutputs;
+
+struct Row {
+    std::string fault;  // OMBRIX_FAULT: kind, which call of that kind, error
+    bool older;         // the output folder holds an older file of every name
+    int code;
+    std::string out;    // standard output after the "Processing" header
+    std::string err;
+    std::string states; // the outputs afterwards, see ExpectOutputs
+};
+
+TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
+{
+    const std::string eeg = base + ".eeg", mat = base + ".eeg.mat", log = base + ".eeg.event.txt";
+    const std::string converted = Converting() + "!!! Fenwold END !!! \n";
+    const std::string end = "!!! Ombrix END !!! \n";
+    const std::string saveFailed = "!!! Error saving data as  EegLab format -> " + eeg + "\n";
+    const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
+    const std::string headerFailed = Report("MemoryFile.cpp", 26, "MemoryFile::Write::File::WriteFromString", "") +
+                                     Report("Brainamp.cpp", 469, "Brainamp::myVhdr.SaveEegLab", "");
+    const std::string dataFailed = Report("Brainamp.cpp", 475, "Brainamp::myVmrk.SaveEegLab", "");
+    const std::string matWriteFailed = Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat);
+    const std::string listUnread = Report("OmbrixList.cpp", 64, "OmbrixList::OmbrixList::File::ReadInString", list);
+
+    // The calls of a run, in order: the list is read (open 1, read 1, close 1), the output folder
+    // made (mkdir 1), the recording and its companions read (opens 2-8, reads 2-8), the output
+    // header, marker file, data file and log written (writes 1-4, renames 1-4; opens 9, 11, 12,
+    // 13), the output read back (reads 10-13) and its raw copy and MAT file written (writes 5-6,
+    // renames 5-6, open 19). Removes come first in the log, MAT and raw writers when older files
+    // are there (removes 1-3).
+    const std::vector<Row> rows = {
+        {"open:1:EACCES", true, 255, Report("File.cpp", 201, "File::Read::File::pf", list) + listUnread, "", "OOOOOO"},
+        {"open:12:ENOSPC", true, 253, Report("File.cpp", 227, "File::Write::pf", eeg) + dataFailed, saveFailed,
+         "NNOOOO"},
+        {"open:19:EACCES", true, 253,
+         Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat), matFailed,
+         "NNNNN-"},
+        {"read:1:EIO", true, 255, listUnread, "", "OOOOOO"},
+        {"read:4:EIO", true, 0,
+         Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", study + "/s01_reject.eeg") +
+             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", "") +
+             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Processing BRAINAMP file " + study +
+             "/s01_reject.eeg\n" + end,
+         "", "OOOOOO"},
+        {"read:13:EIO", true, 253,
+         Converting() + Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", eeg) +
+             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", ""),
+         "!!! Can not process the EEG files -> " + eeg + "\n", "NNNNO-"},
+        {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"write:1:ENOSPC", false, 253, headerFailed, saveFailed, "------"},
+        {"write:3:ENOSPC", true, 253, dataFailed, saveFailed, "NNOOOO"},
+        {"write:4:EIO", true, 253, Report("StimulationMap.cpp", 31, "Writing log file : ", log), saveFailed, "NNN-OO"},
+        {"write:5:ENOSPC", true, 253,
+         Converting() + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""), matFailed,
+         "NNNN--"},
+        {"write:6:ENOSPC", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"close:1:EIO", true, 0, converted + end, "", "NNNNNN"},  // a file that was only read
+        {"close:9:EIO", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"close:12:EIO", true, 253, dataFailed, saveFailed, "NNOOOO"},
+        {"close:19:EIO", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"rename:1:EACCES", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"rename:4:EIO", true, 253, Report("StimulationMap.cpp", 31, "Writing log file : ", log), saveFailed, "NNN-OO"},
+        {"rename:6:EIO", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        // An older file that cannot be removed first is reported; the new one replaces it all the same.
+        {"remove:1:EACCES", true, 0, Report("File.cpp", 336, "File::Remove::remove", log) + converted + end, "",
+         "NNNNNN"},
+        {"remove:2:EIO", true, 0, Report("File.cpp", 336, "File::Remove::remove", mat) + converted + end, "",
+         "NNNNNN"},
+        {"mkdir:1:EACCES", false, 0,
+         Report("File.cpp", 259, "File::Mkdir::EEXIST", study + "/out") +
+             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + study + "/out\n" + end,
+         "", "------"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault + (row.older ? " over older files" : ""));
+        ResetOutputs(row.older);
+        RunResult r;
+        {
+            FaultEnvironment fault(row.fault);
+            r = RunProgram(OMBRIX_BINARY, {list});
+        }
+        EXPECT_EQ(r.code, row.code);
+        EXPECT_EQ(r.out, Processing() + row.out);
+        EXPECT_EQ(r.err, row.err);
+        ExpectOutputs(row.states);
+    }
+}
+
+// The converter on its own: the folders of -h, and its readers and writer.
+TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
+{
+    ResetOutputs(false);
+    ASSERT_EQ(RunProgram(OMBRIX_BINARY, {list}).code, 0);
+    const std::string source = study + "/out/s01_stim-s01_reject.vhdr";
+    const std::string target = *dir / "mat/a/b";
+    const std::string eeg = study + "/out/s01_stim-s01_reject.eeg";
+    const std::string mat = target + "/s01_stim-s01_reject.eeg.mat";
+    const std::string settings = "Software version : Release 2014-07-21\n\nFenwold " + source + " -h " + target +
+                                 "\n\n  File name        : " + eeg + "\n  MAT file name    : " + mat + "\n\n";
+    const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
+    struct ConverterRow {
+        std::string fault;
+        std::string out, err;
+    };
+    // Every row ends the conversion with exit code -3 and no MAT file.
+    const std::vector<ConverterRow> rows = {
+        {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EEXIST", *dir / "mat"),
+         "!!! Can not create output path -> " + target + "\n"},
+        {"mkdir:3:ENOSPC", Report("File.cpp", 259, "File::Mkdir::EEXIST", target),
+         "!!! Can not create output path -> " + target + "\n"},
+        {"read:3:EIO",
+         settings + Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", eeg) +
+             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", ""),
+         "!!! Can not process the EEG files -> " + eeg + "\n"},
+        // The copy of the restored samples comes first; without it there is no MAT file either.
+        {"rename:1:EIO", settings + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""),
+         matFailed},
+        {"write:2:ENOSPC", settings + Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat),
+         matFailed},
+    };
+    for (const ConverterRow& row : rows) {
+        SCOPED_TRACE(row.fault);
+        std::filesystem::remove_all(*dir / "mat");
+        RunResult r;
+        {
+            FaultEnvironment fault(row.fault);
+            r = RunProgram(FENWOLD_BINARY, {source, "-h", target});
+        }
+        EXPECT_EQ(r.code, 253);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_FALSE(testsupport::Exists(mat));
+        EXPECT_FALSE(testsupport::Exists(mat + ".part"));
+        EXPECT_FALSE(testsupport::Exists(study + "/out/s01_stim-s01_reject.raw.part"));
+    }
+}
+
+}  // namespace
+
+#endif
