@@ -137,4 +137,22 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     return result;
 }
 
+int StartProgram(const std::string& binary, const std::vector<std::string>& arguments)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    return static_cast<int>(pid);
+}
+
 }  // namespace testsupport

@@ -59,4 +59,7 @@ struct RunResult {
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
                      const std::string& cwd = "");
 
+// Starts binary with arguments, its standard streams on /dev/null; returns its process id.
+int StartProgram(const std::string& binary, const std::vector<std::string>& arguments);
+
 }  // namespace testsupport
