@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -58,16 +59,10 @@ TEST(InterruptedRun, KilledRunsLeaveOnlyCompleteFiles)
     // Large enough that a complete run takes a good part of a second or more: three environments
     // of some ten megabytes each.
     ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {study, "--channels", "32", "--trials", "100", "--samples", "2000"}).code, 0);
-    const std::string one = ReadFile(study + "/study.txt");
-    const std::string outputKey = "outputFullPath = " + study + "/out\n";
-    ASSERT_NE(one.find(outputKey), std::string::npos);
-    std::string list;
-    for (int e = 1; e <= kEnvironments; ++e) {
-        std::string environment = one;
-        environment.replace(environment.find(outputKey), outputKey.size(),
-                            "outputFullPath = " + study + "/out" + std::to_string(e) + "\n");
-        list += environment + "\n\n";
-    }
+    std::vector<std::string> folders;
+    for (int e = 1; e <= kEnvironments; ++e) folders.push_back("out" + std::to_string(e));
+    const std::string list = testsupport::RepeatedStudyList(study, folders);
+    ASSERT_FALSE(list.empty());
     const std::string listPath = study + "/three.txt";
     testsupport::WriteFile(listPath, list);
 

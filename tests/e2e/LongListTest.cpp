@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -27,18 +28,14 @@ TEST(LongList, FiveHundredEnvironmentsRunToTheEndLine)
     TempDir dir;
     const std::string study = dir / "study";
     ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {study, "--trials", "4", "--samples", "100"}).code, 0);
-    const std::string one = ReadFile(study + "/study.txt");
-    const std::string outputKey = "outputFullPath = " + study + "/out\n";
-    ASSERT_NE(one.find(outputKey), std::string::npos);
-    std::string list;
+    std::vector<std::string> folders;
     for (int e = 0; e < kEnvironments; ++e) {
         char folder[16];
-        std::snprintf(folder, sizeof folder, "/e%03d", e);
-        std::string environment = one;
-        environment.replace(environment.find(outputKey), outputKey.size(),
-                            "outputFullPath = " + study + "/out" + folder + "\n");
-        list += environment + "\n\n";
+        std::snprintf(folder, sizeof folder, "out/e%03d", e);
+        folders.push_back(folder);
     }
+    const std::string list = testsupport::RepeatedStudyList(study, folders);
+    ASSERT_FALSE(list.empty());
     testsupport::WriteFile(study + "/long.txt", list);
 
     const auto r = RunProgram(OMBRIX_BINARY, {study + "/long.txt"});
