@@ -143,6 +143,8 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
                                      Report("Brainamp.cpp", 469, "Brainamp::myVhdr.SaveEegLab", "");
     const std::string dataFailed = Report("Brainamp.cpp", 475, "Brainamp::myVmrk.SaveEegLab", "");
     const std::string matWriteFailed = Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat);
+    const std::string memoryUnread = Report("MemoryFile.cpp", 18, "MemoryFile::Read::File::ReadInString", "");
+    const std::string insertionFailed = Report("Types.h", 13, "Inserting EVENT_STIM in file", "");
     const std::string listUnread = Report("OmbrixList.cpp", 64, "OmbrixList::OmbrixList::File::ReadInString", list);
 
     // The calls of a run, in order: the list is read (open 1, read 1, close 1), the output folder
@@ -159,6 +161,20 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat), matFailed,
          "NNNNN-"},
         {"read:1:EIO", true, 255, listUnread, "", "OOOOOO"},
+        // Inputs of one environment that cannot be read skip it; the run goes on to its end line.
+        {"open:2:EACCES", true, 0,
+         Report("File.cpp", 98, "File creating file", study + "/s01_reject.vhdr") +
+             Report("Types.h", 13, "Processing BRAINAMP file", study + "/s01_reject.eeg") + end,
+         "", "OOOOOO"},
+        {"open:8:EIO", true, 0,
+         Report("File.cpp", 201, "File::Read::File::pf", study + "/s01_sync.vmrk") + memoryUnread +
+             Report("BrainampVmrk.cpp", 291, "VMRK file " + study + "/s01_sync.vmrk holds no marker (size = 0)", "") +
+             insertionFailed + end,
+         "", "OOOOOO"},
+        {"read:5:EIO", true, 0,
+         memoryUnread + Report("BrainampVmrk.cpp", 266, "Reading aesCleanFile file " + study + "/s01_clean.txt", "") +
+             insertionFailed + end,
+         "", "OOOOOO"},
         {"read:4:EIO", true, 0,
          Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", study + "/s01_reject.eeg") +
              Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", "") +
