@@ -147,68 +147,67 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
     const std::string insertionFailed = Report("Types.h", 13, "Inserting EVENT_STIM in file", "");
     const std::string listUnread = Report("OmbrixList.cpp", 64, "OmbrixList::OmbrixList::File::ReadInString", list);
 
-    // The calls of a run, in order: the list is read (open 1, read 1, close 1), the output folder
-    // made (mkdir 1), the recording and its companions read (opens 2-8, reads 2-8), the output
-    // header, marker file, data file and log written (writes 1-4, renames 1-4; opens 9, 11, 12,
-    // 13), the output read back (reads 10-13) and its raw copy and MAT file written (writes 5-6,
-    // renames 5-6, open 19). Removes come first in the log, MAT and raw writers when older files
-    // are there (removes 1-3).
+    const std::string sourceData = study + "/s01_reject.eeg";
+    const std::string rawFailed = Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", "");
+    const std::string logFailed = Report("StimulationMap.cpp", 31, "Writing log file : ", log);
+
+    // A fault "kind:n:ERROR" fails the nth call of its kind in the run; with a fourth part, the nth
+    // among the calls on files whose path ends so. Removes happen only over older files.
     const std::vector<Row> rows = {
+        // The list.
         {"open:1:EACCES", true, 255, Report("File.cpp", 201, "File::Read::File::pf", list) + listUnread, "", "OOOOOO"},
-        {"open:12:ENOSPC", true, 253, Report("File.cpp", 227, "File::Write::pf", eeg) + dataFailed, saveFailed,
-         "NNOOOO"},
-        {"open:19:EACCES", true, 253,
-         Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat), matFailed,
-         "NNNNN-"},
         {"read:1:EIO", true, 255, listUnread, "", "OOOOOO"},
+        {"close:1:EIO", true, 0, converted + end, "", "NNNNNN"},  // a file that was only read
         // Inputs of one environment that cannot be read skip it; the run goes on to its end line.
-        {"open:2:EACCES", true, 0,
+        {"open:1:EACCES:s01_reject.vhdr", true, 0,
          Report("File.cpp", 98, "File creating file", study + "/s01_reject.vhdr") +
-             Report("Types.h", 13, "Processing BRAINAMP file", study + "/s01_reject.eeg") + end,
+             Report("Types.h", 13, "Processing BRAINAMP file", sourceData) + end,
          "", "OOOOOO"},
-        {"open:8:EIO", true, 0,
+        {"open:1:EIO:s01_sync.vmrk", true, 0,
          Report("File.cpp", 201, "File::Read::File::pf", study + "/s01_sync.vmrk") + memoryUnread +
              Report("BrainampVmrk.cpp", 291, "VMRK file " + study + "/s01_sync.vmrk holds no marker (size = 0)", "") +
              insertionFailed + end,
          "", "OOOOOO"},
-        {"read:5:EIO", true, 0,
+        {"read:1:EIO:s01_clean.txt", true, 0,
          memoryUnread + Report("BrainampVmrk.cpp", 266, "Reading aesCleanFile file " + study + "/s01_clean.txt", "") +
              insertionFailed + end,
          "", "OOOOOO"},
-        {"read:4:EIO", true, 0,
-         Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", study + "/s01_reject.eeg") +
-             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", "") +
-             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Processing BRAINAMP file " + study +
-             "/s01_reject.eeg\n" + end,
-         "", "OOOOOO"},
-        {"read:13:EIO", true, 253,
-         Converting() + Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", eeg) +
-             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", ""),
-         "!!! Can not process the EEG files -> " + eeg + "\n", "NNNNO-"},
-        {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
-        {"write:1:ENOSPC", false, 253, headerFailed, saveFailed, "------"},
-        {"write:3:ENOSPC", true, 253, dataFailed, saveFailed, "NNOOOO"},
-        {"write:4:EIO", true, 253, Report("StimulationMap.cpp", 31, "Writing log file : ", log), saveFailed, "NNN-OO"},
-        {"write:5:ENOSPC", true, 253,
-         Converting() + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""), matFailed,
-         "NNNN--"},
-        {"write:6:ENOSPC", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        {"close:1:EIO", true, 0, converted + end, "", "NNNNNN"},  // a file that was only read
-        {"close:9:EIO", true, 253, headerFailed, saveFailed, "OOOOOO"},
-        {"close:12:EIO", true, 253, dataFailed, saveFailed, "NNOOOO"},
-        {"close:19:EIO", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        {"rename:1:EACCES", true, 253, headerFailed, saveFailed, "OOOOOO"},
-        {"rename:4:EIO", true, 253, Report("StimulationMap.cpp", 31, "Writing log file : ", log), saveFailed, "NNN-OO"},
-        {"rename:6:EIO", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        // An older file that cannot be removed first is reported; the new one replaces it all the same.
-        {"remove:1:EACCES", true, 0, Report("File.cpp", 336, "File::Remove::remove", log) + converted + end, "",
-         "NNNNNN"},
-        {"remove:2:EIO", true, 0, Report("File.cpp", 336, "File::Remove::remove", mat) + converted + end, "",
-         "NNNNNN"},
+        // The output copy: header, marker file, data file and log, in that order.
         {"mkdir:1:EACCES", false, 0,
          Report("File.cpp", 259, "File::Mkdir::EEXIST", study + "/out") +
              "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + study + "/out\n" + end,
          "", "------"},
+        {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"write:1:ENOSPC", false, 253, headerFailed, saveFailed, "------"},
+        {"close:1:EIO:.vhdr.part", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"rename:1:EACCES", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"open:1:EIO:s01_reject.eeg", true, 253,
+         Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed, saveFailed,
+         "NNOOOO"},
+        {"open:1:ENOSPC:.eeg.part", true, 253,
+         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed, saveFailed,
+         "NNOOOO"},
+        {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed, saveFailed, "NNOOOO"},
+        {"close:1:EIO:.eeg.part", true, 253, dataFailed, saveFailed, "NNOOOO"},
+        // An older log goes first: reported when it cannot, and the new one replaces it all the same.
+        {"remove:1:EACCES", true, 0, Report("File.cpp", 336, "File::Remove::remove", log) + converted + end, "",
+         "NNNNNN"},
+        {"write:1:EIO:.event.txt.part", true, 253, logFailed, saveFailed, "NNN-OO"},
+        {"rename:1:EIO:.event.txt", true, 253, logFailed, saveFailed, "NNN-OO"},
+        // The conversion: the raw copy of the restored samples, then the MAT file.
+        {"remove:1:EIO:.mat", true, 0, Report("File.cpp", 336, "File::Remove::remove", mat) + converted + end, "",
+         "NNNNNN"},
+        {"open:1:EIO:stim-s01_reject.eeg", true, 253,
+         Converting() + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) + rawFailed,
+         matFailed, "NNNN--"},
+        {"write:1:ENOSPC:.raw.part", true, 253, Converting() + rawFailed, matFailed, "NNNN--"},
+        {"open:1:EACCES:.mat.part", true, 253,
+         Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat), matFailed,
+         "NNNNN-"},
+        {"write:1:ENOSPC:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"close:1:EIO:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"read:1:EIO:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"rename:1:EIO:.mat", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault + (row.older ? " over older files" : ""));
@@ -245,16 +244,16 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
     const std::vector<ConverterRow> rows = {
         {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EEXIST", *dir / "mat"),
          "!!! Can not create output path -> " + target + "\n"},
-        {"mkdir:3:ENOSPC", Report("File.cpp", 259, "File::Mkdir::EEXIST", target),
+        {"mkdir:1:ENOSPC:/a/b", Report("File.cpp", 259, "File::Mkdir::EEXIST", target),
          "!!! Can not create output path -> " + target + "\n"},
-        {"read:3:EIO",
-         settings + Report("BrainampEEG.cpp", 66, "BrainampEEG::Process::File::Read", eeg) +
-             Report("Brainamp.cpp", 78, "Brainamp::Process::myEEG.Process", ""),
-         "!!! Can not process the EEG files -> " + eeg + "\n"},
-        // The copy of the restored samples comes first; without it there is no MAT file either.
-        {"rename:1:EIO", settings + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""),
+        {"open:1:EIO:stim-s01_reject.eeg",
+         settings + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) +
+             Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""),
          matFailed},
-        {"write:2:ENOSPC", settings + Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat),
+        // The copy of the restored samples comes first; without it there is no MAT file either.
+        {"rename:1:EIO:.raw", settings + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""),
+         matFailed},
+        {"write:1:ENOSPC:.mat.part", settings + Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat),
          matFailed},
     };
     for (const ConverterRow& row : rows) {

@@ -1,9 +1,11 @@
-// A whole recording in the converter's mode (segments restored): the input is
-// the header, then the marker file, then optionally the data file (at most
-// 4096 bytes; 1024 bytes of a fixed pattern when absent).
+// A whole recording in the converter's mode (segments restored), then its MAT
+// file, raw copy and log written into the scratch folder: the input is the
+// header, then the marker file, then optionally the data file (at most 4096
+// bytes; 1024 bytes of a fixed pattern when absent).
 #include "FuzzSupport.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/RunSettings.h"
+#include "lumevalib/mat/BrainampMat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -27,5 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         recording.myEEG->GetSize() % recording.myVhdr.nbOfChannels == 0 &&
         recording.myEEG->GetSize() / recording.myVhdr.nbOfChannels <= INT32_MAX)
         std::abort();
+    // The header may name a data file elsewhere: the files written next to it stay in the scratch folder.
+    const std::string& dataFile = settings.sourceFile;
+    if (dataFile.rfind(fuzz::Scratch() + "/", 0) != 0 || dataFile.find("..") != std::string::npos ||
+        dataFile.find('\\') != std::string::npos)
+        return 0;
+    settings.eventTextFile = dataFile + ".event.txt";
+    std::remove(settings.eventTextFile.c_str());  // names from these markers, not from an earlier input's log
+    recording.SaveMatFile(settings);
     return 0;
 }

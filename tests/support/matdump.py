@@ -32,6 +32,9 @@ def dump(path, value, out):
         if value.size == 1:
             for name in value.dtype.names:
                 dump(f"{path}.{name}", value[name].flat[0], out)
+    elif value.dtype == np.dtype('object') and all(v is None for v in value.flat):
+        # scipy's reading of a struct without fields
+        out.append(f"{path} struct {dims} ")
     elif value.dtype.kind == 'U':
         rows = [''.join(row).rstrip('\0') for row in value] if value.ndim == 2 else []
         out.append(f"{path} char {dims} " + ' '.join(ascii(r) for r in rows))
@@ -48,7 +51,7 @@ def main():
     data = scipy.io.loadmat(sys.argv[1], struct_as_record=True, squeeze_me=False, chars_as_strings=False)
     out = []
     for name, _shape, cls in scipy.io.whosmat(sys.argv[1]):
-        out.append(f"{name} top {cls}")
+        out.append(f"top {name} {cls}")
         dump(name, data[name], out)
     print('\n'.join(out))
 

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "lumevalib/BrainampEEG.h"
 #include "lumevalib/File.h"
+#include "lumevalib/Paths.h"
 
 namespace {
 
@@ -197,6 +198,75 @@ TEST(BrainampEEG, ReadingInPlaceGivesTheBytesOfThePlainRestoration)
         ExpectReadInPlaceAsRestored<float>(dir / "b.eeg", std::bit_cast<float>(~std::uint32_t{0}), vectorized);
         ExpectReadInPlaceAsRestored<double>(dir / "c.eeg", std::bit_cast<double>(~std::uint64_t{0}), vectorized);
     }
+}
+
+// Copying the values left in the data file gives the same bytes as writing the restoration held in
+// memory, without reading them in.
+template <typename T>
+void ExpectCopiedFromTheFileAsRestored(const std::string& path, T fill, bool vectorized)
+{
+    std::vector<T> data(3 * 40 + 2);
+    std::iota(data.begin(), data.end(), T(1));
+    WriteFile(path, Bytes(data));
+    const std::vector<SegmentGap> gaps{{30, 2}, {0, 1}, {10, 4}, {40, 3}, {41, 5}};
+    BrainampEEG<T> inFile;
+    inFile.valNaN = fill;
+    ASSERT_TRUE(inFile.Refer(path, gaps, 3, vectorized));
+    ASSERT_TRUE(inFile.InsertMissingSegments());
+    EXPECT_TRUE(inFile.InFile());
+    EXPECT_TRUE(inFile.values.empty());
+    EXPECT_EQ(inFile.GetSize(), 3u * 50 + 2);
+    EXPECT_TRUE(inFile.modified);
+    ASSERT_TRUE(inFile.SaveRawData());
+    const std::string expected = Bytes(RestoredByHand<T>(data, gaps, 3, vectorized, fill));
+    EXPECT_EQ(testsupport::ReadFile(ReplaceExtension(path, "raw")), expected)
+        << sizeof(T) << (vectorized ? " vectorized" : " multiplexed");
+    ASSERT_TRUE(inFile.Load());
+    EXPECT_EQ(Bytes(inFile.values), expected);
+}
+
+TEST(BrainampEEG, CopyingFromTheDataFileGivesTheBytesOfTheRestoration)
+{
+    TempDir dir;
+    for (const bool vectorized : {false, true}) {
+        ExpectCopiedFromTheFileAsRestored<std::int16_t>(dir / "a.eeg", kFill, vectorized);
+        ExpectCopiedFromTheFileAsRestored<float>(dir / "b.eeg", std::bit_cast<float>(~std::uint32_t{0}), vectorized);
+        ExpectCopiedFromTheFileAsRestored<double>(dir / "c.eeg", std::bit_cast<double>(~std::uint64_t{0}), vectorized);
+    }
+}
+
+TEST(BrainampEEG, CopiesFromTheDataFileSurviveWritingOverIt)
+{
+    TempDir dir;
+    // Without gaps the copy is the whole values of the file: a trailing part of a value is not one.
+    WriteFile(dir / "s.eeg", Bytes(Range(0, 6)) + "x");
+    BrainampEEG<std::int16_t> eeg;
+    eeg.valNaN = kFill;
+    ASSERT_TRUE(eeg.Refer(dir / "s.eeg", {}, 2, false));
+    EXPECT_FALSE(eeg.modified);
+    ASSERT_TRUE(eeg.SaveData(dir / "copy.eeg"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "copy.eeg"), Bytes(Range(0, 6)));
+    // Onto the data file itself: read before it is replaced.
+    ASSERT_TRUE(eeg.SaveData(dir / "s.eeg"));
+    EXPECT_EQ(testsupport::ReadFile(dir / "s.eeg"), Bytes(Range(0, 6)));
+
+    // A data file named ".raw" becomes its own restored copy instead of being removed first.
+    WriteFile(dir / "r.raw", Bytes(Range(0, 6)));
+    ASSERT_TRUE(eeg.Refer(dir / "r.raw", {{1, 1}}, 2, false));
+    ASSERT_TRUE(eeg.SaveRawData());
+    EXPECT_EQ(testsupport::ReadFile(dir / "r.raw"), Bytes(Join({Range(0, 2), Fill(2), Range(2, 6)})));
+
+    // A restoration that could never be held is refused as a read refuses it.
+    ASSERT_TRUE(eeg.Refer(dir / "copy.eeg", {{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
+    CaptureStdout capture;
+    EXPECT_FALSE(eeg.InsertMissingSegments());
+    EXPECT_NE(capture.Finish().find("BrainampEEG::InsertMissingSegments::reserve"), std::string::npos);
+    EXPECT_EQ(eeg.GetSize(), 6u);
+    EXPECT_FALSE(eeg.modified);
+
+    CaptureStdout missing;
+    EXPECT_FALSE(eeg.Refer(dir / "none.eeg", {}, 2, false));
+    EXPECT_NE(missing.Finish().find("BrainampEEG::Process::File::Exists"), std::string::npos);
 }
 
 TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)

@@ -46,11 +46,13 @@ void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
     read.reports = capture.Finish();
 }
 
+// The values in memory: the recording leaves them in its data file until they are loaded.
 template <typename T>
 std::vector<T> ValuesOf(const Brainamp& recording)
 {
-    const auto& values = dynamic_cast<const BrainampEEG<T>&>(*recording.myEEG).values;
-    return {values.begin(), values.end()};
+    auto& store = dynamic_cast<BrainampEEG<T>&>(*recording.myEEG);
+    EXPECT_TRUE(store.Load());
+    return {store.values.begin(), store.values.end()};
 }
 
 std::vector<std::uint32_t> Positions(const Brainamp& recording)

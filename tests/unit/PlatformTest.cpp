@@ -75,6 +75,14 @@ TEST(FaultInjection, FailsTheNthCallOfOneKindOnly)
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_TRUE(Platform::Proceed(Platform::Call::Remove));
     Platform::DisarmFaults();
+
+    // With a suffix, only the calls on such files count, those through a handle as well.
+    testsupport::TempDir dir;
+    Platform::ArmFault(Platform::Call::Write, 1, EIO, "b.eeg.part");
+    EXPECT_TRUE(Lumeva::File::Write(3, dir / "a.eeg", "abc"));
+    EXPECT_FALSE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
+    EXPECT_TRUE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
+    Platform::DisarmFaults();
 }
 #endif
 

@@ -77,19 +77,21 @@ bool Brainamp::Process(RunSettings& settings)
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
         return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
     myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode);
-    // The insertion run copies the samples as read; only the conversion restores the gaps.
+    // The samples are only ever copied out, never changed: they stay in the data file, and the
+    // output copy and the raw copy are made from it. The insertion run copies them as read; only
+    // the conversion restores the gaps.
+    const bool vectorized = myVhdr.dataOrientation == 1;
     if (settings.eventStimMode) {
-        if (!myEEG->Process(settings.sourceFile))
+        if (!eeg->Refer(settings.sourceFile, {}, myVhdr.nbOfChannels, vectorized))
             return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
         return true;
     }
-    // The gaps are known from the markers and the file's size before the file is read, so each
-    // piece of the data is read straight into its restored place and the restoration moves nothing;
-    // it reports what it refused once the data is read.
+    // The gaps are known from the markers and the file's size, so the store knows each piece's
+    // restored place without moving a value; the restoration reports what it refused.
     std::uint64_t bytes = 0;
     Platform::Status(settings.sourceFile, &bytes);
     const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, std::min<std::uint64_t>(bytes / sizeof(T), UINT32_MAX));
-    if (!eeg->ProcessRestored(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, myVhdr.dataOrientation == 1))
+    if (!eeg->Refer(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
         return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
     return ProcessDataSegments(plan);
 }

@@ -97,6 +97,7 @@ bool BrainampEEG<T>::Process(const std::string& path)
 {
     dataPath = path;
     modified = false;
+    inFile = false;
     if (!Platform::Status(path)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
     if (Lumeva::ReadVector(path, values)) return true;
     return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
@@ -107,6 +108,7 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
                                      bool vectorized)
 {
     unplaced = false;
+    inFile = false;
     std::uint64_t size = 0;
     if (channels == 0 || !Platform::Status(path, &size)) return Process(path);
     const std::uint64_t held = size / sizeof(T);
@@ -141,6 +143,81 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
 }
 
 template <typename T>
+bool BrainampEEG<T>::Refer(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels,
+                           bool vectorized)
+{
+    dataPath = path;
+    modified = false;
+    unplaced = false;
+    inFile = false;
+    values = Values();
+    std::uint64_t size = 0;
+    if (!Platform::Status(path, &size)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
+    fileHeld = size / sizeof(T);
+    fileTotal = fileHeld;
+    fileGaps.clear();
+    fileChannels = channels;
+    fileVectorized = vectorized;
+    if (channels != 0) {
+        GapLayout layout = LayOut(std::move(gaps), fileHeld, channels, vectorized);
+        // Restored data beyond what memory could ever hold is refused as a read would refuse it.
+        if (!layout.fits || layout.total > values.max_size()) {
+            unplaced = !layout.gaps.empty();
+        } else {
+            fileGaps = std::move(layout.gaps);
+            fileTotal = layout.total;
+        }
+    }
+    modified = !fileGaps.empty();
+    inFile = true;
+    return true;
+}
+
+template <typename T>
+bool BrainampEEG<T>::Load()
+{
+    if (!inFile) return true;
+    const bool wasUnplaced = unplaced;
+    const bool read = fileGaps.empty() ? Process(dataPath)
+                                       : ProcessRestored(dataPath, fileGaps, fileChannels, fileVectorized);
+    unplaced = unplaced || wasUnplaced;
+    return read;
+}
+
+template <typename T>
+bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
+{
+    const int source = Platform::OpenRead(dataPath);
+    if (source == -1) return ReportError("BrainampEEG::SaveData::File::OpenRead", dataPath, kLocation, 160);
+    Platform::OutputFile target(path);
+    if (!target.IsOpen()) {
+        Platform::Close(source);
+        return ReportError("BrainampEEG::SaveData::File::OpenWrite", path, kLocation, 164);
+    }
+    bool done = true;
+    if (fileGaps.empty()) {
+        done = fileHeld == 0 || target.CopyFrom(source, 0, fileHeld * sizeof(T));
+    } else {
+        // One block of fill values serves every gap.
+        const std::vector<T> fill(std::size_t{1} << 16, valNaN);
+        LayOut(fileGaps, fileHeld, fileChannels, fileVectorized)
+            .Visit(
+                [&](std::uint64_t from, std::uint64_t to) {
+                    done = done && (to == from || target.CopyFrom(source, from * sizeof(T), (to - from) * sizeof(T)));
+                },
+                [&](std::uint64_t count) {
+                    for (std::uint64_t left = count; done && left > 0;) {
+                        const std::uint64_t part = std::min<std::uint64_t>(left, fill.size());
+                        done = target.Write(fill.data(), part * sizeof(T));
+                        left -= part;
+                    }
+                });
+    }
+    Platform::Close(source);
+    return done && target.Commit();
+}
+
+template <typename T>
 bool BrainampEEG<T>::InsertMissingSegments()
 {
     if (unplaced) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
@@ -150,14 +227,17 @@ bool BrainampEEG<T>::InsertMissingSegments()
 template <typename T>
 bool BrainampEEG<T>::CheckSize(std::uint64_t points, std::uint16_t channels) const
 {
-    if (channels == 0) return values.empty();
-    return values.size() % channels == 0 && values.size() / channels == points;
+    const std::uint64_t size = GetSize();
+    if (channels == 0) return size == 0;
+    return size % channels == 0 && size / channels == points;
 }
 
 template <typename T>
 bool BrainampEEG<T>::SaveRawData()
 {
     const std::string rawPath = ReplaceExtension(dataPath, "raw");
+    // A data file that is itself named ".raw" is replaced by its copy: read it before it goes.
+    if (inFile && modified && Platform::SameFile(rawPath, dataPath) && !Load()) return false;
     Lumeva::File::Remove(rawPath);
     if (!modified) return true;
     return SaveData(rawPath);
@@ -172,6 +252,12 @@ bool BrainampEEG<T>::SaveEeg(const std::string& basePath) const
 template <typename T>
 bool BrainampEEG<T>::SaveData(const std::string& path) const
 {
+    if (inFile) {
+        // Writing over the data file itself would truncate what is to be copied.
+        if (!Platform::SameFile(path, dataPath)) return CopyFromFile(path);
+        BrainampEEG copy = *this;
+        return copy.Load() && copy.SaveData(path);
+    }
     return Lumeva::File::Write(values.size() * sizeof(T), path, values.data());
 }
 

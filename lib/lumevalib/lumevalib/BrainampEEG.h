@@ -83,7 +83,7 @@ public:
     T valNaN = T();                  // the fill value of restored gaps, set by the recording object
 
     bool Process(const std::string& path) override;
-    std::uint64_t GetSize() const override { return values.size(); }
+    std::uint64_t GetSize() const override { return inFile ? fileTotal : values.size(); }
     bool InsertMissingSegments() override;
     bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
     bool SaveRawData() override;
@@ -101,8 +101,31 @@ public:
     bool ProcessRestored(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels,
                          bool vectorized);
 
+    // Takes the data file at path as the store without reading it: its values (with the gaps put
+    // back as ProcessRestored puts them) stay in the file, and SaveData and SaveRawData copy them from
+    // there, the kernel moving the bytes, so that no memory is filled with samples only to write them
+    // out again. Load brings them into values when they are needed in memory. False, after the
+    // report of Process, when the file does not exist.
+    bool Refer(const std::string& path, std::vector<SegmentGap> gaps, std::uint16_t channels, bool vectorized);
+
+    // Reads the values that Refer left in the file into values (nothing to do otherwise); false after
+    // the reports of Process and ProcessRestored.
+    bool Load();
+
+    // True while the values are still in the data file (after Refer, until Load).
+    bool InFile() const { return inFile; }
+
 private:
     bool unplaced = false;  // the last read was given gaps that did not fit in memory
+    // Refer's data: the values held in the file, the gaps to put back and their layout.
+    bool inFile = false;
+    std::uint64_t fileHeld = 0, fileTotal = 0;
+    std::vector<SegmentGap> fileGaps;
+    std::uint16_t fileChannels = 0;
+    bool fileVectorized = false;
+
+    // Writes the values left in the file to path: copies of its pieces and the fill values.
+    bool CopyFromFile(const std::string& path) const;
 };
 
 extern template class BrainampEEG<std::int16_t>;

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
+#include <cstring>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -35,9 +38,9 @@ constexpr std::uint64_t kChunk = 1u << 30;
 // A failure injected by a test build comes halfway, as from a disk that fills
 // up in the middle of a file.
 template <class Step>
-std::uint64_t TransferAll(Call kind, std::uint64_t count, Step step)
+std::uint64_t TransferAll(Call kind, int handle, std::uint64_t count, Step step)
 {
-    const bool fails = !Proceed(kind);
+    const bool fails = !ProceedOn(kind, handle);
     const int error = errno;
     if (fails) count /= 2;
     std::uint64_t done = 0;
@@ -61,6 +64,29 @@ void KeepingErrno(Action action)
     errno = error;
 }
 
+// An opened handle, remembered with its path for the faults of test builds.
+int Noted(const std::string& path, int handle)
+{
+    if (handle != -1) NoteHandle(handle, path);
+    return handle;
+}
+
+// Reads count bytes at offset of from and writes them to to, through a buffer of 1 MiB.
+template <class ReadAt, class Write>
+bool CopyThroughBuffer(std::uint64_t offset, std::uint64_t count, ReadAt readAt, Write write)
+{
+    constexpr std::uint64_t kBuffer = 1u << 20;
+    std::vector<char> buffer(static_cast<std::size_t>(count < kBuffer ? count : kBuffer));
+    while (count > 0) {
+        const std::uint64_t part = count < kBuffer ? count : kBuffer;
+        const std::uint64_t got = readAt(buffer.data(), offset, part);
+        if (got == 0 || write(buffer.data(), got) != got) return false;
+        offset += got;
+        count -= got;
+    }
+    return true;
+}
+
 }  // namespace
 
 #ifdef _WIN32
@@ -82,19 +108,20 @@ bool IsDirectory(const std::string& path)
 int OpenRead(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    return Noted(path, _open(path.c_str(), _O_RDONLY | _O_BINARY));
 }
 
 int OpenWrite(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+    return Noted(path, _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
 }
 
 bool Close(int handle)
 {
     if (handle == -1) return true;
-    const bool proceed = Proceed(Call::Close);
+    const bool proceed = ProceedOn(Call::Close, handle);
+    NoteHandle(handle, "");
     const bool closed = _close(handle) == 0;
     return proceed && closed;
 }
@@ -116,14 +143,14 @@ namespace {
 int OpenToFlush(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return _open(path.c_str(), _O_RDWR | _O_BINARY);
+    return Noted(path, _open(path.c_str(), _O_RDWR | _O_BINARY));
 }
 }  // namespace
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
     char* out = static_cast<char*>(buffer);
-    return TransferAll(Call::Read, count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Read, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return _read(handle, out + offset, static_cast<unsigned>(part));
     });
 }
@@ -131,9 +158,31 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
     const char* in = static_cast<const char*>(buffer);
-    return TransferAll(Call::Write, count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Write, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return _write(handle, in + offset, static_cast<unsigned>(part));
     });
+}
+
+namespace {
+bool SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+    return CopyThroughBuffer(
+        offset, count,
+        [&](char* buffer, std::uint64_t at, std::uint64_t part) -> std::uint64_t {
+            if (_lseeki64(from, static_cast<__int64>(at), SEEK_SET) < 0) return 0;
+            return ReadAll(from, buffer, part);
+        },
+        [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
+}
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    char fullA[_MAX_PATH], fullB[_MAX_PATH];
+    if (!Status(a) || !Status(b) || !_fullpath(fullA, a.c_str(), sizeof fullA) ||
+        !_fullpath(fullB, b.c_str(), sizeof fullB))
+        return false;
+    return _stricmp(fullA, fullB) == 0;
 }
 
 MkdirResult MakeDirectory(const std::string& path)
@@ -212,19 +261,20 @@ int OpenRead(const std::string& path)
         ::close(handle);
         return -1;
     }
-    return handle;
+    return Noted(path, handle);
 }
 
 int OpenWrite(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return Noted(path, ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 bool Close(int handle)
 {
     if (handle == -1) return true;
-    const bool proceed = Proceed(Call::Close);
+    const bool proceed = ProceedOn(Call::Close, handle);
+    NoteHandle(handle, "");
     const bool closed = ::close(handle) == 0;
     return proceed && closed;
 }
@@ -246,14 +296,14 @@ namespace {
 int OpenToFlush(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return Noted(path, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 }  // namespace
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
     char* out = static_cast<char*>(buffer);
-    return TransferAll(Call::Read, count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Read, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return ::read(handle, out + offset, static_cast<size_t>(part));
     });
 }
@@ -261,9 +311,43 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
     const char* in = static_cast<const char*>(buffer);
-    return TransferAll(Call::Write, count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Write, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return ::write(handle, in + offset, static_cast<size_t>(part));
     });
+}
+
+namespace {
+bool SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+#ifdef __linux__
+    // In the kernel: no page of the copy is ever made in this process.
+    off_t at = static_cast<off_t>(offset);
+    while (count > 0) {
+        const std::uint64_t part = count < kChunk ? count : kChunk;
+        const ssize_t moved = ::copy_file_range(from, &at, to, nullptr, static_cast<size_t>(part), 0);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+        if (moved <= 0) return false;
+        count -= static_cast<std::uint64_t>(moved);
+    }
+    if (count == 0) return true;
+    offset = static_cast<std::uint64_t>(at);
+#endif
+    return CopyThroughBuffer(
+        offset, count,
+        [&](char* buffer, std::uint64_t at, std::uint64_t part) -> std::uint64_t {
+            const ssize_t got = ::pread(from, buffer, static_cast<size_t>(part), static_cast<off_t>(at));
+            return got > 0 ? static_cast<std::uint64_t>(got) : 0;
+        },
+        [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
+}
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 MkdirResult MakeDirectory(const std::string& path)
@@ -366,6 +450,14 @@ bool OutputFile::Write(const void* bytes, std::uint64_t count)
     return false;
 }
 
+bool OutputFile::CopyFrom(int source, std::uint64_t offset, std::uint64_t count)
+{
+    if (handle == -1) return false;
+    if (CopyRange(source, offset, count, handle)) return true;
+    Abandon();
+    return false;
+}
+
 bool OutputFile::Commit()
 {
     if (handle == -1) return false;
@@ -375,6 +467,16 @@ bool OutputFile::Commit()
     if (FinishWrite(written) && Rename(part, path)) return true;
     KeepingErrno([&part] { RemoveFile(part); });
     return false;
+}
+
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+    // A failure injected by a test build comes halfway, as from a disk that fills up.
+    if (!ProceedOn(Call::Write, to)) {
+        KeepingErrno([&] { SystemCopyRange(from, offset, count / 2, to); });
+        return false;
+    }
+    return SystemCopyRange(from, offset, count, to);
 }
 
 bool CommitPart(const std::string& path)
@@ -400,7 +502,10 @@ struct FaultPlan {
     Call kind = Call::Open;
     unsigned nth = 0;
     int error = 0;
-    unsigned counts[kCalls] = {};
+    std::string suffix;                  // only calls on a file whose path ends so count
+    unsigned counts[kCalls] = {};        // every call, for the trace
+    unsigned matching[kCalls] = {};      // the calls that count towards nth
+    std::map<int, std::string> handles;  // open handles and their paths
 };
 
 FaultPlan& Plan()
@@ -417,7 +522,7 @@ int ErrorNamed(const std::string& name)
     return std::atoi(name.c_str());
 }
 
-// "kind:n:ERROR"; anything else leaves the plan disarmed.
+// "kind:n:ERROR" or "kind:n:ERROR:SUFFIX"; anything else leaves the plan disarmed.
 void SettleFromEnvironment(FaultPlan& plan)
 {
     plan.settled = true;
@@ -433,34 +538,56 @@ void SettleFromEnvironment(FaultPlan& plan)
     for (std::size_t i = 0; i < kCalls; ++i) {
         if (kind != kCallNames[i]) continue;
         const int nth = std::atoi(spec.substr(first + 1, second - first - 1).c_str());
-        const int error = ErrorNamed(spec.substr(second + 1));
+        const auto third = spec.find(':', second + 1);
+        const int error = ErrorNamed(spec.substr(second + 1, third == std::string::npos ? third : third - second - 1));
         if (nth > 0 && error > 0) {
             plan.armed = true;
             plan.kind = static_cast<Call>(i);
             plan.nth = static_cast<unsigned>(nth);
             plan.error = error;
+            if (third != std::string::npos) plan.suffix = spec.substr(third + 1);
         }
     }
 }
 
 }  // namespace
 
-void ArmFault(Call kind, unsigned nth, int error)
+void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix)
 {
     FaultPlan& plan = Plan();
+    std::map<int, std::string> handles = std::move(plan.handles);
     plan = FaultPlan{};
+    plan.handles = std::move(handles);
     plan.settled = true;
     plan.armed = true;
     plan.kind = kind;
     plan.nth = nth;
     plan.error = error;
+    plan.suffix = suffix;
 }
 
 void DisarmFaults()
 {
     FaultPlan& plan = Plan();
+    std::map<int, std::string> handles = std::move(plan.handles);
     plan = FaultPlan{};
+    plan.handles = std::move(handles);
     plan.settled = true;
+}
+
+void NoteHandle(int handle, const std::string& path)
+{
+    if (path.empty())
+        Plan().handles.erase(handle);
+    else
+        Plan().handles[handle] = path;
+}
+
+bool ProceedOn(Call kind, int handle)
+{
+    const auto& handles = Plan().handles;
+    const auto found = handles.find(handle);
+    return Proceed(kind, found == handles.end() ? std::string() : found->second);
 }
 
 bool Proceed(Call kind, const std::string& what)
@@ -470,7 +597,9 @@ bool Proceed(Call kind, const std::string& what)
     const auto index = static_cast<std::size_t>(kind);
     const unsigned count = ++plan.counts[index];
     if (plan.trace) std::fprintf(stderr, "fault trace: %s %u %s\n", kCallNames[index], count, what.c_str());
-    if (plan.armed && plan.kind == kind && plan.nth == count) {
+    if (!what.ends_with(plan.suffix)) return true;
+    const unsigned matching = ++plan.matching[index];
+    if (plan.armed && plan.kind == kind && plan.nth == matching) {
         errno = plan.error;
         return false;
     }

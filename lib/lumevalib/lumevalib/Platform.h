@@ -41,6 +41,14 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count);
 // Writes count bytes, looping over partial writes; returns the bytes written.
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count);
 
+// Copies count bytes of the file open as from, starting at its byte offset, to the current position
+// of the file open for writing as to; true when all were copied. The kernel moves the bytes where
+// it can (no pass through user memory); elsewhere they go through a small buffer.
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to);
+
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
 enum class MkdirResult { Created, AlreadyExists, Failed };
 // Creates one directory level.
 MkdirResult MakeDirectory(const std::string& path);
@@ -67,6 +75,9 @@ public:
     bool IsOpen() const { return handle != -1; }
     // Appends count bytes; false (and the file is abandoned) when not all were written.
     bool Write(const void* bytes, std::uint64_t count);
+    // Appends count bytes of the file open as source from offset on (see CopyRange); false (and
+    // the file is abandoned) when not all were copied.
+    bool CopyFrom(int source, std::uint64_t offset, std::uint64_t count);
     // Flushes, closes and renames the file into place; false (and nothing under path changed)
     // when any step fails.
     bool Commit();
@@ -86,17 +97,23 @@ bool CommitPart(const std::string& path);
 enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };
 
 #ifdef OMBRIX_FAULT_INJECTION
-// Test builds only: the nth call (from 1) of kind, counted from now, fails with errno error.
-// Without a call to Arm, the environment variable OMBRIX_FAULT ("kind:n:ERROR", kind one of
-// open, read, write, close, rename, remove, mkdir, ERROR one of ENOSPC, EIO, EACCES or a number)
-// arms it once, at the first call, so that tests can drive the real programs. OMBRIX_FAULT_TRACE
-// set to 1 lists every counted call on standard error.
-void ArmFault(Call kind, unsigned nth, int error);
+// Test builds only: the nth call (from 1) of kind, counted from now among the calls on a file whose
+// path ends with suffix, fails with errno error. Without a call to ArmFault, the environment
+// variable OMBRIX_FAULT ("kind:n:ERROR" or "kind:n:ERROR:SUFFIX", kind one of open, read, write,
+// close, rename, remove, mkdir, ERROR one of ENOSPC, EIO, EACCES or a number) arms it once, at the
+// first call, so that tests can drive the real programs. OMBRIX_FAULT_TRACE set to 1 lists every
+// call on standard error.
+void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix = "");
 void DisarmFaults();
-// False, with errno set, when this call of kind is the one that must fail.
+// False, with errno set, when this call of kind on the file what is the one that must fail.
 bool Proceed(Call kind, const std::string& what = "");
+// The same for a call on an open handle; NoteHandle gives each handle its path ("" once closed).
+bool ProceedOn(Call kind, int handle);
+void NoteHandle(int handle, const std::string& path);
 #else
 inline bool Proceed(Call, const std::string& = "") { return true; }
+inline bool ProceedOn(Call, int) { return true; }
+inline void NoteHandle(int, const std::string&) {}
 #endif
 
 // Memory for a large block of samples: where the system offers them, big

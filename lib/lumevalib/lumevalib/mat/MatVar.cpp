@@ -95,7 +95,7 @@ void AddCharMatrix(MatVarList& list, const std::string& name, const std::string&
     const std::size_t rows = width == 0 ? 0 : bytes.size() / width;
     static const char none = 0;
     const void* data = rows == 0 ? &none : bytes.data();
-    list.Append(Create(name, MAT_C_CHAR, MAT_T_INT8, rows, rows == 0 ? 0 : width, data));
+    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, rows, rows == 0 ? 0 : width, data));
 }
 
 void AddText(MatVarList& list, const std::string& name, const std::string& text)

@@ -59,7 +59,9 @@ void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const 
                      std::size_t columns, bool share = false);
 
 // A (size / width) x width character matrix of fixed-width rows already in column order (see
-// TransposeRows), stored as signed 8-bit characters; copied.
+// TransposeRows); copied. The characters are handed over as unsigned bytes: libmatio widens
+// each to a 16-bit unit in the file, and a signed byte would come out sign-extended (byte
+// 0xB5 as unit 0xFFB5), changing every character past 127 of a channel name or path.
 void AddCharMatrix(MatVarList& list, const std::string& name, const std::string& bytes, std::size_t width);
 
 // One text as a 1 x length character row of unsigned 8-bit characters. Shared: text must stay

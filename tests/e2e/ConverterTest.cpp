@@ -1,0 +1,358 @@
+// The converter fenwold on small recordings, and ombrix converting its output
+// copies. MAT files are read back with scipy (tests/support/matdump.py), an
+// independent reader, and compared line by line, never byte for byte (the
+// file's header carries a time stamp).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RecordingFiles.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::Exists;
+using testsupport::HeaderSpec;
+using testsupport::ReadFile;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Debian's interpreter, where the set-up installs scipy.
+std::string Python()
+{
+    return Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+// The MAT file as scipy reads it: one line per variable.
+std::vector<std::string> Dump(const std::string& matFile)
+{
+    const RunResult r = RunProgram(Python(), {OMBRIX_MAT_DUMP, matFile});
+    EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
+    std::vector<std::string> lines;
+    std::istringstream text(r.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+// The dump's line for path (its path, class, dimensions and content), or "" when absent.
+std::string Entry(const std::vector<std::string>& dump, const std::string& path)
+{
+    for (const std::string& line : dump)
+        if (line.compare(0, path.size() + 1, path + " ") == 0) return line;
+    return "";
+}
+
+// A recording rec.vhdr/.vmrk/.eeg of points × channels zero samples with the given markers.
+std::string WriteRecording(const TempDir& dir, const HeaderSpec& header, const std::vector<std::string>& markers,
+                           std::size_t points = 100)
+{
+    const std::size_t width = header.format == "INT_16" ? 2 : header.format == "IEEE_FLOAT_32" ? 4 : 8;
+    testsupport::WriteRecording(dir / "rec", testsupport::HeaderText(header), testsupport::MarkerText(markers),
+                                std::string(points * static_cast<std::size_t>(header.channels) * width, '\0'));
+    return dir / "rec";
+}
+
+std::string Stimulus(int code, int filePosition, int points = 1)
+{
+    return "Stimulus,S" + std::to_string(code) + "," + std::to_string(filePosition) + "," + std::to_string(points) + ",0";
+}
+
+// Runs fenwold under a limit on the size of the files it writes, so that a write fails part way.
+RunResult RunWithFileSizeLimit(int blocks, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
+                                      FENWOLD_BINARY};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return RunProgram("/bin/sh", shell);
+}
+
+const char* const kBanner = "Software version : Release 2014-07-21\n\n";
+
+}  // namespace
+
+TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(
+        dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(256, 21), Stimulus(1001, 31), Stimulus(1017, 41, 3),
+                            Stimulus(2003, 51), Stimulus(300, 61), Stimulus(5, 71)});
+    // Named by its header: the data file is read, and the names follow it.
+    const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vhdr"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, std::string(kBanner) + "Fenwold " + rec + ".vhdr\n\n" + "  File name        : " + rec +
+                         ".eeg\n" + "  MAT file name    : " + rec + ".eeg.mat\n\n" +
+                         "\nERROR in : lib/lumevalib/lumevalib/StimulationMap.cpp (43) File doesn't exist :  " + rec +
+                         ".eeg.event.txt\n" + "!!! Fenwold END !!! \n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(Exists(rec + ".raw"));
+
+    const auto dump = Dump(rec + ".eeg.mat");
+    EXPECT_EQ(Entry(dump, "EegAcq"), "EegAcq struct 1x1 Data,Events");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events"), "EegAcq.Events struct 1x1 EventTypes,Displayables,FixationSaccadesRight,"
+                                             "EventStims,Segments,Triggers,AllEvents");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"),
+              "EegAcq.Events.EventTypes struct 1x1 trigger005,segment256,code300,displayableImage,flowFixationRight,"
+              "EventStim2003");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes.code300"), "EegAcq.Events.EventTypes.code300 uint16 1x1 300");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Triggers.value"), "EegAcq.Events.Triggers.value uint16 1x2 5 5");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Segments.time"), "EegAcq.Events.Segments.time uint32 2x1 21 22");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventStims.value"), "EegAcq.Events.EventStims.value uint16 1x1 2003");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight"),
+              "EegAcq.Events.FixationSaccadesRight struct 1x1 value,time,fseek,startPos,endPos");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight.time"),
+              "EegAcq.Events.FixationSaccadesRight.time uint32 2x1 41 44");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight.endPos"),
+              "EegAcq.Events.FixationSaccadesRight.endPos double 2x1 0 0");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables"),
+              "EegAcq.Events.Displayables struct 1x1 value,time,fseek,frameDuration,frameNb,framePlayed,frameFirst,"
+              "leftRect,topRect,rightRect,bottomRect,name,relativePath");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.frameNb"), "EegAcq.Events.Displayables.frameNb uint16 1x1 0");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.name"), "EegAcq.Events.Displayables.name char 1x50 ''");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.relativePath"),
+              "EegAcq.Events.Displayables.relativePath char 1x256 ''");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.value"),
+              "EegAcq.Events.AllEvents.value uint16 1x7 5 256 1001 1017 2003 300 5");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.time"),
+              "EegAcq.Events.AllEvents.time uint32 2x7 11 12 21 22 31 32 41 44 51 52 61 62 71 72");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.fseek"), "EegAcq.Events.AllEvents.fseek uint32 1x7 0 0 0 0 0 0 0");
+
+    // The log names and counts every code; the placeholder keeps a code without a kind readable.
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "5         trigger005                     2\n"
+                                                "256       segment256                     1\n"
+                                                "300       code300                        1\n"
+                                                "1001      displayableImage               1\n"
+                                                "1017      flowFixationRight              1\n"
+                                                "2003      EventStim2003                  1\n");
+}
+
+TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
+{
+    struct Case {
+        const char* format;
+        const char* valNaN;
+    };
+    for (const Case& c : {Case{"INT_16", "int16 1x1 -32768"}, Case{"IEEE_FLOAT_32", "single 1x1 nan"},
+                          Case{"IEEE_FLOAT_64", "double 1x1 nan"}}) {
+        SCOPED_TRACE(c.format);
+        TempDir dir;
+        std::vector<std::string> markers = {testsupport::SegmentStart(1, "100000"), Stimulus(7, 3)};
+        for (int code = 1000; code <= 1024; ++code) markers.push_back(Stimulus(code, code - 990));
+        markers.push_back(testsupport::SegmentStart(50, "100000", "150000"));  // 100 points rejected before it
+        markers.push_back(Stimulus(2001, 60));
+        const std::string rec =
+            WriteRecording(dir, HeaderSpec().Format(c.format).Interval("1024").Channels(3), markers, 100);
+        const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        // The gap was put back: the raw copy holds the restored samples.
+        EXPECT_TRUE(Exists(rec + ".raw"));
+
+        const auto dump = Dump(rec + ".eeg.mat");
+        ASSERT_FALSE(dump.empty());
+        EXPECT_EQ(dump[0], "top EegAcq struct");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params"),
+                  "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
+                  "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.valNaN"), std::string("EegAcq.Data.Params.valNaN ") + c.valNaN);
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.samplingRate"), "EegAcq.Data.Params.samplingRate double 1x1 977");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.nbOfChannels"), "EegAcq.Data.Params.nbOfChannels uint32 1x1 3");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.nbOfSamples"), "EegAcq.Data.Params.nbOfSamples uint32 1x1 197");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.channelNames"),
+                  "EegAcq.Data.Params.channelNames char 3x16 'E1' 'E2' 'E3'");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.channelGains"),
+                  "EegAcq.Data.Params.channelGains double 1x3 0.5 0.5 0.5");
+        EXPECT_EQ(Entry(dump, "EegAcq.Data.BinaryFormat"),
+                  "EegAcq.Data.BinaryFormat struct 1x1 tInt16,tFloat32,tFloat64");
+        EXPECT_EQ(Entry(dump, "EegAcq.Events"),
+                  "EegAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
+                  "Transitions,FixationSaccadesLeft,FixationSaccadesRight,BlinksLeft,BlinksRight,EventStims,"
+                  "Segments,Triggers,AllEvents");
+        struct Family {
+            const char* name;
+            const char* values;
+        };
+        for (const Family& f : {Family{"AcqPhases", "1x2 1022 1023"}, Family{"RecordSteps", "1x1 1024"},
+                                Family{"Sequences", "1x1 1015"}, Family{"Displayables", "1x5 1000 1001 1002 1003 1004"},
+                                Family{"Frames", "1x1 1005"},
+                                Family{"Transitions", "1x9 1006 1007 1008 1009 1010 1011 1012 1013 1014"},
+                                Family{"FixationSaccadesLeft", "1x2 1016 1018"},
+                                Family{"FixationSaccadesRight", "1x2 1017 1019"}, Family{"BlinksLeft", "1x1 1020"},
+                                Family{"BlinksRight", "1x1 1021"}, Family{"EventStims", "1x1 2001"},
+                                Family{"Segments", "1x2 256 256"}, Family{"Triggers", "1x1 7"}})
+            EXPECT_EQ(Entry(dump, std::string("EegAcq.Events.") + f.name + ".value"),
+                      std::string("EegAcq.Events.") + f.name + ".value uint16 " + f.values);
+        EXPECT_EQ(Entry(dump, "EegAcq.Events.Transitions.name"), "EegAcq.Events.Transitions.name char 9x50 " +
+                                                                     [] {
+                                                                         std::string rows;
+                                                                         for (int i = 0; i < 9; ++i)
+                                                                             rows += std::string(i ? " " : "") + "''";
+                                                                         return rows;
+                                                                     }());
+        EXPECT_EQ(Entry(dump, "EegAcq.Events.Sequences"),
+                  "EegAcq.Events.Sequences struct 1x1 value,time,fseek,index,name");
+        EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes.recordStep"),
+                  "EegAcq.Events.EventTypes.recordStep uint16 1x1 1024");
+        // The stimulus after the gap moved onto the recording's clock: 150 ms at 1024 µs give 146 points
+        // from the first start, 49 of which the data holds, so 97 points later.
+        EXPECT_EQ(Entry(dump, "EegAcq.Events.EventStims.time"), "EegAcq.Events.EventStims.time uint32 2x1 157 158");
+    }
+}
+
+TEST(Converter, WithoutMarkersOrLogTheTypesAreEmptyAndAnEmptyLogIsWritten)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(dir, HeaderSpec(), {});
+    const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vmrk"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    const auto dump = Dump(rec + ".eeg.mat");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events"), "EegAcq.Events struct 1x1 EventTypes");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 ");
+    EXPECT_TRUE(Exists(rec + ".eeg.event.txt"));
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "");
+}
+
+TEST(Converter, AnExistingLogNamesTheCodesAndIsNotRewritten)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(2003, 21)});
+    const std::string log = "5         Fixation                       7\n2003      FaceLeft                       1\n";
+    WriteFile(rec + ".eeg.event.txt", log);
+    const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+    const auto dump = Dump(rec + ".eeg.mat");
+    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 Fixation,FaceLeft");
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), log);
+}
+
+TEST(Converter, OptionsShapeTheSettingsBlockAndTheMatFilePlace)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(1, 2)});
+    WriteFile(dir / "other.txt", "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string settingsLines;  // after the MAT file name line
+        std::string matFile;
+    };
+    const std::string out = dir / "mat/deeper";
+    const Case cases[] = {
+        {{dir / "other.txt", rec + ".eeg", "-h", out}, "\n", out + "/rec.eeg.mat"},
+        {{rec + ".eeg", "-f", "200", "-t", "names.txt", "-p", "-v", "-G", "-x"},
+         "  Triggers File    : names.txt\n  False blinks detection     : YES unther 200 msec\n"
+         "  Pupile                     : YES\n",
+         rec + ".eeg.mat"},
+        {{rec + ".eeg", "-f", "0", "-h"}, "\n", rec + ".eeg.mat"},  // a value option given last is ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const RunResult r = RunProgram(FENWOLD_BINARY, c.arguments);
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        std::string command = "Fenwold";
+        for (const std::string& a : c.arguments) command += " " + a;
+        const std::string settings = std::string(kBanner) + command + "\n\n  File name        : " + rec +
+                                     ".eeg\n  MAT file name    : " + c.matFile + "\n" + c.settingsLines;
+        EXPECT_EQ(r.out.substr(0, settings.size()), settings);
+        EXPECT_TRUE(Exists(c.matFile));
+        EXPECT_EQ(Entry(Dump(c.matFile), "EegAcq.Events.Triggers.value"), "EegAcq.Events.Triggers.value uint16 1x1 1");
+        const std::string end = "!!! Fenwold END !!! \n";
+        EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+        testsupport::RunProgram("/bin/rm", {"-f", c.matFile});
+    }
+}
+
+TEST(Converter, RefusalsAndFatalExitsLeaveNoMatFile)
+{
+    TempDir dir;
+    const std::string usage =
+        "\n\n\nConverts a valid ASC or BRAINAMP file towards MAT format\n\n"
+        "Calling convention for ASC : Fenwold fileName [-f valMsec] [-p] [-v] [-h outputPath]\n\n"
+        "fileName            - A valid ASC or EXT source file name\n"
+        "[-f valMsec]        - False blink duration (0 = no detection)\n"
+        "[-t trigFileName]   - File name for the trigger names\n"
+        "[-p]                - pupil size processing (default : false)\n"
+        "[-v]                - process video frames as events (default : false)\n"
+        "[-h outputPath]     - Output path\n"
+        "Calling convention for EEG : Fenwold fileName [-h]\n\n\n\n"
+        "fileName            - A valid EEG | VHDR | VMRK source file name\n";
+    {
+        const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "missing.eeg"});
+        EXPECT_EQ(r.code, 255);
+        EXPECT_EQ(r.out, std::string(kBanner) + "Fenwold " + (dir / "missing.eeg") +
+                             "\n\n======================\nInvalid Source file : " + (dir / "missing.eeg") +
+                             "\n======================\n" + usage);
+    }
+    // Many markers make a MAT file larger than the limit; no gap, so no raw copy is written.
+    std::vector<std::string> many;
+    for (int i = 0; i < 1500; ++i) many.push_back(Stimulus(1 + i % 200, 2 * i + 1));
+    struct Case {
+        const char* what;
+        HeaderSpec header;
+        std::vector<std::string> markers;
+        std::size_t points;
+        int limit;  // blocks of the file size limit, 0 for none
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::string rec = dir / "rec";
+    const Case cases[] = {
+        {"unknown sample type", HeaderSpec().Format("INT_24"), {}, 10, 0, {}, "!!! Invalid EEG data format\n"},
+        {"no channel", HeaderSpec().Channels(0), {}, 10, 0, {}, "!!! Can not process the EEG files -> " + rec + ".eeg\n"},
+        {"output path under a file", HeaderSpec(), {}, 10, 0, {"-h", rec + ".eeg/sub"},
+         "!!! Can not create output path -> " + rec + ".eeg/sub\n"},
+        {"MAT file cut short", HeaderSpec(), many, 4000, 8, {}, "!!! Can not create a valid MAT file -> " + rec + ".eeg.mat\n"},
+        {"raw copy cut short",
+         HeaderSpec().Channels(8),
+         {testsupport::SegmentStart(1, "100000"), testsupport::SegmentStart(2000, "100010")},
+         4000,
+         64,
+         {},
+         "!!! Can not create a valid MAT file -> " + rec + ".eeg.mat\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRecording(dir, c.header, c.markers, c.points);
+        WriteFile(rec + ".eeg.mat", "an older MAT file");
+        std::vector<std::string> arguments = {rec + ".eeg"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const RunResult r = c.limit ? RunWithFileSizeLimit(c.limit, arguments) : RunProgram(FENWOLD_BINARY, arguments);
+        EXPECT_EQ(r.code, 253) << r.out;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out.find("!!! Fenwold END"), std::string::npos);
+        EXPECT_FALSE(Exists(rec + ".raw"));
+        if (c.message.find("output path") == std::string::npos) {
+            EXPECT_FALSE(Exists(rec + ".eeg.mat"));
+        }
+    }
+}
+
+TEST(Converter, OmbrixConvertsEveryOutputCopy)
+{
+    TempDir dir;
+    const std::string study = dir / "study";
+    ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {study}).code, 0);
+    // The study's one environment twice, into two output folders.
+    std::string list = ReadFile(study + "/study.txt");
+    std::string second = list;
+    second.replace(second.find(study + "/out"), study.size() + 4, study + "/out2");
+    WriteFile(study + "/twice.txt", list + "\n" + second);
+    const RunResult r = RunProgram(OMBRIX_BINARY, {study + "/twice.txt"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::size_t blocks = 0;
+    for (std::size_t at = r.out.find("\nFenwold "); at != std::string::npos; at = r.out.find("\nFenwold ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u) << r.out;
+    const std::string end = "!!! Fenwold END !!! \n!!! Ombrix END !!! \n";
+    EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
+    for (const char* out : {"/out/", "/out2/"}) {
+        const std::string copy = study + out + "s01_stim-s01_reject.eeg";
+        EXPECT_NE(r.out.find("Fenwold " + copy + "\n"), std::string::npos);
+        const auto dump = Dump(copy + ".mat");
+        // The codes are named from the log the save has just written.
+        EXPECT_NE(Entry(dump, "EegAcq.Events.EventTypes").find("TrialStart"), std::string::npos);
+        EXPECT_NE(Entry(dump, "EegAcq.Events.EventStims"), "");
+    }
+}

@@ -1,0 +1,329 @@
+// The MAT variable helpers, the event tables, the kind names and the "Params"
+// struct, read back through libmatio: classes, data types, dimensions, field
+// order and values. The converter's tests read whole files with scipy.
+#include <gtest/gtest.h>
+#include <matio.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "lumevalib/Brainamp.h"
+#include "lumevalib/StimulationMap.h"
+#include "lumevalib/mat/BrainampMat.h"
+#include "lumevalib/mat/EventKindNames.h"
+#include "lumevalib/mat/EventTables.h"
+#include "lumevalib/mat/MatVar.h"
+
+namespace {
+
+std::vector<std::string> FieldNames(matvar_t* variable)
+{
+    std::vector<std::string> names;
+    char* const* fields = Mat_VarGetStructFieldnames(variable);
+    for (unsigned i = 0; i < Mat_VarGetNumberOfFields(variable); ++i) names.emplace_back(fields[i]);
+    return names;
+}
+
+matvar_t* Field(matvar_t* variable, const char* name)
+{
+    matvar_t* field = Mat_VarGetStructFieldByName(variable, name, 0);
+    EXPECT_NE(field, nullptr) << name;
+    return field;
+}
+
+void ExpectShape(matvar_t* variable, matio_classes type, matio_types dataType, std::size_t rows, std::size_t columns)
+{
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->class_type, type) << variable->name;
+    EXPECT_EQ(variable->data_type, dataType) << variable->name;
+    ASSERT_EQ(variable->rank, 2) << variable->name;
+    EXPECT_EQ(variable->dims[0], rows) << variable->name;
+    EXPECT_EQ(variable->dims[1], columns) << variable->name;
+}
+
+template <typename T>
+std::vector<T> Values(matvar_t* variable)
+{
+    std::vector<T> values(variable->dims[0] * variable->dims[1]);
+    if (!values.empty()) std::memcpy(values.data(), variable->data, values.size() * sizeof(T));
+    return values;
+}
+
+// Row r of a character matrix stored column after column, trailing NULs dropped. In memory the
+// characters are bytes; read back from a file they are 16-bit units, one per byte written.
+std::string CharRow(matvar_t* variable, std::size_t r)
+{
+    std::string row;
+    const std::size_t rows = variable->dims[0];
+    for (std::size_t c = 0; c < variable->dims[1]; ++c) {
+        const std::size_t i = c * rows + r;
+        if (variable->data_type != MAT_T_UINT16) {
+            row.push_back(static_cast<const char*>(variable->data)[i]);
+            continue;
+        }
+        // A byte of a text is one character, whatever its value: never a sign-extended unit.
+        const std::uint16_t unit = static_cast<const std::uint16_t*>(variable->data)[i];
+        row.push_back(unit < 256 ? static_cast<char>(unit) : '?');
+    }
+    return row.substr(0, row.find_last_not_of('\0') + 1);
+}
+
+// The struct as it comes back from a written file.
+MatVarPtr WriteAndRead(const testsupport::TempDir& dir, MatVarPtr variable)
+{
+    const std::string path = dir / "test.mat";
+    mat_t* file = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return nullptr;
+    EXPECT_EQ(Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE), 0);
+    Mat_Close(file);
+    file = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return nullptr;
+    MatVarPtr read(Mat_VarRead(file, variable->name));
+    Mat_Close(file);
+    return read;
+}
+
+}  // namespace
+
+TEST(MatVar, EveryHelperGivesItsClassTypeAndDimensionsThroughAFile)
+{
+    MatVarList list;
+    AddUInt16Scalar(list, "u16", 65535);
+    AddUInt32Scalar(list, "u32", 4000000000u);
+    AddInt16Scalar(list, "i16", -32768);
+    AddSingleScalar(list, "single", 1.5f);
+    AddDoubleScalar(list, "double", -2.25);
+    const std::vector<std::uint16_t> row = {1, 2, 3};
+    AddUInt16Matrix(list, "row", row, 3);
+    // Two numbers per event: column j holds items 2j and 2j + 1.
+    const std::vector<std::uint32_t> pairs = {10, 11, 20, 21, 30, 31};
+    AddUInt32Matrix(list, "pairs", pairs, 3, true);
+    const std::vector<double> gains = {0.5, 0.25};
+    AddDoubleMatrix(list, "gains", gains, 2);
+    // Three names of width 16, filled row by row, then put in column order.
+    std::string names(3 * 16, '\0');
+    PutRow(names, 16, 0, "Fp1\xB5");
+    PutRow(names, 16, 1, "ExactlySixteen16");
+    PutRow(names, 16, 2, "A name longer than its row");
+    TransposeRows(names, 16);
+    AddCharMatrix(list, "names", names, 16);
+    const std::string text = "free text";
+    AddText(list, "text", text);
+    MatVarList none;
+    list.Append(MakeStruct("empty", none));
+    MatVarPtr made = MakeStruct("All", list);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(list.Size(), 0u);
+
+    testsupport::TempDir dir;
+    MatVarPtr all = WriteAndRead(dir, std::move(made));
+    ASSERT_NE(all, nullptr);
+    ExpectShape(all.get(), MAT_C_STRUCT, MAT_T_STRUCT, 1, 1);
+    EXPECT_EQ(FieldNames(all.get()), (std::vector<std::string>{"u16", "u32", "i16", "single", "double", "row", "pairs",
+                                                               "gains", "names", "text", "empty"}));
+    ExpectShape(Field(all.get(), "u16"), MAT_C_UINT16, MAT_T_UINT16, 1, 1);
+    EXPECT_EQ(Values<std::uint16_t>(Field(all.get(), "u16"))[0], 65535);
+    ExpectShape(Field(all.get(), "u32"), MAT_C_UINT32, MAT_T_UINT32, 1, 1);
+    EXPECT_EQ(Values<std::uint32_t>(Field(all.get(), "u32"))[0], 4000000000u);
+    ExpectShape(Field(all.get(), "i16"), MAT_C_INT16, MAT_T_INT16, 1, 1);
+    EXPECT_EQ(Values<std::int16_t>(Field(all.get(), "i16"))[0], -32768);
+    ExpectShape(Field(all.get(), "single"), MAT_C_SINGLE, MAT_T_SINGLE, 1, 1);
+    EXPECT_EQ(Values<float>(Field(all.get(), "single"))[0], 1.5f);
+    ExpectShape(Field(all.get(), "double"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 1);
+    EXPECT_EQ(Values<double>(Field(all.get(), "double"))[0], -2.25);
+    ExpectShape(Field(all.get(), "row"), MAT_C_UINT16, MAT_T_UINT16, 1, 3);
+    EXPECT_EQ(Values<std::uint16_t>(Field(all.get(), "row")), row);
+    ExpectShape(Field(all.get(), "pairs"), MAT_C_UINT32, MAT_T_UINT32, 2, 3);
+    EXPECT_EQ(Values<std::uint32_t>(Field(all.get(), "pairs")), pairs);
+    ExpectShape(Field(all.get(), "gains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 2);
+    matvar_t* nameMatrix = Field(all.get(), "names");
+    ExpectShape(nameMatrix, MAT_C_CHAR, nameMatrix->data_type, 3, 16);
+    EXPECT_EQ(CharRow(nameMatrix, 0), "Fp1\xB5");
+    EXPECT_EQ(CharRow(nameMatrix, 1), "ExactlySixteen16");
+    EXPECT_EQ(CharRow(nameMatrix, 2), "A name longer th");
+    EXPECT_EQ(Field(all.get(), "text")->dims[1], text.size());
+    ExpectShape(Field(all.get(), "empty"), MAT_C_STRUCT, MAT_T_STRUCT, 1, 1);
+    EXPECT_EQ(Mat_VarGetNumberOfFields(Field(all.get(), "empty")), 0u);
+}
+
+TEST(MatVar, AStructWithAFieldThatCouldNotBeMadeIsRefused)
+{
+    MatVarList list;
+    AddUInt16Scalar(list, "kept", 1);
+    list.Append(nullptr);  // what a failed creation leaves
+    AddUInt16Scalar(list, "after", 2);
+    EXPECT_EQ(MakeStruct("Broken", list), nullptr);  // and nothing leaks
+}
+
+TEST(MatVar, TransposeRowsMovesEachByteToItsColumnPlace)
+{
+    std::string bytes = "abcdefXY";  // rows "abc", "def"; "XY" is not a whole row
+    TransposeRows(bytes, 3);
+    EXPECT_EQ(bytes, "adbecfXY");
+}
+
+TEST(MatVar, EventTypeFieldsAreInCodeOrderAndNeverNameless)
+{
+    StimulationMap map;
+    map.Add(2003, "EventStim2003");
+    map.Add(5, "trigger005");
+    map.Add(300, "");
+    MatVarList list;
+    AddEventTypeFields(map, list);
+    MatVarPtr types = MakeStruct("EventTypes", list);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(FieldNames(types.get()), (std::vector<std::string>{"trigger005", "code300", "EventStim2003"}));
+    EXPECT_EQ(Values<std::uint16_t>(Field(types.get(), "code300"))[0], 300);
+}
+
+TEST(EventKindNames, NamesTheTwentyFiveKindsAndNothingElse)
+{
+    EXPECT_EQ(EventKindNames().size(), 25u);
+    EXPECT_EQ(EventKindName(1000), "displayableSpecial");
+    EXPECT_EQ(EventKindName(1017), "flowFixationRight");
+    EXPECT_EQ(EventKindName(1024), "recordStep");
+    EXPECT_EQ(EventKindName(1500), "");
+    EXPECT_EQ(EventKindName(999), "");
+    EXPECT_EQ(EventKindNames().size(), 25u);  // a lookup never adds an entry
+}
+
+TEST(EventTables, MarkerTimesAreOneBasedFirstSampleAndSampleAfter)
+{
+    EventTable table;
+    table.AppendMarker(7, 99, 1, 0);
+    table.AppendMarker(8, 99, 0, 3);
+    table.AppendMarker(9, 4, 10, 0);
+    EXPECT_EQ(table.time, (std::vector<std::uint32_t>{100, 101, 100, 100, 5, 15}));
+    MatVarPtr made = MakeEventStruct(table, "Triggers");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(FieldNames(made.get()), (std::vector<std::string>{"value", "time", "fseek"}));
+    ExpectShape(Field(made.get(), "value"), MAT_C_UINT16, MAT_T_UINT16, 1, 3);
+    ExpectShape(Field(made.get(), "time"), MAT_C_UINT32, MAT_T_UINT32, 2, 3);
+    EXPECT_EQ(Values<std::uint32_t>(Field(made.get(), "time"))[2], 100u);  // column 2: the second event
+    ExpectShape(Field(made.get(), "fseek"), MAT_C_UINT32, MAT_T_UINT32, 1, 3);
+    EXPECT_EQ(Values<std::uint32_t>(Field(made.get(), "fseek"))[1], 3u);
+}
+
+TEST(EventTables, ExtendedTablesSetFromEventsKeepTheirFieldOrderAndRowWidths)
+{
+    // Tables made with their event count and set row by row, as the eye tracker's file fills them.
+    TransitionTable transitions(2);
+    transitions.SetEvent(1, 1007, 10, 20, 4);
+    transitions.SetTransition(1, "mouse", 1007, 500, 1, 'L', 320, 240);
+    DisplayableTable displayables(1);
+    displayables.SetEvent(0, 1001, 1, 9, 0);
+    DisplayableNumbers numbers;
+    numbers.frameDuration = 16;
+    numbers.bottomRect = 768;
+    displayables.SetDisplayable(0, numbers, std::string(60, 'n'), std::string(300, 'p'));
+    SequenceTable sequences(1);
+    sequences.SetSequence(0, 3, "block");
+    FixationSaccadeTable fixations(1);
+    fixations.SetPositions(0, 1.5, 2.5, 3.5, 4.5);
+    transitions.SetEvent(5, 1, 1, 1, 1);  // a row past the end is ignored
+
+    MatVarPtr t = MakeEventStruct(transitions);
+    MatVarPtr d = MakeEventStruct(displayables);
+    MatVarPtr s = MakeEventStruct(sequences);
+    MatVarPtr f = MakeEventStruct(fixations, "FixationSaccadesLeft");
+    ASSERT_TRUE(t && d && s && f);
+    EXPECT_EQ(FieldNames(t.get()), (std::vector<std::string>{"value", "time", "fseek", "name", "typeAsked", "timeout",
+                                                             "nbEvents", "stopAttribute", "posX", "posY"}));
+    EXPECT_EQ(FieldNames(d.get()),
+              (std::vector<std::string>{"value", "time", "fseek", "frameDuration", "frameNb", "framePlayed",
+                                        "frameFirst", "leftRect", "topRect", "rightRect", "bottomRect", "name",
+                                        "relativePath"}));
+    EXPECT_EQ(FieldNames(s.get()), (std::vector<std::string>{"value", "time", "fseek", "index", "name"}));
+    EXPECT_EQ(FieldNames(f.get()), (std::vector<std::string>{"value", "time", "fseek", "startPos", "endPos"}));
+
+    matvar_t* names = Field(t.get(), "name");
+    ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 2, 50);
+    EXPECT_EQ(CharRow(names, 0), "");
+    EXPECT_EQ(CharRow(names, 1), "mouse");
+    EXPECT_EQ(Values<std::uint32_t>(Field(t.get(), "time")), (std::vector<std::uint32_t>{0, 0, 10, 20}));
+    EXPECT_EQ(Values<std::uint16_t>(Field(t.get(), "stopAttribute"))[1], 'L');
+    ExpectShape(Field(t.get(), "timeout"), MAT_C_UINT32, MAT_T_UINT32, 1, 2);
+    EXPECT_EQ(CharRow(Field(d.get(), "name"), 0), std::string(50, 'n'));
+    ExpectShape(Field(d.get(), "relativePath"), MAT_C_CHAR, MAT_T_UINT8, 1, 256);
+    EXPECT_EQ(CharRow(Field(d.get(), "relativePath"), 0), std::string(256, 'p'));
+    EXPECT_EQ(Values<std::uint16_t>(Field(d.get(), "bottomRect"))[0], 768);
+    EXPECT_EQ(CharRow(Field(s.get(), "name"), 0), "block");
+    ExpectShape(Field(f.get(), "startPos"), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, 1);
+    EXPECT_EQ(Values<double>(Field(f.get(), "endPos")), (std::vector<double>{3.5, 4.5}));
+}
+
+TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
+{
+    struct Case {
+        std::int32_t format;
+        double interval;
+        std::int32_t orientation;
+        double valNaN;
+        double rate;
+        matio_classes valNaNClass;  // MAT_C_EMPTY: no "valNaN" field
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {0, 500.0, 0, -32768.0, 2000.0, MAT_C_INT16},
+        {1, 1024.0, 1, nan, 977.0, MAT_C_SINGLE},
+        {2, 1000.0, -1, nan, 1000.0, MAT_C_DOUBLE},
+        {-1, 0.0, 0, 0.0, 0.0, MAT_C_EMPTY},  // no interval: no rate; unknown type: no fill value
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format));
+        Brainamp recording;
+        BrainampVhdr& header = recording.myVhdr;
+        header.binaryFormat = c.format;
+        header.samplingInterval = c.interval;
+        header.dataOrientation = c.orientation;
+        header.dataType = 1;
+        header.nbOfChannels = 3;
+        header.nbOfSamples = 1234;
+        header.channelNames = {"Fp1", "ExactlySixteen16", "SeventeenLetters!"};
+        header.channelGains = {0.1, 0.5, 10.0};
+        MatVarPtr params = MakeParamsStruct(recording, c.valNaN);
+        ASSERT_NE(params, nullptr);
+        std::vector<std::string> expected = {"binaryFormat",  "dataOrientation", "dataType", "segmentationType",
+                                             "segmentDataPoints", "samplingRate", "nbOfChannels", "nbOfSamples"};
+        if (c.valNaNClass != MAT_C_EMPTY) expected.push_back("valNaN");
+        expected.insert(expected.end(), {"channelNames", "channelGains"});
+        EXPECT_EQ(FieldNames(params.get()), expected);
+        EXPECT_EQ(Values<std::uint16_t>(Field(params.get(), "binaryFormat"))[0], static_cast<std::uint16_t>(c.format));
+        EXPECT_EQ(Values<std::uint16_t>(Field(params.get(), "dataOrientation"))[0],
+                  static_cast<std::uint16_t>(c.orientation));
+        EXPECT_EQ(Values<double>(Field(params.get(), "samplingRate"))[0], c.rate);
+        ExpectShape(Field(params.get(), "nbOfSamples"), MAT_C_UINT32, MAT_T_UINT32, 1, 1);
+        EXPECT_EQ(Values<std::uint32_t>(Field(params.get(), "nbOfSamples"))[0], 1234u);
+        if (c.valNaNClass == MAT_C_INT16) {
+            EXPECT_EQ(Values<std::int16_t>(Field(params.get(), "valNaN"))[0], -32768);
+        } else if (c.valNaNClass == MAT_C_SINGLE) {
+            EXPECT_TRUE(std::isnan(Values<float>(Field(params.get(), "valNaN"))[0]));
+        } else if (c.valNaNClass == MAT_C_DOUBLE) {
+            EXPECT_TRUE(std::isnan(Values<double>(Field(params.get(), "valNaN"))[0]));
+        }
+        if (c.valNaNClass != MAT_C_EMPTY) {
+            EXPECT_EQ(Field(params.get(), "valNaN")->class_type, c.valNaNClass);
+        }
+        matvar_t* names = Field(params.get(), "channelNames");
+        ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 16);
+        EXPECT_EQ(CharRow(names, 1), "ExactlySixteen16");
+        EXPECT_EQ(CharRow(names, 2), "SeventeenLetters");
+        ExpectShape(Field(params.get(), "channelGains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 3);
+        EXPECT_EQ(Values<double>(Field(params.get(), "channelGains"))[2], 10.0);
+    }
+}
+
+TEST(MatParams, RoundingIsHalfAwayFromZeroWithinThe32BitRange)
+{
+    EXPECT_EQ(RoundHalfAway(976.5625), 977.0);
+    EXPECT_EQ(RoundHalfAway(2.5), 3.0);
+    EXPECT_EQ(RoundHalfAway(-2.5), -3.0);
+    EXPECT_EQ(RoundHalfAway(1e12), 2147483647.0);
+    EXPECT_EQ(SamplingRate(1e-9), 2147483647.0);
+    EXPECT_EQ(SamplingRate(-1000.0), -1000.0);
+}
