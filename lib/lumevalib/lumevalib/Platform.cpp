@@ -1,6 +1,7 @@
 #include "lumevalib/Platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -514,8 +515,12 @@ FaultPlan& Plan()
     return plan;
 }
 
+// In place of an error: the process is killed at that call, as by a job limit or a power cut.
+constexpr int kKill = -9;
+
 int ErrorNamed(const std::string& name)
 {
+    if (name == "KILL") return kKill;
     if (name == "ENOSPC") return ENOSPC;
     if (name == "EIO") return EIO;
     if (name == "EACCES") return EACCES;
@@ -540,7 +545,7 @@ void SettleFromEnvironment(FaultPlan& plan)
         const int nth = std::atoi(spec.substr(first + 1, second - first - 1).c_str());
         const auto third = spec.find(':', second + 1);
         const int error = ErrorNamed(spec.substr(second + 1, third == std::string::npos ? third : third - second - 1));
-        if (nth > 0 && error > 0) {
+        if (nth > 0 && (error > 0 || error == kKill)) {
             plan.armed = true;
             plan.kind = static_cast<Call>(i);
             plan.nth = static_cast<unsigned>(nth);
@@ -600,6 +605,13 @@ bool Proceed(Call kind, const std::string& what)
     if (!what.ends_with(plan.suffix)) return true;
     const unsigned matching = ++plan.matching[index];
     if (plan.armed && plan.kind == kind && plan.nth == matching) {
+        if (plan.error == kKill) {
+#ifdef _WIN32
+            std::_Exit(137);
+#else
+            ::raise(SIGKILL);
+#endif
+        }
         errno = plan.error;
         return false;
     }

@@ -100,9 +100,9 @@ enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };
 // Test builds only: the nth call (from 1) of kind, counted from now among the calls on a file whose
 // path ends with suffix, fails with errno error. Without a call to ArmFault, the environment
 // variable OMBRIX_FAULT ("kind:n:ERROR" or "kind:n:ERROR:SUFFIX", kind one of open, read, write,
-// close, rename, remove, mkdir, ERROR one of ENOSPC, EIO, EACCES or a number) arms it once, at the
-// first call, so that tests can drive the real programs. OMBRIX_FAULT_TRACE set to 1 lists every
-// call on standard error.
+// close, rename, remove, mkdir, ERROR one of ENOSPC, EIO, EACCES, a number, or KILL to kill the
+// process with SIGKILL at that call) arms it once, at the first call, so that tests can drive the
+// real programs. OMBRIX_FAULT_TRACE set to 1 lists every call on standard error.
 void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix = "");
 void DisarmFaults();
 // False, with errno set, when this call of kind on the file what is the one that must fail.
