@@ -197,7 +197,8 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
         // The conversion: the raw copy of the restored samples, then the MAT file.
         {"remove:1:EIO:.mat", true, 0, Report("File.cpp", 336, "File::Remove::remove", mat) + converted + end, "",
          "NNNNNN"},
-        {"open:1:EIO:stim-s01_reject.eeg", true, 253,
+        // The first open of the output data file asks whether it is an eye tracker's file.
+        {"open:2:EIO:stim-s01_reject.eeg", true, 253,
          Converting() + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) + rawFailed,
          matFailed, "NNNN--"},
         {"write:1:ENOSPC:.raw.part", true, 253, Converting() + rawFailed, matFailed, "NNNN--"},

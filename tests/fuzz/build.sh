@@ -12,7 +12,8 @@ mkdir -p "$out/obj"
 # The MAT writers need libmatio, found through pkg-config as in the CMake build.
 matio_cflags=$(pkg-config --cflags matio)
 matio_libs=$(pkg-config --libs matio)
-for source in "$root"/lib/lumevalib/lumevalib/*.cpp "$root"/lib/lumevalib/lumevalib/mat/*.cpp; do
+for source in "$root"/lib/lumevalib/lumevalib/*.cpp "$root"/lib/lumevalib/lumevalib/mat/*.cpp \
+  "$root"/lib/lumevalib/lumevalib/asc/*.cpp; do
   object="$out/obj/$(basename "$source" .cpp).o"
   # Rebuilt when the source or any header of the library is newer.
   if [ ! -e "$object" ] || [ -n "$(find "$root/lib/lumevalib/lumevalib" -newer "$object" -name '*.[ch]*' | head -1)" ]; then

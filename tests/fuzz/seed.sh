@@ -5,6 +5,9 @@
 #   STUDY_DIR  a folder written by make_study
 #   REAL_DIR   defaults to ../shared/data/real/brainvision
 #   OUT        defaults to build/fuzz/seeds
+# The ASC seeds come from the real ASC files beside REAL_DIR, from make_asc and
+# from the parse dumps fenwold -G writes; both tools are taken from TOOLS
+# (defaults to build/release, as scripts/demo builds it).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 study=$1
@@ -13,7 +16,7 @@ out=${3:-$root/build/fuzz/seeds}
 sep='
 --8<--
 '
-for target in List StimulationMap EventStimMap CleanFile Header Markers Recording Insertion; do
+for target in List StimulationMap EventStimMap CleanFile Header Markers Recording Insertion Asc AscDump; do
   mkdir -p "$out/$target"
 done
 # Writes standard input as a new seed of the target (each call may run in a pipeline's subshell).
@@ -39,3 +42,29 @@ done
 { cat "$study/s01_stim.txt"; printf '%s' "$sep"; cat "$study/s01_clean.txt"; printf '%s' "$sep"
   cat "$study/s01_sync.vmrk"; printf '%s' "$sep"; cat "$study/s01_sync.eeg.event.txt"; printf '%s' "$sep"
   cat "$study/s01_reject.vmrk"; printf '%s' "$sep"; printf '20'; } | seed Insertion
+
+# ASC files: their first 12 KiB (the header and a first stretch of body) and their last 4 KiB
+# (the end time), alone and with a trigger-name file.
+tools=${TOOLS:-$root/build/release}
+realAsc=$(dirname "$real")/asc
+ascFiles=$(find "$realAsc" -type f \( -name '*.asc' -o -name '*.txt' \) ! -name README.md 2>/dev/null || true)
+scratch=$(mktemp -d)
+if [ -x "$tools/examples/make_asc" ]; then
+  "$tools/examples/make_asc" "$scratch/gen.asc" 2
+  ascFiles="$ascFiles $scratch/gen.asc"
+fi
+for f in $ascFiles; do
+  { head -c 12288 "$f"; tail -c 4096 "$f"; } | seed Asc
+  { head -c 8192 "$f"; printf '%s' "$sep"; printf '3 Go 4 NoGo\n300 Late\n'; } | seed Asc
+done
+# Parse dumps of small files, written by fenwold -G.
+if [ -x "$tools/converter/fenwold" ]; then
+  for f in $ascFiles; do
+    head -c 20000 "$f" > "$scratch/cut.asc"
+    if TMPDIR=$scratch "$tools/converter/fenwold" "$scratch/cut.asc" -G -p > /dev/null 2>&1 && [ -s "$scratch/cut.asc.dbg" ]; then
+      seed AscDump < "$scratch/cut.asc.dbg"
+    fi
+    rm -f "$scratch/cut.asc.dbg"
+  done
+fi
+rm -rf "$scratch"

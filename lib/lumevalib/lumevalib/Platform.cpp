@@ -15,6 +15,7 @@
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <windows.h>
@@ -116,6 +117,21 @@ int OpenWrite(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
     return Noted(path, _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+}
+
+int OpenPrivateLog(const std::string& path)
+{
+    if (!Proceed(Call::Open, path)) return -1;
+    int handle = -1;
+    if (_sopen_s(&handle, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0)
+        return -1;
+    return Noted(path, handle);
+}
+
+std::string RealPath(const std::string& path)
+{
+    char buffer[MAX_PATH + 1];
+    return _fullpath(buffer, path.c_str(), sizeof buffer) ? std::string(buffer) : path;
 }
 
 bool Close(int handle)
@@ -271,6 +287,30 @@ int OpenWrite(const std::string& path)
     return Noted(path, ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
+int OpenPrivateLog(const std::string& path)
+{
+    if (!Proceed(Call::Open, path)) return -1;
+    // Not truncated before the checks: a file planted by someone else stays untouched.
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (handle == -1) return -1;
+    struct stat st;
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
+        ::ftruncate(handle, 0) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    return Noted(path, handle);
+}
+
+std::string RealPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
 bool Close(int handle)
 {
     if (handle == -1) return true;
@@ -418,7 +458,7 @@ std::string PartPath(const std::string& path)
     return path + ".part";
 }
 
-OutputFile::OutputFile(std::string finalPath) : path(std::move(finalPath))
+OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(finalPath))
 {
     // A directory under the final name could never be replaced by the result: refused at once,
     // as opening it to write would be.
@@ -426,7 +466,7 @@ OutputFile::OutputFile(std::string finalPath) : path(std::move(finalPath))
         errno = EISDIR;
         return;
     }
-    handle = OpenWrite(PartPath(path));
+    handle = privateLog ? OpenPrivateLog(PartPath(path)) : OpenWrite(PartPath(path));
 }
 
 OutputFile::~OutputFile()

@@ -26,6 +26,15 @@ int OpenRead(const std::string& path);
 // Opens (creates or truncates) a file write-only in binary mode; -1 on failure.
 int OpenWrite(const std::string& path);
 
+// Opens a log file for writing, emptied, in a directory others may write to:
+// a symbolic link, a file of another user, a hard-linked file or anything
+// but a regular file in its place is refused, so a name planted there cannot
+// redirect the log. -1 on failure.
+int OpenPrivateLog(const std::string& path);
+
+// The absolute path with every link resolved, or the path as given when it cannot be resolved.
+std::string RealPath(const std::string& path);
+
 // Closes a handle opened here; -1 is ignored. False when the system reports a failure.
 bool Close(int handle);
 
@@ -66,7 +75,9 @@ std::string PartPath(const std::string& path);
 // Commit the partial file is removed.
 class OutputFile {
 public:
-    explicit OutputFile(std::string path);
+    // privateLog: the temporary file is opened as OpenPrivateLog opens a log, for a folder that
+    // others may write to.
+    explicit OutputFile(std::string path, bool privateLog = false);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

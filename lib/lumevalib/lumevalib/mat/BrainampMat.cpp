@@ -43,31 +43,23 @@ std::string Padded(const char* prefix, unsigned code, int digits)
     return text;
 }
 
-// A complete uncompressed level 5 file of one variable is its 128-byte header, the variable's
-// 8-byte tag and the number of bytes the tag announces: a file cut short by a failed write
-// (a full disk, a size limit) announces more than it holds.
-bool IsCompleteMatFile(const std::string& path)
+}  // namespace
+
+void AddDataLegends(MatVarList& list)
 {
-    constexpr std::uint64_t kHeader = 128, kTag = 8;
-    std::uint64_t size = 0;
-    if (!Platform::Status(path, &size) || size < kHeader + kTag) return false;
-    unsigned char bytes[kHeader + kTag];
-    const int handle = Platform::OpenRead(path);
-    if (handle == -1) return false;
-    const bool read = Platform::ReadAll(handle, bytes, sizeof bytes) == sizeof bytes;
-    Platform::Close(handle);
-    if (!read) return false;
-    // The file is in this machine's byte order: its header says "IM" read as a 16-bit number.
-    std::uint16_t endian = 0;
-    std::memcpy(&endian, bytes + 126, 2);
-    std::uint32_t announced = 0;
-    std::memcpy(&announced, bytes + kHeader + 4, 4);
-    if (endian != ('M' << 8 | 'I'))
-        announced = (announced >> 24) | (announced >> 8 & 0xFF00u) | (announced << 8 & 0xFF0000u) | (announced << 24);
-    return size == kHeader + kTag + announced;
+    list.Append(MakeLegend("BinaryFormat", {{"tInt16", 0}, {"tFloat32", 1}, {"tFloat64", 2}}));
+    list.Append(MakeLegend("DataOrientation", {{"MULTIPLEXED", 0}, {"VECTORIZED", 1}}));
+    list.Append(MakeLegend("DataType", {{"FREQUENCYDOMAIN", 0}, {"TIMEDOMAIN", 1}}));
+    list.Append(MakeLegend("SegmentationType", {{"NOSEGMENTED", 0}, {"MARKERBASED", 1}}));
 }
 
-}  // namespace
+void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames)
+{
+    std::string names(channelNames.size() * kChannelNameWidth, '\0');
+    for (std::size_t i = 0; i < channelNames.size(); ++i) PutRow(names, kChannelNameWidth, i, channelNames[i]);
+    TransposeRows(names, kChannelNameWidth);
+    AddCharMatrix(list, "channelNames", names, kChannelNameWidth);
+}
 
 double RoundHalfAway(double x)
 {
@@ -110,11 +102,7 @@ MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN)
     default: break;
     }
 
-    std::string names(header.channelNames.size() * kChannelNameWidth, '\0');
-    for (std::size_t i = 0; i < header.channelNames.size(); ++i)
-        PutRow(names, kChannelNameWidth, i, header.channelNames[i]);
-    TransposeRows(names, kChannelNameWidth);
-    AddCharMatrix(list, "channelNames", names, kChannelNameWidth);
+    AddChannelNames(list, header.channelNames);
     // Copied rather than shared: a handful of numbers, and the struct may then outlive the header.
     AddDoubleMatrix(list, "channelGains", header.channelGains, header.channelGains.size());
     return MakeStruct("Params", list);
@@ -123,10 +111,7 @@ MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN)
 MatVarPtr MakeDataStruct(const Brainamp& recording)
 {
     MatVarList list;
-    list.Append(MakeLegend("BinaryFormat", {{"tInt16", 0}, {"tFloat32", 1}, {"tFloat64", 2}}));
-    list.Append(MakeLegend("DataOrientation", {{"MULTIPLEXED", 0}, {"VECTORIZED", 1}}));
-    list.Append(MakeLegend("DataType", {{"FREQUENCYDOMAIN", 0}, {"TIMEDOMAIN", 1}}));
-    list.Append(MakeLegend("SegmentationType", {{"NOSEGMENTED", 0}, {"MARKERBASED", 1}}));
+    AddDataLegends(list);
     if (!recording.myEEG) return nullptr;
     list.Append(MakeParamsStruct(recording, recording.myEEG->GetValNaN()));
     return MakeStruct("Data", list);
@@ -235,21 +220,12 @@ bool Brainamp::SaveMatFile(const RunSettings& settings)
     MatVarPtr acquisition = MakeStruct("EegAcq", parts);
     if (!acquisition) return ReportError("Brainamp::SaveMatFile eegAcq = 0", "", kLocation, 110);
 
-    // The MAT file is made under its temporary name and takes its own only when complete, so
-    // that a full disk or a killed run never leaves a MAT file that loads with data missing.
-    const std::string part = Platform::PartPath(settings.matFile);
-    mat_t* file = Platform::IsDirectory(settings.matFile) || !Platform::Proceed(Platform::Call::Open, part)
-                      ? nullptr
-                      : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
-    if (file == nullptr) return ReportError("Brainamp::SaveMatFile can not create MAT file", settings.matFile, kLocation, 114);
-    const bool written = Platform::Proceed(Platform::Call::Write, part) &&
-                         Mat_VarWrite(file, acquisition.get(), MAT_COMPRESSION_NONE) == 0;
-    const bool proceed = Platform::Proceed(Platform::Call::Close, part);
-    const bool closed = Mat_Close(file) == 0 && proceed;
-    if (!written || !closed || !IsCompleteMatFile(part) || !Platform::CommitPart(settings.matFile)) {
-        // A partial MAT file must not be taken for a conversion that succeeded.
-        Lumeva::File::Remove(part);
+    switch (WriteMatFile(settings.matFile, acquisition)) {
+    case MatWriteResult::NotCreated:
+        return ReportError("Brainamp::SaveMatFile can not create MAT file", settings.matFile, kLocation, 114);
+    case MatWriteResult::NotWritten:
         return ReportError("Brainamp::SaveMatFile can not write MAT file", settings.matFile, kLocation, 118);
+    case MatWriteResult::Done: break;
     }
     return true;
 }

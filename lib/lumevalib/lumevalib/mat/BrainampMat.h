@@ -4,10 +4,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lumevalib/mat/MatVar.h"
 
 class Brainamp;
+
+// The four code legends of "Data": "BinaryFormat", "DataOrientation", "DataType", "SegmentationType".
+void AddDataLegends(MatVarList& list);
+
+// "channelNames": one row of 16 characters per name, NUL-padded, longer names cut.
+void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames);
 
 // x rounded half away from zero through a 32-bit signed integer (saturating), as a double.
 double RoundHalfAway(double x);

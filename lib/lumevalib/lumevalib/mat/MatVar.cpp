@@ -3,7 +3,10 @@
 #include <matio.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "lumevalib/File.h"
+#include "lumevalib/Platform.h"
 #include "lumevalib/StimulationMap.h"
 
 void MatVarDeleter::operator()(matvar_t* variable) const
@@ -43,6 +46,30 @@ void AddMatrix(MatVarList& list, const std::string& name, matio_classes type, ma
     static const T none{};
     const void* data = rows * columns == 0 ? &none : values.data();
     list.Append(Create(name, type, dataType, rows, rows == 0 ? 0 : columns, data, share && rows * columns != 0));
+}
+
+// A complete uncompressed level 5 file of one variable is its 128-byte header, the variable's
+// 8-byte tag and the number of bytes the tag announces: a file cut short by a failed write
+// (a full disk, a size limit) announces more than it holds.
+bool IsCompleteMatFile(const std::string& path)
+{
+    constexpr std::uint64_t kHeader = 128, kTag = 8;
+    std::uint64_t size = 0;
+    if (!Platform::Status(path, &size) || size < kHeader + kTag) return false;
+    unsigned char bytes[kHeader + kTag];
+    const int handle = Platform::OpenRead(path);
+    if (handle == -1) return false;
+    const bool read = Platform::ReadAll(handle, bytes, sizeof bytes) == sizeof bytes;
+    Platform::Close(handle);
+    if (!read) return false;
+    // The file is in this machine's byte order: its header says "IM" read as a 16-bit number.
+    std::uint16_t endian = 0;
+    std::memcpy(&endian, bytes + 126, 2);
+    std::uint32_t announced = 0;
+    std::memcpy(&announced, bytes + kHeader + 4, 4);
+    if (endian != ('M' << 8 | 'I'))
+        announced = (announced >> 24) | (announced >> 8 & 0xFF00u) | (announced << 8 & 0xFF0000u) | (announced << 24);
+    return size == kHeader + kTag + announced;
 }
 
 }  // namespace
@@ -144,4 +171,22 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
 void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
 {
     for (const auto& [code, entry] : map) AddUInt16Scalar(list, StimulationMap::NameForFile(code, entry.name), code);
+}
+
+MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
+{
+    // The file is made under its temporary name and takes its own only when complete, so that a
+    // full disk or a killed run never leaves a MAT file that loads with data missing.
+    const std::string part = Platform::PartPath(path);
+    mat_t* file = Platform::IsDirectory(path) || !Platform::Proceed(Platform::Call::Open, part)
+                      ? nullptr
+                      : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
+    if (file == nullptr) return MatWriteResult::NotCreated;
+    const bool written =
+        Platform::Proceed(Platform::Call::Write, part) && Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
+    const bool proceed = Platform::Proceed(Platform::Call::Close, part);
+    const bool closed = Mat_Close(file) == 0 && proceed;
+    if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(path)) return MatWriteResult::Done;
+    Lumeva::File::Remove(part);
+    return MatWriteResult::NotWritten;
 }

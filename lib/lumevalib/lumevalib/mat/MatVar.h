@@ -85,3 +85,9 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
 // valued by the code. A code without a name gets the name the stimulation log gives it, "code"
 // and the code: a field without a name makes a file that MAT readers refuse.
 void AddEventTypeFields(const StimulationMap& map, MatVarList& list);
+
+enum class MatWriteResult { Done, NotCreated, NotWritten };
+// Writes variable as the one variable of a new uncompressed level 5 MAT file at path. A write that
+// fails, or leaves a file shorter than it announces, removes the file: a partial MAT file must
+// not be taken for a conversion that succeeded.
+MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable);

@@ -1,0 +1,177 @@
+// The MAT file of an ASC file: one struct "EyetrackerAcq" holding the header,
+// the sample matrix with its description, and every event family; and the
+// ".event.txt" log that names and counts the event codes.
+#include "lumevalib/asc/AscRawData.h"
+
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/StimulationMap.h"
+#include "lumevalib/Types.h"
+#include "lumevalib/mat/BrainampMat.h"
+#include "lumevalib/mat/EventKindNames.h"
+#include "lumevalib/mat/EventTables.h"
+#include "lumevalib/mat/MatVar.h"
+
+#include <algorithm>
+
+namespace {
+
+MatVarPtr MakeAscHeaderStruct(const AscHeader& header)
+{
+    MatVarList list;
+    AddText(list, "softwareName", header.softwareName);
+    AddText(list, "softwareVersion", header.softwareVersion);
+    AddText(list, "fileName", header.fileName);
+    AddText(list, "subjectName", header.subjectName);
+    AddUInt16Scalar(list, "subjectSession", static_cast<std::uint16_t>(header.subjectSession));
+    AddUInt16Scalar(list, "screenWidth", header.screenWidth);
+    AddUInt16Scalar(list, "screenHeight", header.screenHeight);
+    AddUInt16Scalar(list, "screenDimXmm", static_cast<std::uint16_t>(header.screenDimXmm));
+    AddUInt16Scalar(list, "screenDimYmm", static_cast<std::uint16_t>(header.screenDimYmm));
+    AddUInt16Scalar(list, "screenDistance", static_cast<std::uint16_t>(header.screenDistance));
+    AddUInt16Scalar(list, "frameRate", static_cast<std::uint16_t>(header.frameRate));
+    AddUInt16Scalar(list, "falseBlinkSamples", header.falseBlinkSamples);
+    AddText(list, "guidingEye", header.guidingEye);
+    return MakeStruct("AscHeader", list);
+}
+
+MatVarPtr MakeAscParams(const AscRawData& data)
+{
+    MatVarList list;
+    AddUInt16Scalar(list, "binaryFormat", 2);
+    AddUInt16Scalar(list, "dataOrientation", 0);
+    AddUInt16Scalar(list, "dataType", 0);
+    AddUInt16Scalar(list, "segmentationType", 0);
+    AddUInt32Scalar(list, "segmentDataPoints", 0);
+    AddDoubleScalar(list, "samplingRate", static_cast<double>(1000 / data.myHeader.samplePeriod));
+    AddUInt32Scalar(list, "nbOfChannels", data.myNbChannels);
+    AddUInt32Scalar(list, "nbOfSamples", data.myNbSamples);
+    AddDoubleScalar(list, "valNaN", data.myMissingValue);
+    AddUInt32Scalar(list, "startTimestamp", data.myStartTime);
+    AddUInt32Scalar(list, "endTimestamp", data.myEndTime);
+    AddChannelNames(list, data.myChannelNames);
+    return MakeStruct("Params", list);
+}
+
+MatVarPtr MakeAscDataStruct(const AscRawData& data)
+{
+    MatVarList list;
+    AddDataLegends(list);
+    // Both large arrays are shared, not copied: the reader outlives the write.
+    AddUInt32Matrix(list, "fseek", data.myLineOffsets, data.myLineOffsets.size(), true);
+    list.Append(MakeAscParams(data));
+    AddDoubleMatrix(list, "raw", data.myData, data.myNbSamples, true);
+    return MakeStruct("Data", list);
+}
+
+// The rows common to every table: code, the two times as they are, the line.
+template <class Table, class List>
+Table CommonRows(const List& list)
+{
+    Table table(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Event& e = *list[i];
+        table.SetEvent(i, e.code, e.start, e.end, e.fseek);
+    }
+    return table;
+}
+
+}  // namespace
+
+bool AscRawData::SaveMatFile(RunSettings& settings)
+{
+    std::string directory, name, extension;
+    SplitPath(settings.ascMatFile, directory, name, extension);
+    settings.eventTextFile = directory + Platform::kSeparator + name + ".event.txt";
+
+    MatVarList parts;
+    parts.Append(MakeAscHeaderStruct(myHeader));
+    parts.Append(MakeAscDataStruct(*this));
+
+    // Sample numbers in the file count from 1.
+    for (Event* event : myAllEvents) {
+        ++event->start;
+        ++event->end;
+    }
+    for (auto& trigger : myTriggers) {
+        ++trigger->start;
+        ++trigger->end;
+    }
+
+    MatVarList events;
+    {
+        StimulationMap codes;
+        // A code without a name is written as "code" and its number, in the log and as a field name.
+        for (const auto& trigger : myTriggers) {
+            const auto named = myTriggerNames.find(trigger->code);
+            codes.Add(trigger->code, named == myTriggerNames.end() ? std::string() : named->second);
+        }
+        for (const Event* event : myAllEvents) codes.Add(event->code, EventKindName(event->code));
+        StimulationMap::Write(settings.eventTextFile, codes);
+        MatVarList types;
+        AddEventTypeFields(codes, types);
+        events.Append(MakeStruct("EventTypes", types));
+    }
+
+    auto plain = [&](const auto& list, const char* structName) {
+        if (!list.empty()) events.Append(MakeEventStruct(CommonRows<EventTable>(list), structName));
+    };
+    plain(myAcqPhases, "AcqPhases");
+    plain(myRecords, "RecordSteps");
+    if (!mySequences.empty()) {
+        auto table = CommonRows<SequenceTable>(mySequences);
+        for (std::size_t i = 0; i < mySequences.size(); ++i)
+            table.SetSequence(i, mySequences[i]->index, mySequences[i]->name);
+        events.Append(MakeEventStruct(table));
+    }
+    if (!myDisplayables.empty()) {
+        auto table = CommonRows<DisplayableTable>(myDisplayables);
+        for (std::size_t i = 0; i < myDisplayables.size(); ++i) {
+            const Displayable& d = *myDisplayables[i];
+            const DisplayableNumbers numbers{d.frameDuration, d.frameNb,  d.framePlayed, d.frameFirst,
+                                             d.leftRect,      d.topRect, d.rightRect,   d.bottomRect};
+            table.SetDisplayable(i, numbers, d.name, d.relativePath);
+        }
+        events.Append(MakeEventStruct(table));
+    }
+    if (myVideoFrames) plain(myFrames, "Frames");
+    if (!myTransitions.empty()) {
+        auto table = CommonRows<TransitionTable>(myTransitions);
+        for (std::size_t i = 0; i < myTransitions.size(); ++i) {
+            const CTransition& t = *myTransitions[i];
+            table.SetTransition(i, t.name, t.typeAsked, static_cast<std::uint32_t>(t.timeout), t.nbEvents,
+                                t.stopAttribute, t.posX, t.posY);
+        }
+        events.Append(MakeEventStruct(table));
+    }
+    auto positions = [&](const EventList<FixationSaccade>& list, const char* structName) {
+        if (list.empty()) return;
+        auto table = CommonRows<FixationSaccadeTable>(list);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            table.SetPositions(i, list[i]->startX, list[i]->startY, list[i]->endX, list[i]->endY);
+        events.Append(MakeEventStruct(table, structName));
+    };
+    positions(myFixSaccLeft, "FixationSaccadesLeft");
+    positions(myFixSaccRight, "FixationSaccadesRight");
+    plain(myBlinksLeft, "BlinksLeft");
+    plain(myBlinksRight, "BlinksRight");
+    plain(myTriggers, "Triggers");
+    if (!myAllEvents.empty()) {
+        for (const auto& trigger : myTriggers) myAllEvents.push_back(trigger.get());
+        std::stable_sort(myAllEvents.begin(), myAllEvents.end(), CompareStart);
+        plain(myAllEvents, "AllEvents");
+    }
+    parts.Append(MakeStruct("Events", events));
+
+    MatVarPtr acquisition = MakeStruct("EyetrackerAcq", parts);
+    if (!acquisition) return ReportError("AscRawData::SaveMatFile eyetrackerAcq = 0", "", kAscLocation, 1352);
+    switch (WriteMatFile(settings.ascMatFile, acquisition)) {
+    case MatWriteResult::NotCreated:
+        return ReportError("AscRawData::SaveMatFile creating MAT file", settings.ascMatFile, kAscLocation, 1352);
+    case MatWriteResult::NotWritten:
+        return ReportError("AscRawData::SaveMatFile writing MAT file", settings.ascMatFile, kAscLocation, 1352);
+    case MatWriteResult::Done: break;
+    }
+    return true;
+}

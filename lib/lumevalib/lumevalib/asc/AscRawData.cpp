@@ -1,0 +1,326 @@
+// Set-up of the ASC reader: recognising an ASC file, the reading pipeline,
+// the line list, the sample grid, the trigger names and the reader's log.
+#include "lumevalib/asc/AscRawData.h"
+
+#include "lumevalib/File.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/RunSettings.h"
+#include "lumevalib/TextScan.h"
+#include "lumevalib/Types.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr const char* kLogName = "Log-AscRawData.txt";
+// The log is written in pieces of this size: a file full of anomalies must
+// not cost one system call per note.
+constexpr std::size_t kLogChunk = 1u << 16;
+
+bool FirstLineSaysConverted(const std::string& path)
+{
+    const int handle = Platform::OpenRead(path);
+    if (handle == -1) return false;
+    char buffer[1024];
+    const std::uint64_t got = Platform::ReadAll(handle, buffer, sizeof buffer - 1);
+    Platform::Close(handle);
+    std::string_view first(buffer, static_cast<std::size_t>(got));
+    first = first.substr(0, first.find('\n'));
+    return first.find("** CONVERTED FROM") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsAscFile(RunSettings& settings, const std::string& path)
+{
+    if (!Platform::Status(path) || Platform::IsDirectory(path)) {
+        settings.invalidFile = path;
+        return false;
+    }
+    std::vector<std::string> parts;
+    SplitPathToList(path, parts);
+    std::string extension = parts.size() > 2 ? parts[2] : std::string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != "asc" && !FirstLineSaysConverted(path)) {
+        settings.invalidFile = path;
+        return false;
+    }
+    if (!settings.companionFile.empty()) {
+        if (!Platform::Status(settings.companionFile)) {
+            settings.invalidFile = settings.companionFile;
+            return false;
+        }
+    } else if (Platform::Status(path + ".ext")) {
+        settings.companionFile = path + ".ext";
+    }
+    if (!settings.triggerNamesFile.empty()) {
+        if (!Platform::Status(settings.triggerNamesFile)) {
+            settings.invalidFile = settings.triggerNamesFile;
+            return false;
+        }
+    } else if (Platform::Status(path + ".trig.txt")) {
+        settings.triggerNamesFile = path + ".trig.txt";
+    }
+    settings.ascMatFile = (settings.companionFile.empty() ? path : settings.companionFile) + ".mat";
+    settings.ascSourceFile = path;
+    return true;
+}
+
+namespace {
+
+// The characters that separate words: blank, tab, carriage return and line feed.
+struct SeparatorTable {
+    constexpr SeparatorTable()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\n'}) is[c] = true;
+    }
+    bool is[256] = {};
+};
+constexpr SeparatorTable kSeparators;
+
+}  // namespace
+
+void SplitAscWords(std::string_view line, std::vector<std::string_view>& words)
+{
+    words.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = p + line.size();
+    while (p < end) {
+        while (p < end && kSeparators.is[*p]) ++p;
+        const auto* begin = p;
+        while (p < end && !kSeparators.is[*p]) ++p;
+        if (p > begin) words.emplace_back(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
+    }
+}
+
+AscRawData::AscRawData()
+{
+    // The log goes to the temporary directory; its real path is what the
+    // warnings print, so the user finds it whatever links lead there.
+    const std::string directory = Platform::RealPath(Platform::TempDirectory());
+    myLogFileName = directory + Platform::kSeparator + kLogName;
+    // The log is written under its temporary name and takes its own once the parse is done, so
+    // that the log under that name is always a whole one.
+    myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
+}
+
+AscRawData::~AscRawData()
+{
+    CloseLog();
+    ClearEvents();
+}
+
+void AscRawData::ClearEvents()
+{
+    myAllEvents.clear();
+    mySequences.clear();
+    myDisplayables.clear();
+    myFrames.clear();
+    myTransitions.clear();
+    myFixSaccLeft.clear();
+    myFixSaccRight.clear();
+    myBlinksLeft.clear();
+    myBlinksRight.clear();
+    myAcqPhases.clear();
+    myRecords.clear();
+    myTriggers.clear();
+}
+
+void AscRawData::FlushLog()
+{
+    if (myLog && myLog->IsOpen() && !myLogBuffer.empty()) myLog->Write(myLogBuffer.data(), myLogBuffer.size());
+    myLogBuffer.clear();
+}
+
+void AscRawData::CloseLog()
+{
+    FlushLog();
+    if (myLog && myLog->IsOpen()) myLog->Commit();
+    myLog.reset();
+}
+
+void AscRawData::LogNote(std::string_view message, std::uint32_t index)
+{
+    myLogBuffer.append(message);
+    myLogBuffer.append(" ( at position ");
+    myLogBuffer.append(std::to_string(myStartTime + index));
+    myLogBuffer.append(" )\n");
+    myUsefulInfo = true;
+    if (myLogBuffer.size() >= kLogChunk) FlushLog();
+}
+
+void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t index)
+{
+    const std::string where = myFileName + " at position " + std::to_string(myStartTime + index);
+    myLogBuffer.append(kAscLocation);
+    myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
+    myLogBuffer.append(message);
+    myLogBuffer.append(where + "\n");
+    CloseLog();
+    std::string text(message);
+    text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (abortHook) abortHook();
+    Platform::Pause();
+    std::exit(-1);
+}
+
+void AscRawData::ReadTriggerNames(const std::string& path)
+{
+    for (std::uint32_t code = 1; code <= 255; ++code) {
+        char name[16];
+        std::snprintf(name, sizeof name, "trigger%03u", static_cast<unsigned>(code));
+        myTriggerNames[code] = name;
+    }
+    if (path.empty() || !Platform::Status(path)) return;
+    std::string text;
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
+        ReportError("Opening log file : ", path, kAscLocation, 2000);
+        return;
+    }
+    // Pairs of a code and a name, any number per line, up to the first pair that does not read.
+    TextScan::Cursor cursor(text);
+    std::uint32_t code = 0;
+    std::string_view word;
+    while (cursor.Unsigned(std::numeric_limits<std::uint32_t>::max(), code) && cursor.Word(word))
+        myTriggerNames[code] = std::string(word);
+}
+
+std::uint32_t AscRawData::TimeToSample(std::string_view word) const
+{
+    if (word.empty() || !IsDigits(word)) return kNoSample;
+    std::uint32_t value = 0;
+    for (char c : word) value = value * 10u + static_cast<std::uint32_t>(c - '0');
+    return (value - myStartTime) / myHeader.samplePeriod;
+}
+
+bool AscRawData::HasLine(std::uint32_t i)
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    std::string_view line;
+    while (myLineOffsets.size() <= i) {
+        if (!myWalker.Next(line)) return false;
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
+    }
+    return true;
+}
+
+std::string_view AscRawData::Line(std::uint32_t i)
+{
+    // A line ends where the next begins, less the line feeds before it: only
+    // line feeds lie between two lines, since empty lines are not in the list.
+    const std::size_t begin = myLineOffsets[i];
+    std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
+    while (end > begin && myBytes[end - 1] == '\n') --end;
+    return std::string_view(myBytes.data() + begin, end - begin);
+}
+
+bool AscRawData::IndexLines()
+{
+    myWalker = TextScan::LineWalker(std::string_view(myBytes.data(), myBytes.size()));
+    return TryAllocate([&] {
+        myLineOffsets.clear();
+        myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
+    });
+}
+
+bool AscRawData::LoadLines(std::string bytes)
+{
+    if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
+    myBytes.assign(bytes.begin(), bytes.end());
+    return IndexLines();
+}
+
+void AscRawData::ReleaseLines()
+{
+    myWalker = TextScan::LineWalker(std::string_view());
+    decltype(myBytes)().swap(myBytes);
+}
+
+bool AscRawData::SizeGrid()
+{
+    const std::uint32_t period = myHeader.samplePeriod;
+    const std::uint32_t first = myStartTime;
+    const std::uint32_t last = myEndTime;
+    myStartTime = period * (first / period);
+    const std::uint64_t end = std::uint64_t{period} * (last / period + 1);
+    // An end before the start, or a range too long to hold sample by sample,
+    // is refused rather than allocated.
+    if (end <= myStartTime || end - myStartTime > myMaxGridMsec) {
+        myEndTime = static_cast<std::uint32_t>(end);
+        return ReportError("ASC recording time range refused : " + std::to_string(first) + " to " + std::to_string(last),
+                           myFileName, kAscLocation, 206);
+    }
+    myEndTime = static_cast<std::uint32_t>(end);
+    myNbSamples = (myEndTime - myStartTime) / period;
+    const bool sized = TryAllocate([&] {
+        mySampleFlags.assign(myNbSamples, 0);
+        myFrameSteps.assign(myNbSamples, 0);
+        myTriggerValues.assign(myNbSamples, 0);
+        myData.resize(std::size_t{myNbSamples} * kSlots);
+    });
+    myFilledSamples = 0;
+    if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
+    return true;
+}
+
+void AscRawData::FillSamples(std::uint32_t end)
+{
+    // Gaze values missing until a sample line gives them; no blink.
+    for (; myFilledSamples < end; ++myFilledSamples) {
+        double* values = &Value(kEyeLx, myFilledSamples);
+        for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
+        values[kBlinkSlot] = 0.0;
+    }
+}
+
+bool AscRawData::Process(const RunSettings& settings)
+{
+    myPupil = settings.pupilSize;
+    myVideoFrames = settings.videoFrames;
+    myFileName = settings.ascSourceFile;
+    myDebugDump = settings.debugDump;
+    if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
+        return ReportError("File don't extist", myFileName, kAscLocation, 186);
+    myMissingValue = -2000.0;
+
+    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myBytes);
+    if (loaded != Lumeva::LoadResult::Done) {
+        Lumeva::ReportReadVector(loaded, myFileName);
+        return ReportError("File reading", myFileName, kAscLocation, 194);
+    }
+    if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
+    if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
+        return ReportError("Invalid ASC file", myFileName, kAscLocation, 200);
+    // Line offsets are 32-bit, as the MAT file stores them.
+    if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
+        Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
+        return ReportError("File reading", myFileName, kAscLocation, 194);
+    }
+
+    if (!ParseHeader(settings.falseBlinkMsec))
+        return ReportError("AscRawData::Process : processing header", "", kAscLocation, 206);
+    ReadTriggerNames(settings.triggerNamesFile);
+    if (ReadDump(settings)) {
+        ReleaseLines();
+        return true;
+    }
+    if (!SizeGrid()) return false;
+    const bool parsed = ParseBody();
+    // The lines are not read again: their offsets are all the MAT file keeps.
+    ReleaseLines();
+    if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
+    if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
+    // The warning names a log that is in place and whole.
+    CloseLog();
+    if (myUsefulInfo) ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
+    WriteDump(settings);
+    return true;
+}

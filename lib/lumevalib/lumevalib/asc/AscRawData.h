@@ -1,0 +1,189 @@
+// The eye tracker's ASC file read into one object: header values, gaze samples
+// on one sample grid, per-sample flags and the gaze and stimulation events.
+// The code is split by stage: set-up (AscRawData.cpp), header (AscHeader.cpp),
+// body parser (AscBody.cpp), event sorting and organisation (AscEvents.cpp),
+// parse dump (AscParseDump.cpp) and MAT file (AscMatFile.cpp).
+#pragma once
+
+#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/TextScan.h"
+#include "lumevalib/mat/Event.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RunSettings;
+
+// Location text of every report of the ASC reader.
+inline constexpr const char* kAscLocation = "lib/lumevalib/lumevalib/asc/AscRawData.cpp";
+
+struct AscHeader {
+    std::uint16_t samplePeriod = 1;  // milliseconds
+    std::string fileName;
+    std::string softwareName;
+    std::string softwareVersion;
+    std::string subjectName;
+    std::int16_t subjectSession = 0;
+    std::uint16_t screenWidth = 0;  // gaze units
+    std::uint16_t screenHeight = 0;
+    std::int16_t screenDimXmm = 0;
+    std::int16_t screenDimYmm = 0;
+    std::int16_t screenDistance = 0;
+    std::int16_t frameRate = 0;
+    std::uint16_t falseBlinkSamples = 0;
+    std::string guidingEye;
+};
+
+// Flag bits of one sample.
+enum AscSampleFlag : std::uint8_t {
+    kSampleInRecord = 0x01,
+    kSampleLeftEye = 0x02,
+    kSampleRightEye = 0x04,
+    kSampleEventStart = 0x08,
+    kSampleFrame = 0x10,
+    kSampleOffScreen = 0x20,
+    kSampleOffDisplayable = 0x40,
+};
+
+// True when path is an ASC file (by its extension or its first line); fills
+// the companion, trigger-name, source and MAT file names of settings, or
+// invalidFile with the file found missing.
+bool IsAscFile(RunSettings& settings, const std::string& path);
+
+// Splits one line into its words (blank, tab, carriage return and line feed
+// separate them); words views into line.
+void SplitAscWords(std::string_view line, std::vector<std::string_view>& words);
+
+template <class T>
+using EventList = std::vector<std::unique_ptr<T>>;
+
+// One value per sample: hundreds of megabytes for a long recording, so taken
+// from the platform's large-block memory and never zeroed before being filled.
+using SampleValues = std::vector<double, UninitializedAllocator<double>>;
+
+class AscRawData {
+public:
+    // Longest recording accepted, in milliseconds of tracker time: one day.
+    // A grid spanning more would be held in memory sample by sample.
+    static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
+
+    // When set, AbortParse calls it after its messages in place of the pause
+    // and the exit, so that a harness can go on with its next input. It must not return.
+    static inline void (*abortHook)() = nullptr;
+
+    AscRawData();
+    ~AscRawData();
+    AscRawData(const AscRawData&) = delete;
+    AscRawData& operator=(const AscRawData&) = delete;
+
+    bool Process(const RunSettings& settings);
+    bool SaveMatFile(RunSettings& settings);
+
+    void ReadTriggerNames(const std::string& path);
+    void LogNote(std::string_view message, std::uint32_t index);
+    [[noreturn]] void AbortParse(int sourceLine, std::string_view message, std::uint32_t index);
+
+    // Stage operations, public for the tests of each stage.
+    bool ParseHeader(std::int32_t falseBlinkMsec);
+    bool ParseBody();
+    bool CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index);
+    // Brings the words of a TEXT display's BEGIN TRANSITION message back to 18
+    // by joining the words of its text with '_'; true when there are 18.
+    bool MergeTextWords(std::vector<std::string_view>& words);
+    bool SortEvents(bool readFromDump);
+    bool ProcessFrames();
+    void RemoveFalseBlinks();
+    // The seven values a sample may carry. Until OrganizeData keeps those its
+    // channels need, they lie one after the other in myData, sample by
+    // sample, so the matrix is built where the values were read.
+    enum Slot : unsigned { kEyeLx, kEyeLy, kEyeLp, kEyeRx, kEyeRy, kEyeRp, kBlinkSlot, kSlots };
+    double& Value(Slot slot, std::uint32_t i) { return myData[std::size_t{i} * kSlots + slot]; }
+    void Interpolate(Slot slot, std::uint32_t first, std::uint32_t last);
+    static bool CompareStart(const Event* a, const Event* b);
+    bool OrganizeData();
+    bool WriteDump(const RunSettings& settings);
+    bool ReadDump(const RunSettings& settings);
+
+    // Sample index of a time word; kNoSample when it is not all digits.
+    std::uint32_t TimeToSample(std::string_view word) const;
+    static constexpr std::uint32_t kNoSample = 0xFFFFFFFFu;
+
+    // True when the file has a line i in its line list. Lines are indexed as
+    // the passes reach them, so the body pass reads each byte of the file once.
+    bool HasLine(std::uint32_t i);
+    // The text of line i of the line list (HasLine(i) true).
+    std::string_view Line(std::uint32_t i);
+
+    // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line feed.
+    bool LoadLines(std::string bytes);
+    // Rounds the time range to the grid and sizes the per-sample lists; false after a report.
+    bool SizeGrid();
+    // Gives the samples before end, from the first not yet given, their initial
+    // values. Sample lines come in time order, so the body pass fills the grid
+    // as it reads, each value written while it is in the cache.
+    void FillSamples(std::uint32_t end);
+
+    std::string myFileName;
+    AscHeader myHeader;
+    double myMissingValue = -2000.0;
+    double myBlinkValue = -400.0;
+    std::uint32_t myCurrentLine = 0;
+    std::vector<std::uint32_t> myLineOffsets;
+    std::vector<std::uint8_t> mySampleFlags;
+    std::vector<std::uint16_t> myFrameSteps;
+    std::vector<std::uint16_t> myTriggerValues;
+    bool myHasLeftEye = false;
+    bool myHasRightEye = false;
+    bool myPupil = false;
+    SampleValues myData;  // the gaze values (see Slot), then the data matrix
+    EventList<CSequence> mySequences;
+    EventList<Displayable> myDisplayables;
+    EventList<Frame> myFrames;
+    bool myVideoFrames = false;
+    EventList<CTransition> myTransitions;
+    EventList<FixationSaccade> myFixSaccLeft, myFixSaccRight;
+    EventList<Blink> myBlinksLeft, myBlinksRight;
+    EventList<AcqPhase> myAcqPhases;
+    EventList<Record> myRecords;
+    EventList<Trigger> myTriggers;
+    std::map<std::uint32_t, std::string> myTriggerNames;
+    std::vector<Event*> myAllEvents;  // refers to the events of the lists above
+    std::vector<std::string> myChannelNames;
+    std::uint32_t myStartTime = 0;
+    std::uint32_t myEndTime = 0;
+    std::uint32_t myCurrentSample = 0;
+    std::uint32_t myNbSamples = 0;
+    std::uint32_t myNbChannels = 0;
+    std::string myLogFileName;
+    bool myUsefulInfo = false;
+    bool myDebugDump = false;
+    std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
+
+    // Writes the notes held back so far to the log file.
+    void FlushLog();
+    // Writes the last notes and puts the log in place under its name; the notes of a later
+    // parse by this object are not logged.
+    void CloseLog();
+
+private:
+    void ReleaseLines();
+    void ClearEvents();
+
+    // Starts the line list of myBytes; false when the memory is refused.
+    bool IndexLines();
+
+    TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
+
+    std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
+    std::string myMergedText;   // the joined text of the current TEXT display's message
+    std::unique_ptr<Platform::OutputFile> myLog;
+    std::string myLogBuffer;
+    int myLastPercent = 0;
+    bool myPeriodNoted = false;
+    std::uint32_t myFilledSamples = 0;
+};

@@ -1,0 +1,155 @@
+// The gaze and stimulation events that reach the MAT files: one small class
+// family rooted in Event, held in lists of base pointers and destroyed through
+// them. The parse operations read the words of one message line of the eye
+// tracker's file, written there by the stimulation program.
+#pragma once
+
+#include "lumevalib/mat/EventKindNames.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+
+class Event {
+public:
+    Event(std::uint16_t code, std::int32_t start, std::int32_t end) : code(code), start(start), end(end) {}
+    virtual ~Event() = default;
+
+    std::uint16_t code = 0;  // kind code or trigger value
+    std::int32_t start = 0;  // first sample
+    std::int32_t end = 0;    // last sample; start for point events
+    std::uint32_t fseek = 0; // index of the line that produced the event
+};
+
+class Trigger : public Event {
+public:
+    Trigger(std::uint16_t code, std::int32_t time) : Event(code, time, time) {}
+};
+
+class Blink : public Event {
+public:
+    Blink(std::uint16_t code, std::int32_t start, std::int32_t end) : Event(code, start, end) {}
+};
+
+class Frame : public Event {
+public:
+    explicit Frame(std::int32_t time) : Event(kDisplayableFrame, time, time) {}
+};
+
+class Record : public Event {
+public:
+    explicit Record(std::int32_t time) : Event(kRecordStep, time, time) {}
+};
+
+class AcqPhase : public Event {
+public:
+    AcqPhase(std::uint16_t code, std::int32_t time) : Event(code, time, time) {}
+};
+
+class FixationSaccade : public Event {
+public:
+    FixationSaccade(std::uint16_t code, std::int32_t start, std::int32_t end, double startX, double startY,
+                    double endX, double endY)
+        : Event(code, start, end), startX(startX), startY(startY), endX(endX), endY(endY)
+    {
+    }
+    double startX = 0.0;
+    double startY = 0.0;
+    double endX = 0.0;
+    double endY = 0.0;
+};
+
+class CSequence : public Event {
+public:
+    CSequence(std::uint16_t code, std::int32_t index, std::string name)
+        : Event(code, 0, 0), index(static_cast<std::uint16_t>(index)), name(std::move(name))
+    {
+    }
+    std::uint16_t index = 0;  // the sequence number given by the stimulation program
+    std::string name;
+};
+
+// A display and the transition that ended it.
+class DisplayableNum : public Event {
+public:
+    DisplayableNum() : Event(0, 0, 0) {}
+    std::uint16_t frameNb = 1;
+    std::uint16_t framePlayed = 1;
+    std::uint16_t frameFirst = 0;
+    std::uint16_t frameDuration = 0;  // milliseconds
+    std::uint16_t leftRect = 0;
+    std::uint16_t topRect = 0;
+    std::uint16_t rightRect = 0;
+    std::uint16_t bottomRect = 0;
+    std::uint16_t typeAsked = kTransitionTime;   // the transition the display waited for
+    std::uint16_t transition = kTransitionTime;  // the transition that happened
+    std::int32_t timeout = 0;
+    std::uint16_t nbEvents = 1;
+    std::uint16_t stopAttribute = 0;
+    std::uint16_t posX = 0;
+    std::uint16_t posY = 0;
+};
+
+class Displayable : public DisplayableNum {
+public:
+    Displayable() = default;
+    Displayable(std::string name, std::string relativePath) : name(std::move(name)), relativePath(std::move(relativePath)) {}
+    std::string name;
+    std::string relativePath;
+    std::string transitionName;
+};
+
+class CTransitionNum : public Event {
+public:
+    CTransitionNum() : Event(0, 0, 0) {}
+    std::uint16_t typeAsked = 0;
+    std::int32_t timeout = 0;
+    std::uint16_t nbEvents = 0;
+    std::uint16_t stopAttribute = 0;
+    std::uint16_t posX = 0;
+    std::uint16_t posY = 0;
+};
+
+class CTransition : public CTransitionNum {
+public:
+    CTransition() = default;
+    explicit CTransition(std::string name) : name(std::move(name)) {}
+    std::string name;
+};
+
+// A read position in the words of one message line. Reading past the last
+// word gives an empty word, so a short line never reads outside its list.
+class TokenCursor {
+public:
+    TokenCursor(const std::string_view* words, std::size_t count, std::size_t at = 0)
+        : words_(words), count_(count), at_(at)
+    {
+    }
+    std::string_view Word() const { return at_ < count_ ? words_[at_] : std::string_view(); }
+    void Advance() { ++at_; }
+    std::size_t Position() const { return at_; }
+
+private:
+    const std::string_view* words_;
+    std::size_t count_;
+    std::size_t at_;
+};
+
+// -1 for ".", else the decimal value written at the start of the word (0 without digits).
+std::int32_t ParseNumberToken(std::string_view word);
+
+// A learning or testing phase from the phase word at the cursor; the cursor stays.
+std::unique_ptr<AcqPhase> ParseAcqPhase(std::int32_t time, const TokenCursor& cursor);
+// A sequence from its number and name words; the cursor moves past both.
+std::unique_ptr<CSequence> ParseSequence(std::int32_t time, TokenCursor& cursor);
+// A display from the fourteen words of a BEGIN TRANSITION message starting
+// with the awaited transition kind; the cursor moves past them.
+std::unique_ptr<Displayable> ParseDisplayable(std::int32_t time, TokenCursor& cursor);
+// Completes a display with the words of its END TRANSITION message.
+void ParseTransitionResult(Displayable& displayable, std::int32_t time, TokenCursor& cursor);
+// The transition that ended a display, as an event of its own.
+std::unique_ptr<CTransition> MakeTransition(const Displayable& displayable);

@@ -1,0 +1,192 @@
+// Recognising ASC files, trigger names, the log, the header pass and the grid.
+#include "AscText.h"
+
+#include "lumevalib/RunSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+TEST(AscSetupTest, RecognisesAscFilesAndNamesTheirCompanions)
+{
+    TempDir dir;
+    WriteFile(dir / "S01.ASC", "x\n");
+    WriteFile(dir / "s01.txt", "** CONVERTED FROM a.edf\n");
+    WriteFile(dir / "plain.txt", "hello\n** CONVERTED FROM a.edf\n");
+    WriteFile(dir / "s02.asc", "x\n");
+    WriteFile(dir / "s02.asc.ext", "");
+    WriteFile(dir / "s02.asc.trig.txt", "3 Go\n");
+
+    RunSettings byExtension;
+    ASSERT_TRUE(IsAscFile(byExtension, dir / "S01.ASC"));
+    EXPECT_EQ(byExtension.ascMatFile, dir / "S01.ASC.mat");
+    EXPECT_EQ(byExtension.ascSourceFile, dir / "S01.ASC");
+    EXPECT_EQ(byExtension.triggerNamesFile, "");
+
+    RunSettings byContent;
+    EXPECT_TRUE(IsAscFile(byContent, dir / "s01.txt"));
+    RunSettings neither;
+    EXPECT_FALSE(IsAscFile(neither, dir / "plain.txt"));
+    EXPECT_EQ(neither.invalidFile, dir / "plain.txt");
+    RunSettings missing;
+    EXPECT_FALSE(IsAscFile(missing, dir / "none.asc"));
+    EXPECT_EQ(missing.invalidFile, dir / "none.asc");
+
+    RunSettings companions;
+    ASSERT_TRUE(IsAscFile(companions, dir / "s02.asc"));
+    EXPECT_EQ(companions.ascMatFile, dir / "s02.asc.ext.mat");
+    EXPECT_EQ(companions.triggerNamesFile, dir / "s02.asc.trig.txt");
+
+    RunSettings badTriggers;
+    badTriggers.triggerNamesFile = dir / "gone.txt";
+    EXPECT_FALSE(IsAscFile(badTriggers, dir / "S01.ASC"));
+    EXPECT_EQ(badTriggers.invalidFile, dir / "gone.txt");
+}
+
+TEST(AscSetupTest, TriggerNamesReplaceTheDefaultsPairByPair)
+{
+    asctext::LogDir log;
+    TempDir dir;
+    WriteFile(dir / "names.txt", "3 Go 4 NoGo\n300 Late\n5\n");
+    AscRawData data;
+    data.ReadTriggerNames(dir / "names.txt");
+    EXPECT_EQ(data.myTriggerNames[1], "trigger001");
+    EXPECT_EQ(data.myTriggerNames[255], "trigger255");
+    EXPECT_EQ(data.myTriggerNames[3], "Go");
+    EXPECT_EQ(data.myTriggerNames[4], "NoGo");
+    EXPECT_EQ(data.myTriggerNames[300], "Late");
+    EXPECT_EQ(data.myTriggerNames[5], "trigger005");
+}
+
+TEST(AscSetupTest, LogGoesToTheTempDirectoryAndRefusesAPlantedLink)
+{
+    asctext::LogDir log;
+    {
+        AscRawData data;
+        EXPECT_EQ(data.myLogFileName, std::filesystem::canonical(log.dir.path()).string() + "/Log-AscRawData.txt");
+        data.LoadLines(asctext::Header(1000) + "1000 1 1 1 1 1 1\n");
+        data.myStartTime = 1000;
+        data.LogNote("Negative value", 10);
+    }
+    EXPECT_EQ(log.Log(), "Negative value ( at position 1010 )\n");
+
+    const std::string target = log.dir / "victim.txt";
+    WriteFile(target, "keep");
+    std::filesystem::remove(log.dir / "Log-AscRawData.txt");
+    std::filesystem::create_symlink(target, log.dir / "Log-AscRawData.txt");
+    {
+        AscRawData data;
+        data.LogNote("note", 0);
+    }
+    EXPECT_EQ(testsupport::ReadFile(target), "keep");
+}
+
+TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
+{
+    asctext::LogDir log;
+    const struct {
+        const char* rate;
+        std::int32_t falseBlinkMsec;
+        std::uint16_t period;
+        std::uint16_t falseBlinkSamples;
+    } cases[] = {
+        {"500.00", 100, 2, 50}, {"250.00", 0, 4, 0}, {"1000.00", 30, 1, 30}, {"333.33", 10, 3, 3}, {"2000.00", 20, 1, 20},
+    };
+    for (const auto& c : cases) {
+        AscRawData data;
+        const std::string text = asctext::Header(1000, "LEFT", c.rate) +
+                                 "MSG\t1000 FRAMERATE 60 Hz\n"  // after the rate: not read
+                                 + asctext::Samples(1000, 1010, false);
+        ASSERT_TRUE(data.LoadLines(text));
+        ASSERT_TRUE(data.ParseHeader(c.falseBlinkMsec)) << c.rate;
+        EXPECT_EQ(data.myHeader.samplePeriod, c.period) << c.rate;
+        EXPECT_EQ(data.myHeader.falseBlinkSamples, c.falseBlinkSamples) << c.rate;
+        EXPECT_EQ(data.myHeader.frameRate, 0);
+        EXPECT_EQ(data.myHeader.fileName, "s01.edf");
+        EXPECT_EQ(data.myHeader.screenWidth, 1024);
+        EXPECT_EQ(data.myHeader.screenHeight, 768);
+        EXPECT_EQ(data.myCurrentLine, 5u);
+        EXPECT_EQ(data.myStartTime, 1000u);
+        EXPECT_EQ(data.myEndTime, 1010u);
+        data.CloseLog();
+        // Above 1000 Hz the one note says that samples of one millisecond merge.
+        EXPECT_EQ(log.Log().find("period of 1 ms") != std::string::npos, std::string(c.rate) == "2000.00") << c.rate;
+    }
+
+    AscRawData data;
+    ASSERT_TRUE(data.LoadLines("** CONVERTED FROM /home/u/s02.edf using edfapi\n"
+                               "MSG 10 RECORDED BY x\n"
+                               "MSG 20 !CAL Calibration points:\n"
+                               "MSG 30 !CAL Calibration points:\n"
+                               "MSG 35 SUBJECT NAME Ann\n"
+                               "MSG 35 FRAMERATE 60 Hz\n"
+                               "MSG 35 GUIDING EYE LEFT\n"
+                               "START 40 LEFT SAMPLES EVENTS\n"
+                               "SAMPLES GAZE LEFT RATE 500.00\n"
+                               "MSG 40 SCREEN WIDTH 99\n"
+                               "90 1 1 1\n"
+                               "\n"));
+    ASSERT_TRUE(data.ParseHeader(0));
+    EXPECT_EQ(data.myHeader.fileName, "s02.edf");
+    EXPECT_EQ(data.myHeader.subjectName, "Ann");
+    EXPECT_EQ(data.myHeader.frameRate, 60);
+    EXPECT_EQ(data.myHeader.guidingEye, "LEFT");
+    EXPECT_EQ(data.myHeader.screenWidth, 0);  // header lines after the rate are body lines
+    EXPECT_EQ(data.myCurrentLine, 2u);         // the first calibration message opens the body
+    EXPECT_EQ(data.myStartTime, 20u);
+    EXPECT_EQ(data.myEndTime, 90u);            // a last sample line gives the end
+}
+
+TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
+{
+    const struct {
+        const char* tail;
+        bool found;
+        std::uint32_t end;
+    } cases[] = {
+        {"MSG 700 x\n99 1 1\n", true, 99},
+        {"INPUT 300 1\nfoo bar\n", true, 300},
+        {"CMD 400 close_data_file\n", true, 400},
+        {"END 500 SAMPLES EVENTS\n", true, 500},
+        {"foo bar\nMSG\n\n", false, 0},
+    };
+    for (const auto& c : cases) {
+        AscRawData data;
+        ASSERT_TRUE(data.LoadLines(std::string("hello world\n") + c.tail));
+        EXPECT_EQ(data.ParseHeader(0), c.found) << c.tail;
+        if (c.found) {
+            EXPECT_EQ(data.myEndTime, c.end) << c.tail;
+        }
+    }
+}
+
+TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
+{
+    asctext::LogDir log;
+    AscRawData data;
+    data.myHeader.samplePeriod = 2;
+    data.myStartTime = 1001;
+    data.myEndTime = 5000;
+    ASSERT_TRUE(data.SizeGrid());
+    EXPECT_EQ(data.myStartTime, 1000u);
+    EXPECT_EQ(data.myEndTime, 5002u);
+    EXPECT_EQ(data.myNbSamples, 2001u);
+    EXPECT_EQ(data.myData.size(), 2001u * AscRawData::kSlots);
+    data.FillSamples(2001);
+    EXPECT_EQ(data.Value(AscRawData::kEyeRp, 7), -2000.0);
+    EXPECT_EQ(data.Value(AscRawData::kBlinkSlot, 2000), 0.0);
+
+    testsupport::CaptureStdout capture;
+    AscRawData backwards;
+    backwards.myStartTime = 5000;
+    backwards.myEndTime = 1000;
+    EXPECT_FALSE(backwards.SizeGrid());
+    AscRawData tooLong;
+    tooLong.myStartTime = 0;
+    tooLong.myEndTime = 4000000000u;
+    EXPECT_FALSE(tooLong.SizeGrid());
+    EXPECT_NE(capture.Finish().find("ASC recording time range refused : 5000 to 1000"), std::string::npos);
+}
