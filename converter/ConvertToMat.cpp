@@ -125,32 +125,39 @@ int ConvertToMat(char** arguments, int count)
 
     // The reader is made before the kind of source is known, so every conversion opens its log.
     AscRawData eyeTracker;
+    // A conversion that ends the process leaves the reader's log whole under its name.
+    const auto fail = [&eyeTracker](const std::string& message, int code) {
+        eyeTracker.CloseLog();
+        FatalExit(message, code);
+    };
     Brainamp recording;
     if (IsAscFile(settings, source)) {
         if (outputGiven) MoveMatFilesToOutputPath(settings);
         Lumeva::File::Remove(settings.ascMatFile);
         settings.isAscSource = true;
         PrintConverterSettings(arguments, count, settings);
-        if (!eyeTracker.Process(settings)) FatalExit("!!! Can not parse the source ASC file !!!", -2);
+        if (!eyeTracker.Process(settings)) fail("!!! Can not parse the source ASC file !!!", -2);
         if (!eyeTracker.SaveMatFile(settings))
-            FatalExit("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
+            fail("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
         Line("!!! Fenwold END !!! ");
         if (settings.pauseAtEnd) Platform::Pause();
         return 0;
     }
     // Every other source is taken as a BrainVision recording.
-    if (!recording.SetRecordingPath(settings, source))
+    if (!recording.SetRecordingPath(settings, source)) {
+        eyeTracker.CloseLog();
         PrintConverterUsage(arguments, count, 1, settings.invalidFile);
+    }
     if (outputGiven) MoveMatFilesToOutputPath(settings);
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
     const std::int32_t dataType = recording.GetDataType(settings.sourceFile);
-    if (dataType < 0 || dataType > 2) FatalExit("!!! Invalid EEG data format", -3);
+    if (dataType < 0 || dataType > 2) fail("!!! Invalid EEG data format", -3);
     PrintConverterSettings(arguments, count, settings);
     if (!recording.ProcessDataType(dataType, settings))
-        FatalExit("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
+        fail("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
     settings.eventTextFile = settings.sourceFile + ".event.txt";
-    if (!recording.SaveMatFile(settings)) FatalExit("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
+    if (!recording.SaveMatFile(settings)) fail("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
 
     Line("!!! Fenwold END !!! ");
     if (settings.pauseAtEnd) Platform::Pause();

@@ -324,13 +324,11 @@ void FillBlock(const Options& options, std::uint32_t trial, std::vector<std::int
 
 class DataWriter {
 public:
-    explicit DataWriter(std::string p) : path(std::move(p)), handle(Platform::OpenWrite(path)) {}
-    ~DataWriter() { Platform::Close(handle); }
+    explicit DataWriter(std::string p) : path(std::move(p)), file(path) {}
     DataWriter(const DataWriter&) = delete;
     DataWriter& operator=(const DataWriter&) = delete;
     bool Put(const std::vector<std::int16_t>& values)
     {
-        if (handle == -1) return false;
         // Samples are little-endian in the file whatever the machine.
         bytes.resize(values.size() * 2);
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -338,13 +336,14 @@ public:
             bytes[2 * i] = static_cast<char>(v & 0xFF);
             bytes[2 * i + 1] = static_cast<char>(v >> 8);
         }
-        return Platform::WriteAll(handle, bytes.data(), bytes.size()) == bytes.size();
+        return file.Write(bytes.data(), bytes.size());
     }
-    bool Open() const { return handle != -1; }
+    bool Open() const { return file.IsOpen(); }
+    bool Finish() { return file.Commit(); }
     const std::string path;
 
 private:
-    int handle;
+    Platform::OutputFile file;
     std::vector<char> bytes;
 };
 
@@ -415,6 +414,8 @@ bool WriteStudy(const Options& options)
         if (!sync.Put(block)) return Fail("cannot write " + sync.path);
         if (!trials[t].rejected && !reject.Put(block)) return Fail("cannot write " + reject.path);
     }
+    if (!sync.Finish()) return Fail("cannot write " + sync.path);
+    if (!reject.Finish()) return Fail("cannot write " + reject.path);
 
     const std::string list = "eegRejectFileFullPath = " + at("s01_reject.eeg") + "\n" +
                              "eventStimFileFullPath = " + at("s01_stim.txt") + "\n" +

@@ -72,7 +72,7 @@ inline std::unique_ptr<AscRawData> Parse(const std::string& text, std::int32_t f
     testsupport::CaptureStdout capture;
     EXPECT_TRUE(data->ParseBody());
     capture.Finish();
-    data->FlushLog();
+    data->CloseLog();
     return data;
 }
 

@@ -106,6 +106,21 @@ std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& exte
     return files;
 }
 
+namespace {
+
+// In a forked child: becomes binary with arguments, or ends with 127.
+[[noreturn]] void Exec(const std::string& binary, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
                      const std::string& cwd)
 {
@@ -122,12 +137,7 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
+        Exec(binary, arguments);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -135,6 +145,34 @@ RunResult RunProgram(const std::string& binary, const std::vector<std::string>& 
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;
+}
+
+int StartProgram(const std::string& binary, const std::vector<std::string>& arguments)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        Exec(binary, arguments);
+    }
+    return static_cast<int>(pid);
+}
+
+std::string RepeatedStudyList(const std::string& study, const std::vector<std::string>& outputFolders)
+{
+    const std::string one = ReadFile(study + "/study.txt");
+    const std::string key = "outputFullPath = " + study + "/out\n";
+    const auto at = one.find(key);
+    if (at == std::string::npos) return {};
+    std::string list;
+    for (const std::string& folder : outputFolders) {
+        std::string environment = one;
+        environment.replace(at, key.size(), "outputFullPath = " + study + "/" + folder + "\n");
+        list += environment + "\n\n";
+    }
+    return list;
 }
 
 }  // namespace testsupport

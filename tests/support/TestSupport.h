@@ -59,4 +59,12 @@ struct RunResult {
 RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
                      const std::string& cwd = "");
 
+// Starts binary with arguments, its standard streams on /dev/null; returns its process id.
+int StartProgram(const std::string& binary, const std::vector<std::string>& arguments);
+
+// The environment list of a study written by make_study, its one environment repeated with
+// each of outputFolders (relative to the study) as its output folder; "" when the list is not
+// the generator's.
+std::string RepeatedStudyList(const std::string& study, const std::vector<std::string>& outputFolders);
+
 }  // namespace testsupport

@@ -111,7 +111,7 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
         EXPECT_EQ(data.myCurrentLine, 5u);
         EXPECT_EQ(data.myStartTime, 1000u);
         EXPECT_EQ(data.myEndTime, 1010u);
-        data.FlushLog();
+        data.CloseLog();
         // Above 1000 Hz the one note says that samples of one millisecond merge.
         EXPECT_EQ(log.Log().find("period of 1 ms") != std::string::npos, std::string(c.rate) == "2000.00") << c.rate;
     }

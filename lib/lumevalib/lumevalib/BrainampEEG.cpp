@@ -189,33 +189,32 @@ bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
 {
     const int source = Platform::OpenRead(dataPath);
     if (source == -1) return ReportError("BrainampEEG::SaveData::File::OpenRead", dataPath, kLocation, 160);
-    const int target = Platform::OpenWrite(path);
-    if (target == -1) {
+    Platform::OutputFile target(path);
+    if (!target.IsOpen()) {
         Platform::Close(source);
         return ReportError("BrainampEEG::SaveData::File::OpenWrite", path, kLocation, 164);
     }
     bool done = true;
     if (fileGaps.empty()) {
-        done = fileHeld == 0 || Platform::CopyRange(source, 0, fileHeld * sizeof(T), target);
+        done = fileHeld == 0 || target.CopyFrom(source, 0, fileHeld * sizeof(T));
     } else {
         // One block of fill values serves every gap.
         const std::vector<T> fill(std::size_t{1} << 16, valNaN);
         LayOut(fileGaps, fileHeld, fileChannels, fileVectorized)
             .Visit(
                 [&](std::uint64_t from, std::uint64_t to) {
-                    done = done && (to == from || Platform::CopyRange(source, from * sizeof(T), (to - from) * sizeof(T), target));
+                    done = done && (to == from || target.CopyFrom(source, from * sizeof(T), (to - from) * sizeof(T)));
                 },
                 [&](std::uint64_t count) {
                     for (std::uint64_t left = count; done && left > 0;) {
                         const std::uint64_t part = std::min<std::uint64_t>(left, fill.size());
-                        done = Platform::WriteAll(target, fill.data(), part * sizeof(T)) == part * sizeof(T);
+                        done = target.Write(fill.data(), part * sizeof(T));
                         left -= part;
                     }
                 });
     }
     Platform::Close(source);
-    Platform::Close(target);
-    return done;
+    return done && target.Commit();
 }
 
 template <typename T>

@@ -43,11 +43,11 @@ bool File::ReadInString(const std::string& path, std::string& text)
 
 bool File::Write(std::uint64_t count, const std::string& path, const void* bytes)
 {
-    File file;
-    file.handle = Platform::OpenWrite(path);
-    if (file.handle == -1) return ReportError("File::Write::pf", path, kLocation, 227);
-    if (count > 0 && Platform::WriteAll(file.handle, bytes, count) != count) return false;
-    return true;
+    // The file appears under its name only once complete: a short write, a failed flush or
+    // rename leaves the older file (or none) and returns false without a report.
+    Platform::OutputFile file(path);
+    if (!file.IsOpen()) return ReportError("File::Write::pf", path, kLocation, 227);
+    return file.Write(bytes, count) && file.Commit();
 }
 
 bool File::Mkdir(const std::string& path)

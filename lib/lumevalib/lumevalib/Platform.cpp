@@ -1,9 +1,13 @@
 #include "lumevalib/Platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -32,19 +36,41 @@ namespace {
 constexpr std::uint64_t kChunk = 1u << 30;
 
 // Moves count bytes in calls of at most kChunk, going on after partial and
-// interrupted transfers; call(offset, part) returns what one OS call moved.
-template <class Call>
-std::uint64_t TransferAll(std::uint64_t count, Call call)
+// interrupted transfers; step(offset, part) returns what one OS call moved.
+// A failure injected by a test build comes halfway, as from a disk that fills
+// up in the middle of a file.
+template <class Step>
+std::uint64_t TransferAll(Call kind, int handle, std::uint64_t count, Step step)
 {
+    const bool fails = !ProceedOn(kind, handle);
+    const int error = errno;
+    if (fails) count /= 2;
     std::uint64_t done = 0;
     while (done < count) {
         const std::uint64_t part = count - done < kChunk ? count - done : kChunk;
-        const auto moved = call(done, part);
+        const auto moved = step(done, part);
         if (moved < 0 && errno == EINTR) continue;
         if (moved <= 0) break;
         done += static_cast<std::uint64_t>(moved);
     }
+    if (fails) errno = error;
     return done;
+}
+
+// Runs action without letting it change errno, so that cleaning up after a failure keeps its cause.
+template <class Action>
+void KeepingErrno(Action action)
+{
+    const int error = errno;
+    action();
+    errno = error;
+}
+
+// An opened handle, remembered with its path for the faults of test builds.
+int Noted(const std::string& path, int handle)
+{
+    if (handle != -1) NoteHandle(handle, path);
+    return handle;
 }
 
 // Reads count bytes at offset of from and writes them to to, through a buffer of 1 MiB.
@@ -83,20 +109,23 @@ bool IsDirectory(const std::string& path)
 
 int OpenRead(const std::string& path)
 {
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    if (!Proceed(Call::Open, path)) return -1;
+    return Noted(path, _open(path.c_str(), _O_RDONLY | _O_BINARY));
 }
 
 int OpenWrite(const std::string& path)
 {
-    return _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+    if (!Proceed(Call::Open, path)) return -1;
+    return Noted(path, _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
 }
 
 int OpenPrivateLog(const std::string& path)
 {
+    if (!Proceed(Call::Open, path)) return -1;
     int handle = -1;
     if (_sopen_s(&handle, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0)
         return -1;
-    return handle;
+    return Noted(path, handle);
 }
 
 std::string RealPath(const std::string& path)
@@ -105,15 +134,40 @@ std::string RealPath(const std::string& path)
     return _fullpath(buffer, path.c_str(), sizeof buffer) ? std::string(buffer) : path;
 }
 
-void Close(int handle)
+bool Close(int handle)
 {
-    if (handle != -1) _close(handle);
+    if (handle == -1) return true;
+    const bool proceed = ProceedOn(Call::Close, handle);
+    NoteHandle(handle, "");
+    const bool closed = _close(handle) == 0;
+    return proceed && closed;
 }
+
+bool FinishWrite(int handle)
+{
+    if (handle == -1) return false;
+    const bool flushed = _commit(handle) == 0;
+    return Close(handle) && flushed;
+}
+
+bool Rename(const std::string& from, const std::string& to)
+{
+    if (!Proceed(Call::Rename, to)) return false;
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+namespace {
+int OpenToFlush(const std::string& path)
+{
+    if (!Proceed(Call::Open, path)) return -1;
+    return Noted(path, _open(path.c_str(), _O_RDWR | _O_BINARY));
+}
+}  // namespace
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
     char* out = static_cast<char*>(buffer);
-    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Read, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return _read(handle, out + offset, static_cast<unsigned>(part));
     });
 }
@@ -121,12 +175,13 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
     const char* in = static_cast<const char*>(buffer);
-    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Write, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return _write(handle, in + offset, static_cast<unsigned>(part));
     });
 }
 
-bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+namespace {
+bool SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
 {
     return CopyThroughBuffer(
         offset, count,
@@ -136,6 +191,7 @@ bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
         },
         [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
 }
+}  // namespace
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -148,12 +204,14 @@ bool SameFile(const std::string& a, const std::string& b)
 
 MkdirResult MakeDirectory(const std::string& path)
 {
+    if (!Proceed(Call::Mkdir, path)) return MkdirResult::Failed;
     if (_mkdir(path.c_str()) == 0) return MkdirResult::Created;
     return errno == EEXIST ? MkdirResult::AlreadyExists : MkdirResult::Failed;
 }
 
 bool RemoveFile(const std::string& path)
 {
+    if (!Proceed(Call::Remove, path)) return false;
     return std::remove(path.c_str()) == 0;
 }
 
@@ -212,6 +270,7 @@ bool IsDirectory(const std::string& path)
 
 int OpenRead(const std::string& path)
 {
+    if (!Proceed(Call::Open, path)) return -1;
     int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     // A directory opens read-only on POSIX; as on Windows it is no file to read.
     struct stat st;
@@ -219,16 +278,18 @@ int OpenRead(const std::string& path)
         ::close(handle);
         return -1;
     }
-    return handle;
+    return Noted(path, handle);
 }
 
 int OpenWrite(const std::string& path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!Proceed(Call::Open, path)) return -1;
+    return Noted(path, ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 int OpenPrivateLog(const std::string& path)
 {
+    if (!Proceed(Call::Open, path)) return -1;
     // Not truncated before the checks: a file planted by someone else stays untouched.
     int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle == -1) return -1;
@@ -238,7 +299,7 @@ int OpenPrivateLog(const std::string& path)
         ::close(handle);
         return -1;
     }
-    return handle;
+    return Noted(path, handle);
 }
 
 std::string RealPath(const std::string& path)
@@ -250,15 +311,40 @@ std::string RealPath(const std::string& path)
     return result;
 }
 
-void Close(int handle)
+bool Close(int handle)
 {
-    if (handle != -1) ::close(handle);
+    if (handle == -1) return true;
+    const bool proceed = ProceedOn(Call::Close, handle);
+    NoteHandle(handle, "");
+    const bool closed = ::close(handle) == 0;
+    return proceed && closed;
 }
+
+bool FinishWrite(int handle)
+{
+    if (handle == -1) return false;
+    const bool flushed = ::fsync(handle) == 0;
+    return Close(handle) && flushed;
+}
+
+bool Rename(const std::string& from, const std::string& to)
+{
+    if (!Proceed(Call::Rename, to)) return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+namespace {
+int OpenToFlush(const std::string& path)
+{
+    if (!Proceed(Call::Open, path)) return -1;
+    return Noted(path, ::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+}  // namespace
 
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 {
     char* out = static_cast<char*>(buffer);
-    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Read, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return ::read(handle, out + offset, static_cast<size_t>(part));
     });
 }
@@ -266,12 +352,13 @@ std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count)
 std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count)
 {
     const char* in = static_cast<const char*>(buffer);
-    return TransferAll(count, [&](std::uint64_t offset, std::uint64_t part) {
+    return TransferAll(Call::Write, handle, count, [&](std::uint64_t offset, std::uint64_t part) {
         return ::write(handle, in + offset, static_cast<size_t>(part));
     });
 }
 
-bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+namespace {
+bool SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
 {
 #ifdef __linux__
     // In the kernel: no page of the copy is ever made in this process.
@@ -295,6 +382,7 @@ bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
         },
         [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
 }
+}  // namespace
 
 bool SameFile(const std::string& a, const std::string& b)
 {
@@ -305,12 +393,14 @@ bool SameFile(const std::string& a, const std::string& b)
 
 MkdirResult MakeDirectory(const std::string& path)
 {
+    if (!Proceed(Call::Mkdir, path)) return MkdirResult::Failed;
     if (::mkdir(path.c_str(), 0777) == 0) return MkdirResult::Created;
     return errno == EEXIST ? MkdirResult::AlreadyExists : MkdirResult::Failed;
 }
 
 bool RemoveFile(const std::string& path)
 {
+    if (!Proceed(Call::Remove, path)) return false;
     return ::unlink(path.c_str()) == 0;
 }
 
@@ -359,6 +449,213 @@ std::string CurrentDirectory()
     if (::getcwd(dir.data(), dir.size()) == nullptr) return {};
     dir.resize(std::char_traits<char>::length(dir.c_str()));
     return dir;
+}
+
+#endif
+
+std::string PartPath(const std::string& path)
+{
+    return path + ".part";
+}
+
+OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(finalPath))
+{
+    // A directory under the final name could never be replaced by the result: refused at once,
+    // as opening it to write would be.
+    if (IsDirectory(path)) {
+        errno = EISDIR;
+        return;
+    }
+    handle = privateLog ? OpenPrivateLog(PartPath(path)) : OpenWrite(PartPath(path));
+}
+
+OutputFile::~OutputFile()
+{
+    if (handle != -1) Abandon();
+}
+
+void OutputFile::Abandon()
+{
+    KeepingErrno([this] {
+        Close(handle);
+        handle = -1;
+        RemoveFile(PartPath(path));
+    });
+}
+
+bool OutputFile::Write(const void* bytes, std::uint64_t count)
+{
+    if (handle == -1) return false;
+    if (count == 0 || WriteAll(handle, bytes, count) == count) return true;
+    Abandon();
+    return false;
+}
+
+bool OutputFile::CopyFrom(int source, std::uint64_t offset, std::uint64_t count)
+{
+    if (handle == -1) return false;
+    if (CopyRange(source, offset, count, handle)) return true;
+    Abandon();
+    return false;
+}
+
+bool OutputFile::Commit()
+{
+    if (handle == -1) return false;
+    const int written = handle;
+    handle = -1;
+    const std::string part = PartPath(path);
+    if (FinishWrite(written) && Rename(part, path)) return true;
+    KeepingErrno([&part] { RemoveFile(part); });
+    return false;
+}
+
+bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
+{
+    // A failure injected by a test build comes halfway, as from a disk that fills up.
+    if (!ProceedOn(Call::Write, to)) {
+        KeepingErrno([&] { SystemCopyRange(from, offset, count / 2, to); });
+        return false;
+    }
+    return SystemCopyRange(from, offset, count, to);
+}
+
+bool CommitPart(const std::string& path)
+{
+    const std::string part = PartPath(path);
+    const int handle = OpenToFlush(part);
+    if (handle != -1 && FinishWrite(handle) && Rename(part, path)) return true;
+    KeepingErrno([&part] { RemoveFile(part); });
+    return false;
+}
+
+#ifdef OMBRIX_FAULT_INJECTION
+
+namespace {
+
+constexpr const char* kCallNames[] = {"open", "read", "write", "close", "rename", "remove", "mkdir"};
+constexpr std::size_t kCalls = sizeof kCallNames / sizeof kCallNames[0];
+
+struct FaultPlan {
+    bool settled = false;  // armed or disarmed, from a test or from the environment
+    bool armed = false;
+    bool trace = false;
+    Call kind = Call::Open;
+    unsigned nth = 0;
+    int error = 0;
+    std::string suffix;                  // only calls on a file whose path ends so count
+    unsigned counts[kCalls] = {};        // every call, for the trace
+    unsigned matching[kCalls] = {};      // the calls that count towards nth
+    std::map<int, std::string> handles;  // open handles and their paths
+};
+
+FaultPlan& Plan()
+{
+    static FaultPlan plan;
+    return plan;
+}
+
+// In place of an error: the process is killed at that call, as by a job limit or a power cut.
+constexpr int kKill = -9;
+
+int ErrorNamed(const std::string& name)
+{
+    if (name == "KILL") return kKill;
+    if (name == "ENOSPC") return ENOSPC;
+    if (name == "EIO") return EIO;
+    if (name == "EACCES") return EACCES;
+    return std::atoi(name.c_str());
+}
+
+// "kind:n:ERROR" or "kind:n:ERROR:SUFFIX"; anything else leaves the plan disarmed.
+void SettleFromEnvironment(FaultPlan& plan)
+{
+    plan.settled = true;
+    const char* trace = std::getenv("OMBRIX_FAULT_TRACE");
+    plan.trace = trace && std::string(trace) == "1";
+    const char* text = std::getenv("OMBRIX_FAULT");
+    if (!text) return;
+    const std::string spec(text);
+    const auto first = spec.find(':');
+    const auto second = first == std::string::npos ? first : spec.find(':', first + 1);
+    if (second == std::string::npos) return;
+    const std::string kind = spec.substr(0, first);
+    for (std::size_t i = 0; i < kCalls; ++i) {
+        if (kind != kCallNames[i]) continue;
+        const int nth = std::atoi(spec.substr(first + 1, second - first - 1).c_str());
+        const auto third = spec.find(':', second + 1);
+        const int error = ErrorNamed(spec.substr(second + 1, third == std::string::npos ? third : third - second - 1));
+        if (nth > 0 && (error > 0 || error == kKill)) {
+            plan.armed = true;
+            plan.kind = static_cast<Call>(i);
+            plan.nth = static_cast<unsigned>(nth);
+            plan.error = error;
+            if (third != std::string::npos) plan.suffix = spec.substr(third + 1);
+        }
+    }
+}
+
+}  // namespace
+
+void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix)
+{
+    FaultPlan& plan = Plan();
+    std::map<int, std::string> handles = std::move(plan.handles);
+    plan = FaultPlan{};
+    plan.handles = std::move(handles);
+    plan.settled = true;
+    plan.armed = true;
+    plan.kind = kind;
+    plan.nth = nth;
+    plan.error = error;
+    plan.suffix = suffix;
+}
+
+void DisarmFaults()
+{
+    FaultPlan& plan = Plan();
+    std::map<int, std::string> handles = std::move(plan.handles);
+    plan = FaultPlan{};
+    plan.handles = std::move(handles);
+    plan.settled = true;
+}
+
+void NoteHandle(int handle, const std::string& path)
+{
+    if (path.empty())
+        Plan().handles.erase(handle);
+    else
+        Plan().handles[handle] = path;
+}
+
+bool ProceedOn(Call kind, int handle)
+{
+    const auto& handles = Plan().handles;
+    const auto found = handles.find(handle);
+    return Proceed(kind, found == handles.end() ? std::string() : found->second);
+}
+
+bool Proceed(Call kind, const std::string& what)
+{
+    FaultPlan& plan = Plan();
+    if (!plan.settled) SettleFromEnvironment(plan);
+    const auto index = static_cast<std::size_t>(kind);
+    const unsigned count = ++plan.counts[index];
+    if (plan.trace) std::fprintf(stderr, "fault trace: %s %u %s\n", kCallNames[index], count, what.c_str());
+    if (!what.ends_with(plan.suffix)) return true;
+    const unsigned matching = ++plan.matching[index];
+    if (plan.armed && plan.kind == kind && plan.nth == matching) {
+        if (plan.error == kKill) {
+#ifdef _WIN32
+            std::_Exit(137);
+#else
+            ::raise(SIGKILL);
+#endif
+        }
+        errno = plan.error;
+        return false;
+    }
+    return true;
 }
 
 #endif

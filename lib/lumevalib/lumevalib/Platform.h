@@ -35,8 +35,14 @@ int OpenPrivateLog(const std::string& path);
 // The absolute path with every link resolved, or the path as given when it cannot be resolved.
 std::string RealPath(const std::string& path);
 
-// Closes a handle opened here; -1 is ignored.
-void Close(int handle);
+// Closes a handle opened here; -1 is ignored. False when the system reports a failure.
+bool Close(int handle);
+
+// Flushes what was written through handle to the device, then closes it; false when either fails.
+bool FinishWrite(int handle);
+
+// Moves a file to a new name in one step, replacing a file of that name; true on success.
+bool Rename(const std::string& from, const std::string& to);
 
 // Reads up to count bytes, looping over partial reads; returns the bytes read.
 std::uint64_t ReadAll(int handle, void* buffer, std::uint64_t count);
@@ -58,6 +64,68 @@ MkdirResult MakeDirectory(const std::string& path);
 
 // Removes a file; true on success.
 bool RemoveFile(const std::string& path);
+
+// Every result file is written under this name beside its final one and renamed into place
+// after its last byte, so that a full disk or a killed run never leaves a file under the final
+// name that looks complete and is not. The name is fixed, so a later run reuses a leftover one.
+std::string PartPath(const std::string& path);
+
+// One result file being written: opened under PartPath(path), truncating a leftover of an
+// interrupted run; an older file under path stays untouched until Commit. Without a successful
+// Commit the partial file is removed.
+class OutputFile {
+public:
+    // privateLog: the temporary file is opened as OpenPrivateLog opens a log, for a folder that
+    // others may write to.
+    explicit OutputFile(std::string path, bool privateLog = false);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // False when the file could not be opened (errno tells why), or when path names a directory.
+    bool IsOpen() const { return handle != -1; }
+    // Appends count bytes; false (and the file is abandoned) when not all were written.
+    bool Write(const void* bytes, std::uint64_t count);
+    // Appends count bytes of the file open as source from offset on (see CopyRange); false (and
+    // the file is abandoned) when not all were copied.
+    bool CopyFrom(int source, std::uint64_t offset, std::uint64_t count);
+    // Flushes, closes and renames the file into place; false (and nothing under path changed)
+    // when any step fails.
+    bool Commit();
+
+private:
+    void Abandon();
+
+    std::string path;
+    int handle = -1;
+};
+
+// Moves a file that a library wrote under PartPath(path) into place, flushed first; removes it
+// when that fails. For writers that only take a path (the MAT files).
+bool CommitPart(const std::string& path);
+
+// The kinds of calls that can fail on request in test builds.
+enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };
+
+#ifdef OMBRIX_FAULT_INJECTION
+// Test builds only: the nth call (from 1) of kind, counted from now among the calls on a file whose
+// path ends with suffix, fails with errno error. Without a call to ArmFault, the environment
+// variable OMBRIX_FAULT ("kind:n:ERROR" or "kind:n:ERROR:SUFFIX", kind one of open, read, write,
+// close, rename, remove, mkdir, ERROR one of ENOSPC, EIO, EACCES, a number, or KILL to kill the
+// process with SIGKILL at that call) arms it once, at the first call, so that tests can drive the
+// real programs. OMBRIX_FAULT_TRACE set to 1 lists every call on standard error.
+void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix = "");
+void DisarmFaults();
+// False, with errno set, when this call of kind on the file what is the one that must fail.
+bool Proceed(Call kind, const std::string& what = "");
+// The same for a call on an open handle; NoteHandle gives each handle its path ("" once closed).
+bool ProceedOn(Call kind, int handle);
+void NoteHandle(int handle, const std::string& path);
+#else
+inline bool Proceed(Call, const std::string& = "") { return true; }
+inline bool ProceedOn(Call, int) { return true; }
+inline void NoteHandle(int, const std::string&) {}
+#endif
 
 // Memory for a large block of samples: where the system offers them, big
 // blocks ask for huge pages, so that filling hundreds of megabytes from a data

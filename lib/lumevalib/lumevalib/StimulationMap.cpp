@@ -50,12 +50,11 @@ bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
         text.append(std::to_string(entry.count));
         text.append(kLineEnd);
     }
-    const int handle = Platform::OpenWrite(path);
-    if (handle == -1) return ReportError("Opening log file : ", path, kLocation, 27);
-    const bool written = Platform::WriteAll(handle, text.data(), text.size()) == text.size();
-    Platform::Close(handle);
+    Platform::OutputFile file(path);
+    if (!file.IsOpen()) return ReportError("Opening log file : ", path, kLocation, 27);
     // A log cut short (a full disk) would drop codes without anyone noticing.
-    if (!written) return ReportError("Writing log file : ", path, kLocation, 31);
+    if (!file.Write(text.data(), text.size()) || !file.Commit())
+        return ReportError("Writing log file : ", path, kLocation, 31);
     return true;
 }
 

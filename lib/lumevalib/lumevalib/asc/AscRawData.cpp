@@ -105,13 +105,14 @@ AscRawData::AscRawData()
     // warnings print, so the user finds it whatever links lead there.
     const std::string directory = Platform::RealPath(Platform::TempDirectory());
     myLogFileName = directory + Platform::kSeparator + kLogName;
-    myLog = Platform::OpenPrivateLog(myLogFileName);
+    // The log is written under its temporary name and takes its own once the parse is done, so
+    // that the log under that name is always a whole one.
+    myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
 }
 
 AscRawData::~AscRawData()
 {
-    FlushLog();
-    Platform::Close(myLog);
+    CloseLog();
     ClearEvents();
 }
 
@@ -133,8 +134,15 @@ void AscRawData::ClearEvents()
 
 void AscRawData::FlushLog()
 {
-    if (myLog != -1 && !myLogBuffer.empty()) Platform::WriteAll(myLog, myLogBuffer.data(), myLogBuffer.size());
+    if (myLog && myLog->IsOpen() && !myLogBuffer.empty()) myLog->Write(myLogBuffer.data(), myLogBuffer.size());
     myLogBuffer.clear();
+}
+
+void AscRawData::CloseLog()
+{
+    FlushLog();
+    if (myLog && myLog->IsOpen()) myLog->Commit();
+    myLog.reset();
 }
 
 void AscRawData::LogNote(std::string_view message, std::uint32_t index)
@@ -154,9 +162,7 @@ void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint3
     myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
     myLogBuffer.append(message);
     myLogBuffer.append(where + "\n");
-    FlushLog();
-    Platform::Close(myLog);
-    myLog = -1;
+    CloseLog();
     std::string text(message);
     text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -312,7 +318,8 @@ bool AscRawData::Process(const RunSettings& settings)
     ReleaseLines();
     if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
     if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
-    FlushLog();
+    // The warning names a log that is in place and whole.
+    CloseLog();
     if (myUsefulInfo) ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
     WriteDump(settings);
     return true;

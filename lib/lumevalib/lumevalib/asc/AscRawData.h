@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lumevalib/BrainampEEG.h"
+#include "lumevalib/Platform.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/mat/Event.h"
 
@@ -165,6 +166,9 @@ public:
 
     // Writes the notes held back so far to the log file.
     void FlushLog();
+    // Writes the last notes and puts the log in place under its name; the notes of a later
+    // parse by this object are not logged.
+    void CloseLog();
 
 private:
     void ReleaseLines();
@@ -177,7 +181,7 @@ private:
 
     std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
     std::string myMergedText;   // the joined text of the current TEXT display's message
-    int myLog = -1;
+    std::unique_ptr<Platform::OutputFile> myLog;
     std::string myLogBuffer;
     int myLastPercent = 0;
     bool myPeriodNoted = false;

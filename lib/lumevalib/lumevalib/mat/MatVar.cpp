@@ -175,11 +175,18 @@ void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
 
 MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
 {
-    mat_t* file = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
+    // The file is made under its temporary name and takes its own only when complete, so that a
+    // full disk or a killed run never leaves a MAT file that loads with data missing.
+    const std::string part = Platform::PartPath(path);
+    mat_t* file = Platform::IsDirectory(path) || !Platform::Proceed(Platform::Call::Open, part)
+                      ? nullptr
+                      : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
     if (file == nullptr) return MatWriteResult::NotCreated;
-    const bool written = Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
-    const bool closed = Mat_Close(file) == 0;
-    if (written && closed && IsCompleteMatFile(path)) return MatWriteResult::Done;
-    Lumeva::File::Remove(path);
+    const bool written =
+        Platform::Proceed(Platform::Call::Write, part) && Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
+    const bool proceed = Platform::Proceed(Platform::Call::Close, part);
+    const bool closed = Mat_Close(file) == 0 && proceed;
+    if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(path)) return MatWriteResult::Done;
+    Lumeva::File::Remove(part);
     return MatWriteResult::NotWritten;
 }
