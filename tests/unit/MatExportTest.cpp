@@ -173,12 +173,19 @@ TEST(MatVar, EventTypeFieldsAreInCodeOrderAndNeverNameless)
     map.Add(2003, "EventStim2003");
     map.Add(5, "trigger005");
     map.Add(300, "");
+    // Two codes named alike, as a trigger and its stimulation often are: each keeps a field.
+    map.Add(1, "Fixation");
+    map.Add(2005, "Fixation");
+    map.Add(7, "Fixation_2005");
     MatVarList list;
     AddEventTypeFields(map, list);
     MatVarPtr types = MakeStruct("EventTypes", list);
     ASSERT_NE(types, nullptr);
-    EXPECT_EQ(FieldNames(types.get()), (std::vector<std::string>{"trigger005", "code300", "EventStim2003"}));
+    EXPECT_EQ(FieldNames(types.get()), (std::vector<std::string>{"Fixation", "trigger005", "Fixation_2005", "code300",
+                                                                 "EventStim2003", "Fixation_2005_2005"}));
     EXPECT_EQ(Values<std::uint16_t>(Field(types.get(), "code300"))[0], 300);
+    EXPECT_EQ(Values<std::uint16_t>(Field(types.get(), "Fixation_2005"))[0], 7);
+    EXPECT_EQ(Values<std::uint16_t>(Field(types.get(), "Fixation_2005_2005"))[0], 2005);
 }
 
 TEST(EventKindNames, NamesTheTwentyFiveKindsAndNothingElse)

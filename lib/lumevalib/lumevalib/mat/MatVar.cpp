@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "lumevalib/File.h"
 #include "lumevalib/Platform.h"
@@ -170,7 +172,15 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
 
 void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
 {
-    for (const auto& [code, entry] : map) AddUInt16Scalar(list, StimulationMap::NameForFile(code, entry.name), code);
+    // A log may give two codes one name (a trigger and the stimulation it stands for). A struct
+    // with one field name twice keeps only one of them in MATLAB and Octave, so a later code
+    // whose name is taken is named with its code appended ("Fixation_2005").
+    std::set<std::string> taken;
+    for (const auto& [code, entry] : map) {
+        std::string name = StimulationMap::NameForFile(code, entry.name);
+        while (!taken.insert(name).second) name += "_" + std::to_string(code);
+        AddUInt16Scalar(list, name, code);
+    }
 }
 
 MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)

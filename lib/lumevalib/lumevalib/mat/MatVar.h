@@ -83,7 +83,8 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
 
 // One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name and
 // valued by the code. A code without a name gets the name the stimulation log gives it, "code"
-// and the code: a field without a name makes a file that MAT readers refuse.
+// and the code: a field without a name makes a file that MAT readers refuse. A name already taken
+// by a lower code gets "_" and the code appended, so that no field name comes twice.
 void AddEventTypeFields(const StimulationMap& map, MatVarList& list);
 
 enum class MatWriteResult { Done, NotCreated, NotWritten };
