@@ -169,6 +169,14 @@ void FreeLarge(void* block)
     std::free(block);
 }
 
+const char* MapFile(const std::string&, std::uint64_t& size)
+{
+    size = 0;
+    return nullptr;
+}
+
+void UnmapFile(const char*, std::uint64_t) {}
+
 void Pause()
 {
     std::fflush(stdout);
@@ -332,6 +340,42 @@ void* AllocateLarge(std::uint64_t bytes)
 void FreeLarge(void* block)
 {
     std::free(block);
+}
+
+const char* MapFile(const std::string& path, std::uint64_t& size)
+{
+    size = 0;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle == -1) return nullptr;
+    struct stat before;
+    if (::fstat(handle, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
+        static_cast<std::uint64_t>(before.st_size) > SIZE_MAX) {
+        ::close(handle);
+        return nullptr;
+    }
+    const auto length = static_cast<std::size_t>(before.st_size);
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    // The whole file is read at once: its pages are mapped in one go rather than fault by fault.
+    flags |= MAP_POPULATE;
+#endif
+    void* block = ::mmap(nullptr, length, PROT_READ, flags, handle, 0);
+    // A file cut short while it was being mapped would leave part of the mapping without bytes.
+    struct stat after;
+    const bool unchanged = ::fstat(handle, &after) == 0 && after.st_size == before.st_size;
+    ::close(handle);
+    if (block == MAP_FAILED) return nullptr;
+    if (!unchanged) {
+        ::munmap(block, length);
+        return nullptr;
+    }
+    size = static_cast<std::uint64_t>(length);
+    return static_cast<const char*>(block);
+}
+
+void UnmapFile(const char* bytes, std::uint64_t size)
+{
+    if (bytes) ::munmap(const_cast<char*>(bytes), static_cast<std::size_t>(size));
 }
 
 void Pause()

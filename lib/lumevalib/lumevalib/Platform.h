@@ -66,6 +66,18 @@ void* AllocateLarge(std::uint64_t bytes);
 // Frees a block of AllocateLarge.
 void FreeLarge(void* block);
 
+// The bytes of a whole file mapped read-only, so that a large text file is
+// read where the system cache holds it: no copy and no fresh memory to clear.
+// Null, and the caller reads the file instead, when the file is empty, is not
+// a regular file, cannot be mapped, or changed size while it was mapped.
+// The mapping stays valid only while the file keeps its size: a file cut
+// short by another process during the read can still stop the program when
+// the lost part is touched. Memory-mapped reading is offered only where the
+// system supports it.
+const char* MapFile(const std::string& path, std::uint64_t& size);
+// Releases a mapping of MapFile; null is ignored.
+void UnmapFile(const char* bytes, std::uint64_t size);
+
 // The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
 // Enter only when standard input is a terminal, so scripts never hang.
 void Pause();

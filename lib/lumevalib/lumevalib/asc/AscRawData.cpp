@@ -110,6 +110,7 @@ AscRawData::AscRawData()
 
 AscRawData::~AscRawData()
 {
+    ReleaseLines();
     FlushLog();
     Platform::Close(myLog);
     ClearEvents();
@@ -218,7 +219,7 @@ std::string_view AscRawData::Line(std::uint32_t i)
 
 bool AscRawData::IndexLines()
 {
-    myWalker = TextScan::LineWalker(std::string_view(myBytes.data(), myBytes.size()));
+    myWalker = TextScan::LineWalker(myBytes);
     return TryAllocate([&] {
         myLineOffsets.clear();
         myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
@@ -228,14 +229,20 @@ bool AscRawData::IndexLines()
 bool AscRawData::LoadLines(std::string bytes)
 {
     if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
-    myBytes.assign(bytes.begin(), bytes.end());
+    ReleaseLines();
+    myReadBytes.assign(bytes.begin(), bytes.end());
+    myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     return IndexLines();
 }
 
 void AscRawData::ReleaseLines()
 {
     myWalker = TextScan::LineWalker(std::string_view());
-    decltype(myBytes)().swap(myBytes);
+    myBytes = std::string_view();
+    Platform::UnmapFile(myMapped, myMappedSize);
+    myMapped = nullptr;
+    myMappedSize = 0;
+    decltype(myReadBytes)().swap(myReadBytes);
 }
 
 bool AscRawData::SizeGrid()
@@ -285,10 +292,18 @@ bool AscRawData::Process(const RunSettings& settings)
         return ReportError("File don't extist", myFileName, kAscLocation, 186);
     myMissingValue = -2000.0;
 
-    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myBytes);
-    if (loaded != Lumeva::LoadResult::Done) {
-        Lumeva::ReportReadVector(loaded, myFileName);
-        return ReportError("File reading", myFileName, kAscLocation, 194);
+    // The file is mapped where the system allows it, else read whole.
+    ReleaseLines();
+    myMapped = Platform::MapFile(myFileName, myMappedSize);
+    if (myMapped) {
+        myBytes = std::string_view(myMapped, static_cast<std::size_t>(myMappedSize));
+    } else {
+        const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
+        if (loaded != Lumeva::LoadResult::Done) {
+            Lumeva::ReportReadVector(loaded, myFileName);
+            return ReportError("File reading", myFileName, kAscLocation, 194);
+        }
+        myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     }
     if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
     if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)

@@ -175,7 +175,10 @@ private:
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
 
-    std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
+    std::string_view myBytes;  // the file's bytes: mapped, or read into myReadBytes
+    std::vector<char, UninitializedAllocator<char>> myReadBytes;
+    const char* myMapped = nullptr;  // the mapping behind myBytes, when the file could be mapped
+    std::uint64_t myMappedSize = 0;
     std::string myMergedText;   // the joined text of the current TEXT display's message
     int myLog = -1;
     std::string myLogBuffer;
