@@ -186,3 +186,35 @@ private:
     bool myPeriodNoted = false;
     std::uint32_t myFilledSamples = 0;
 };
+
+// Called for every line and every sample of the body pass: defined here to be inlined there.
+inline bool AscRawData::HasLine(std::uint32_t i)
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    std::string_view line;
+    while (myLineOffsets.size() <= i) {
+        if (!myWalker.Next(line)) return false;
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
+    }
+    return true;
+}
+
+inline std::string_view AscRawData::Line(std::uint32_t i)
+{
+    // A line ends where the next begins, less the line feeds before it: only
+    // line feeds lie between two lines, since empty lines are not in the list.
+    const std::size_t begin = myLineOffsets[i];
+    std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
+    while (end > begin && myBytes[end - 1] == '\n') --end;
+    return std::string_view(myBytes.data() + begin, end - begin);
+}
+
+inline void AscRawData::FillSamples(std::uint32_t end)
+{
+    // Gaze values missing until a sample line gives them; no blink.
+    for (; myFilledSamples < end; ++myFilledSamples) {
+        double* values = &Value(kEyeLx, myFilledSamples);
+        for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
+        values[kBlinkSlot] = 0.0;
+    }
+}
