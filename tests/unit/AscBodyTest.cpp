@@ -253,11 +253,15 @@ TEST(AscBodyTest, CorruptedFilesStopTheProgram)
 TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)
 {
     asctext::LogDir log;
+    // Plain decimals, then words that only start like one and take the general reader.
     const char* values[] = {"0.1",    "-0.3",  "1023.9", "512.25",  "7",     "-0",       "99999999999999.9",
-                            "0.000001", "12345678901234567", "1.2.3", "--5", "-", "3.",  ".5"};
+                            "0.000001", "12345678901234567", "1.2.3", "--5", "-", "3.",  ".5",
+                            "-.5",    "12-3",  "1.5-",   "-.",      "0-"};
     std::string body;
     unsigned t = 1000;
-    for (const char* v : values) body += std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
+    // Blanks or tabs between the words, and line ends with or without a carriage return.
+    for (const char* v : values)
+        body += t % 2 ? std::to_string(t++) + "  " + v + "   1.0 1.0\r\n" : std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
     auto data = Parse(Header(1000, "LEFT") + body + End(t));
     for (std::size_t i = 0; i < std::size(values); ++i) {
         const double x = data->Value(AscRawData::kEyeLx, static_cast<std::uint32_t>(i));

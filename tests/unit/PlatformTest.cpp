@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +9,9 @@
 #include "TestSupport.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Platform.h"
+
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -83,6 +88,50 @@ TEST(FaultInjection, FailsTheNthCallOfOneKindOnly)
     EXPECT_FALSE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
     EXPECT_TRUE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
     Platform::DisarmFaults();
+}
+#endif
+
+// A mapped file shows its bytes; whatever cannot be mapped gives null, for the caller to read it instead.
+TEST(Platform, MappedFilesShowTheirBytes)
+{
+    testsupport::TempDir dir;
+    const std::string text = "1000\t1.0\t2.0\n" + std::string(10000, 'x') + "\nend";
+    testsupport::WriteFile(dir / "a.asc", text);
+    testsupport::WriteFile(dir / "empty.asc", "");
+    std::uint64_t size = 7;
+    const char* bytes = Platform::MapFile(dir / "a.asc", size);
+#ifdef _WIN32
+    EXPECT_EQ(bytes, nullptr);
+#else
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string_view(bytes, static_cast<std::size_t>(size)), text);
+#endif
+    Platform::UnmapFile(bytes, size);
+    for (const std::string& path : {dir / "empty.asc", dir.path(), dir / "missing.asc"}) {
+        EXPECT_EQ(Platform::MapFile(path, size), nullptr) << path;
+        EXPECT_EQ(size, 0u) << path;
+    }
+}
+
+#ifndef _WIN32
+// A mapped file cut short while it is read ends the program with a message naming it, not a crash.
+TEST(PlatformDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDir dir;
+    const std::string path = dir / "cut.asc";
+    testsupport::WriteFile(path, std::string(3 * 65536, 'x'));
+    EXPECT_EXIT(
+        {
+            std::uint64_t size = 0;
+            const char* bytes = Platform::MapFile(path, size);
+            if (!bytes) std::_Exit(3);
+            std::filesystem::resize_file(path, 0);
+            volatile char touched = bytes[size - 1];
+            (void)touched;
+            std::_Exit(4);
+        },
+        testing::ExitedWithCode(255), "cut short or unreadable while it was read -> .*cut\\.asc");
 }
 #endif
 

@@ -116,12 +116,15 @@ enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };
 // real programs. OMBRIX_FAULT_TRACE set to 1 lists every call on standard error.
 void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix = "");
 void DisarmFaults();
+// True while a failure is armed (readers then take the plain read, where it is injected).
+bool FaultsArmed();
 // False, with errno set, when this call of kind on the file what is the one that must fail.
 bool Proceed(Call kind, const std::string& what = "");
 // The same for a call on an open handle; NoteHandle gives each handle its path ("" once closed).
 bool ProceedOn(Call kind, int handle);
 void NoteHandle(int handle, const std::string& path);
 #else
+inline bool FaultsArmed() { return false; }
 inline bool Proceed(Call, const std::string& = "") { return true; }
 inline bool ProceedOn(Call, int) { return true; }
 inline void NoteHandle(int, const std::string&) {}
@@ -133,6 +136,19 @@ inline void NoteHandle(int, const std::string&) {}
 void* AllocateLarge(std::uint64_t bytes);
 // Frees a block of AllocateLarge.
 void FreeLarge(void* block);
+
+// The bytes of a whole file mapped read-only, so that a large text file is
+// read where the system cache holds it: no copy and no fresh memory to clear.
+// Null, and the caller reads the file instead, when the file is empty, is not
+// a regular file, cannot be mapped, or changed size while it was mapped.
+// While it is mapped, a file cut short by another process, or a disk that
+// fails, ends the program when the lost part is touched: with a message
+// naming the file on the standard error and exit code -1, never a crash. One
+// file is mapped at a time. Memory-mapped reading is offered only where the
+// system supports it.
+const char* MapFile(const std::string& path, std::uint64_t& size);
+// Releases a mapping of MapFile; null is ignored.
+void UnmapFile(const char* bytes, std::uint64_t size);
 
 // The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
 // Enter only when standard input is a terminal, so scripts never hang.

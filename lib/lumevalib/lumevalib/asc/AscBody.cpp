@@ -35,6 +35,12 @@ bool IsSeparator(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The value of a decimal digit; 10 or more for any other character.
+unsigned Digit(char c)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - static_cast<unsigned>('0');
+}
+
 // The first words of a sample line, split and read as numbers in one pass:
 // nine lines in ten are sample lines, and each of their values would
 // otherwise be scanned three times (split, checked, converted).
@@ -51,6 +57,60 @@ struct SampleWords {
     std::uint32_t timeValue = 0; // its value, kept in 32 bits
 
     void Scan(std::string_view line)
+    {
+        if (!ScanDecimals(line)) ScanAny(line);
+    }
+
+    // The words of a sample line as the tracker writes them, each a run of
+    // digits with an optional leading '-' and an optional point: tight digit
+    // loops with no test of other characters. False, with the words half
+    // read, at any other character; ScanAny then reads the line again and
+    // gives the same words the same values.
+    bool ScanDecimals(std::string_view line)
+    {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        count = 0;
+        more = false;
+        time = false;
+        while (true) {
+            while (p < end && IsSeparator(*p)) ++p;
+            if (p == end) return true;
+            if (count == kMax) {
+                more = true;
+                return true;
+            }
+            const char* const begin = p;
+            const bool negative = *p == '-';
+            p += negative;
+            std::uint64_t value = 0;
+            const char* digitsBegin = p;
+            for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) value = value * 10 + digit;
+            int digits = static_cast<int>(p - digitsBegin);
+            int fraction = 0;
+            const bool point = p < end && *p == '.';
+            if (point) {
+                digitsBegin = ++p;
+                for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) value = value * 10 + digit;
+                fraction = static_cast<int>(p - digitsBegin);
+                digits += fraction;
+            }
+            if (p < end && !IsSeparator(*p)) return false;
+            const std::size_t k = count++;
+            word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
+            numberText[k] = true;
+            plain[k] = digits > 0 && digits <= 15;
+            mantissa[k] = value;
+            decimals[k] = fraction;
+            if (k == 0 && !negative && !point) {
+                time = true;
+                timeValue = static_cast<std::uint32_t>(value);
+            }
+        }
+    }
+
+    // Any line: words of any characters, each marked as number text or not.
+    void ScanAny(std::string_view line)
     {
         const char* p = line.data();
         const char* const end = p + line.size();
@@ -70,7 +130,7 @@ struct SampleWords {
             bool point = false, number = true, simple = true;
             for (; p < end; ++p) {
                 // Digits first: they are most of the characters.
-                const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+                const unsigned digit = Digit(*p);
                 if (digit < 10) {
                     mantissa = mantissa * 10 + digit;
                     ++digits;
@@ -179,6 +239,7 @@ bool AscRawData::ParseBody()
     words.reserve(32);
     const double width = myHeader.screenWidth;
     const double height = myHeader.screenHeight;
+    const std::uint32_t period = myHeader.samplePeriod;
 
     // Notes for lines the handlers cannot use: too short, or timed off the grid.
     auto shortLine = [&](std::uint32_t index) {
@@ -282,7 +343,9 @@ bool AscRawData::ParseBody()
         if (sw.count + sw.more < 3) continue;
         const std::string_view w0 = sw.word[0];
         if (sw.time) {
-            const std::uint32_t m = (sw.timeValue - myStartTime) / myHeader.samplePeriod;
+            // Most files sample every millisecond: no division per line for them.
+            const std::uint32_t offset = sw.timeValue - myStartTime;
+            const std::uint32_t m = period == 1 ? offset : offset / period;
             if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
             continue;
         }

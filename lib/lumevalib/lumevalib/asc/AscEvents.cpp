@@ -186,10 +186,12 @@ bool AscRawData::OrganizeData()
     if (myData.size() != std::size_t{myNbSamples} * kSlots)
         return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
     // In place, sample after sample: a value moves only towards the start, never
-    // over one still to be read, since the kept slots keep their order.
+    // over one still to be read, since the kept slots keep their order. With
+    // every slot kept (both eyes and their pupils) the values are already in place.
     double* data = myData.data();
-    for (std::size_t i = 0, to = 0; i < myNbSamples; ++i)
-        for (std::uint32_t j = 0; j < myNbChannels; ++j) data[to++] = data[i * kSlots + kept[j]];
+    if (myNbChannels < kSlots)
+        for (std::size_t i = 0, to = 0; i < myNbSamples; ++i)
+            for (std::uint32_t j = 0; j < myNbChannels; ++j) data[to++] = data[i * kSlots + kept[j]];
     myData.resize(std::size_t{myNbSamples} * myNbChannels);
     return true;
 }

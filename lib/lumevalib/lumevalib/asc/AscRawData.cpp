@@ -112,6 +112,7 @@ AscRawData::AscRawData()
 
 AscRawData::~AscRawData()
 {
+    ReleaseLines();
     CloseLog();
     ClearEvents();
 }
@@ -201,30 +202,9 @@ std::uint32_t AscRawData::TimeToSample(std::string_view word) const
     return (value - myStartTime) / myHeader.samplePeriod;
 }
 
-bool AscRawData::HasLine(std::uint32_t i)
-{
-    // Empty lines take no place in the line list; every other line is known by its offset.
-    std::string_view line;
-    while (myLineOffsets.size() <= i) {
-        if (!myWalker.Next(line)) return false;
-        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
-    }
-    return true;
-}
-
-std::string_view AscRawData::Line(std::uint32_t i)
-{
-    // A line ends where the next begins, less the line feeds before it: only
-    // line feeds lie between two lines, since empty lines are not in the list.
-    const std::size_t begin = myLineOffsets[i];
-    std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
-    while (end > begin && myBytes[end - 1] == '\n') --end;
-    return std::string_view(myBytes.data() + begin, end - begin);
-}
-
 bool AscRawData::IndexLines()
 {
-    myWalker = TextScan::LineWalker(std::string_view(myBytes.data(), myBytes.size()));
+    myWalker = TextScan::LineWalker(myBytes);
     return TryAllocate([&] {
         myLineOffsets.clear();
         myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
@@ -234,14 +214,20 @@ bool AscRawData::IndexLines()
 bool AscRawData::LoadLines(std::string bytes)
 {
     if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
-    myBytes.assign(bytes.begin(), bytes.end());
+    ReleaseLines();
+    myReadBytes.assign(bytes.begin(), bytes.end());
+    myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     return IndexLines();
 }
 
 void AscRawData::ReleaseLines()
 {
     myWalker = TextScan::LineWalker(std::string_view());
-    decltype(myBytes)().swap(myBytes);
+    myBytes = std::string_view();
+    Platform::UnmapFile(myMapped, myMappedSize);
+    myMapped = nullptr;
+    myMappedSize = 0;
+    decltype(myReadBytes)().swap(myReadBytes);
 }
 
 bool AscRawData::SizeGrid()
@@ -271,16 +257,6 @@ bool AscRawData::SizeGrid()
     return true;
 }
 
-void AscRawData::FillSamples(std::uint32_t end)
-{
-    // Gaze values missing until a sample line gives them; no blink.
-    for (; myFilledSamples < end; ++myFilledSamples) {
-        double* values = &Value(kEyeLx, myFilledSamples);
-        for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
-        values[kBlinkSlot] = 0.0;
-    }
-}
-
 bool AscRawData::Process(const RunSettings& settings)
 {
     myPupil = settings.pupilSize;
@@ -291,10 +267,18 @@ bool AscRawData::Process(const RunSettings& settings)
         return ReportError("File don't extist", myFileName, kAscLocation, 186);
     myMissingValue = -2000.0;
 
-    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myBytes);
-    if (loaded != Lumeva::LoadResult::Done) {
-        Lumeva::ReportReadVector(loaded, myFileName);
-        return ReportError("File reading", myFileName, kAscLocation, 194);
+    // The file is mapped where the system allows it, else read whole.
+    ReleaseLines();
+    myMapped = Platform::MapFile(myFileName, myMappedSize);
+    if (myMapped) {
+        myBytes = std::string_view(myMapped, static_cast<std::size_t>(myMappedSize));
+    } else {
+        const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
+        if (loaded != Lumeva::LoadResult::Done) {
+            Lumeva::ReportReadVector(loaded, myFileName);
+            return ReportError("File reading", myFileName, kAscLocation, 194);
+        }
+        myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     }
     if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
     if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)

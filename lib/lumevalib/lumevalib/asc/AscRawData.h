@@ -179,7 +179,10 @@ private:
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
 
-    std::vector<char, UninitializedAllocator<char>> myBytes;  // the file as read
+    std::string_view myBytes;  // the file's bytes: mapped, or read into myReadBytes
+    std::vector<char, UninitializedAllocator<char>> myReadBytes;
+    const char* myMapped = nullptr;  // the mapping behind myBytes, when the file could be mapped
+    std::uint64_t myMappedSize = 0;
     std::string myMergedText;   // the joined text of the current TEXT display's message
     std::unique_ptr<Platform::OutputFile> myLog;
     std::string myLogBuffer;
@@ -187,3 +190,35 @@ private:
     bool myPeriodNoted = false;
     std::uint32_t myFilledSamples = 0;
 };
+
+// Called for every line and every sample of the body pass: defined here to be inlined there.
+inline bool AscRawData::HasLine(std::uint32_t i)
+{
+    // Empty lines take no place in the line list; every other line is known by its offset.
+    std::string_view line;
+    while (myLineOffsets.size() <= i) {
+        if (!myWalker.Next(line)) return false;
+        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
+    }
+    return true;
+}
+
+inline std::string_view AscRawData::Line(std::uint32_t i)
+{
+    // A line ends where the next begins, less the line feeds before it: only
+    // line feeds lie between two lines, since empty lines are not in the list.
+    const std::size_t begin = myLineOffsets[i];
+    std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
+    while (end > begin && myBytes[end - 1] == '\n') --end;
+    return std::string_view(myBytes.data() + begin, end - begin);
+}
+
+inline void AscRawData::FillSamples(std::uint32_t end)
+{
+    // Gaze values missing until a sample line gives them; no blink.
+    for (; myFilledSamples < end; ++myFilledSamples) {
+        double* values = &Value(kEyeLx, myFilledSamples);
+        for (unsigned slot = kEyeLx; slot < kBlinkSlot; ++slot) values[slot] = myMissingValue;
+        values[kBlinkSlot] = 0.0;
+    }
+}
