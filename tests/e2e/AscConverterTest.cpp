@@ -24,26 +24,16 @@ using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-std::string Python()
-{
-    return testsupport::Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
-
 // The MAT file as scipy reads it, one line per variable.
 std::string Dump(const std::string& matFile)
 {
-    const RunResult r = RunProgram(Python(), {OMBRIX_MAT_DUMP, matFile});
-    EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
-    return r.out;
+    return testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
 }
 
 // The dump's line for path, or "" when absent.
 std::string Entry(const std::string& dump, const std::string& path)
 {
-    std::istringstream lines(dump);
-    for (std::string line; std::getline(lines, line);)
-        if (line.compare(0, path.size() + 1, path + " ") == 0) return line;
-    return "";
+    return testsupport::MatEntry(dump, path);
 }
 
 // fenwold with its log kept in the test's folder.

@@ -21,29 +21,16 @@ using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// Debian's interpreter, where the set-up installs scipy.
-std::string Python()
+// The MAT file as scipy reads it, one line per variable.
+std::string Dump(const std::string& matFile)
 {
-    return Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    return testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
 }
 
-// The MAT file as scipy reads it: one line per variable.
-std::vector<std::string> Dump(const std::string& matFile)
+// The dump's line for path, or "" when absent.
+std::string Entry(const std::string& dump, const std::string& path)
 {
-    const RunResult r = RunProgram(Python(), {OMBRIX_MAT_DUMP, matFile});
-    EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
-    std::vector<std::string> lines;
-    std::istringstream text(r.out);
-    for (std::string line; std::getline(text, line);) lines.push_back(line);
-    return lines;
-}
-
-// The dump's line for path (its path, class, dimensions and content), or "" when absent.
-std::string Entry(const std::vector<std::string>& dump, const std::string& path)
-{
-    for (const std::string& line : dump)
-        if (line.compare(0, path.size() + 1, path + " ") == 0) return line;
-    return "";
+    return testsupport::MatEntry(dump, path);
 }
 
 // A recording rec.vhdr/.vmrk/.eeg of points × channels zero samples with the given markers.
@@ -151,8 +138,7 @@ TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
         EXPECT_TRUE(Exists(rec + ".raw"));
 
         const auto dump = Dump(rec + ".eeg.mat");
-        ASSERT_FALSE(dump.empty());
-        EXPECT_EQ(dump[0], "top EegAcq struct");
+        EXPECT_EQ(dump.rfind("top EegAcq struct\n", 0), 0u);
         EXPECT_EQ(Entry(dump, "EegAcq.Data.Params"),
                   "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
                   "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains");

@@ -38,14 +38,12 @@ TEST(RealRecordings, FenwoldConvertsOrRefusesEachOne)
             for (const auto& entry : fs::directory_iterator(dir.path()))
                 if (entry.path().extension() == ".mat") matFile = entry.path().string();
             ASSERT_FALSE(matFile.empty()) << r.out;
-            const auto dump = testsupport::RunProgram(testsupport::Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
-                                                      {OMBRIX_MAT_DUMP, matFile});
-            EXPECT_EQ(dump.code, 0) << dump.err;
-            EXPECT_EQ(dump.out.rfind("top EegAcq struct\n", 0), 0u) << dump.out;
+            const std::string dump = testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
+            EXPECT_EQ(dump.rfind("top EegAcq struct\n", 0), 0u) << dump;
             // Every marker is in "AllEvents"; without markers "Events" holds only "EventTypes".
-            EXPECT_TRUE(dump.out.find("EegAcq.Events.AllEvents ") != std::string::npos ||
-                        dump.out.find("EegAcq.Events struct 1x1 EventTypes\n") != std::string::npos)
-                << dump.out;
+            EXPECT_TRUE(dump.find("EegAcq.Events.AllEvents ") != std::string::npos ||
+                        dump.find("EegAcq.Events struct 1x1 EventTypes\n") != std::string::npos)
+                << dump;
         } else {
             refused += "\n  " + name + ": " + (r.code == 255 ? "usage" : r.err);
             EXPECT_TRUE(mustConvert.count(name) == 0) << r.out << r.err;

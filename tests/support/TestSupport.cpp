@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -173,6 +175,22 @@ std::string RepeatedStudyList(const std::string& study, const std::vector<std::s
         list += environment + "\n\n";
     }
     return list;
+}
+
+std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile)
+{
+    // Debian's interpreter holds python3-scipy; another python3 earlier on the PATH may not.
+    const RunResult r = RunProgram(Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {matDump, matFile});
+    EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
+    return r.out;
+}
+
+std::string MatEntry(const std::string& dump, const std::string& path)
+{
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, path.size() + 1, path + " ") == 0) return line;
+    return "";
 }
 
 }  // namespace testsupport

@@ -67,4 +67,10 @@ int StartProgram(const std::string& binary, const std::vector<std::string>& argu
 // the generator's.
 std::string RepeatedStudyList(const std::string& study, const std::vector<std::string>& outputFolders);
 
+// The MAT file as scipy reads it (matDump is tests/support/matdump.py): one line per variable,
+// its path, class, dimensions and content. A failed read is a test failure.
+std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile);
+// The line of such a dump for path, or "" when absent.
+std::string MatEntry(const std::string& dump, const std::string& path);
+
 }  // namespace testsupport
