@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dataFile.rfind(fuzz::Scratch() + "/", 0) != 0 || dataFile.find("..") != std::string::npos ||
         dataFile.find('\\') != std::string::npos)
         return 0;
+    // A date can ask for a gap of up to a day's points, which the raw copy then holds in full:
+    // gigabytes written to disk, correct but beyond what one fuzz input may take.
+    if (recording.myEEG && recording.myEEG->GetSize() > (std::uint64_t{1} << 24)) return 0;
     settings.eventTextFile = dataFile + ".event.txt";
     std::remove(settings.eventTextFile.c_str());  // names from these markers, not from an earlier input's log
     recording.SaveMatFile(settings);
