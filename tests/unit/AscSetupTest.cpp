@@ -117,7 +117,7 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
     }
 
     AscRawData data;
-    ASSERT_TRUE(data.LoadLines("** CONVERTED FROM /home/u/s02.edf using edfapi\n"
+    ASSERT_TRUE(data.LoadLines("** CONVERTED FROM /data/u/s02.edf using edfapi\n"
                                "MSG 10 RECORDED BY x\n"
                                "MSG 20 !CAL Calibration points:\n"
                                "MSG 30 !CAL Calibration points:\n"
