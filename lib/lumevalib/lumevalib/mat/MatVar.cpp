@@ -178,7 +178,7 @@ void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
     std::set<std::string> taken;
     for (const auto& [code, entry] : map) {
         std::string name = StimulationMap::NameForFile(code, entry.name);
-        while (!taken.insert(name).second) name += "_" + std::to_string(code);
+        while (!taken.insert(name).second) name.append(1, '_').append(std::to_string(code));
         AddUInt16Scalar(list, name, code);
     }
 }
