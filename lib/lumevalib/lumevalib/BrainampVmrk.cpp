@@ -153,7 +153,7 @@ void ReportNumbering(const std::vector<MarkerLine>& lines, const std::string& pa
             if (number - 1 > expected) missing += " to Mk" + std::to_string(number - 1);
             ReportWarning("BrainampVmrk::Process marker number missing :", missing, kLocation, 230);
         }
-        if (number >= expected) expected = number + 1;
+        if (number >= expected && number < std::numeric_limits<std::uint64_t>::max()) expected = number + 1;
     }
 }
 
