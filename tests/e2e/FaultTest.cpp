@@ -175,7 +175,7 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          "", "OOOOOO"},
         // The output copy: header, marker file, data file and log, in that order.
         {"mkdir:1:EACCES", false, 0,
-         Report("File.cpp", 259, "File::Mkdir::EEXIST", study + "/out") +
+         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") +
              "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + study + "/out\n" + end,
          "", "------"},
         {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
@@ -244,9 +244,9 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
     };
     // Every row ends the conversion with exit code -3 and no MAT file.
     const std::vector<ConverterRow> rows = {
-        {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EEXIST", *dir / "mat"),
+        {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EACCES", *dir / "mat"),
          "!!! Can not create output path -> " + target + "\n"},
-        {"mkdir:1:ENOSPC:/a/b", Report("File.cpp", 259, "File::Mkdir::EEXIST", target),
+        {"mkdir:1:ENOSPC:/a/b", Report("File.cpp", 259, "File::Mkdir::ENOSPC", target),
          "!!! Can not create output path -> " + target + "\n"},
         {"open:1:EIO:stim-s01_reject.eeg",
          settings + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) +

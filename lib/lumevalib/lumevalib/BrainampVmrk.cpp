@@ -216,7 +216,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
 {
     MemoryFile file;
     file.cursor = 0;
-    if (!file.Read(path)) file.content.clear();  // reported by the file services; no marker
+    if (!file.Read(path)) return false;  // reported by the file services
 
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.

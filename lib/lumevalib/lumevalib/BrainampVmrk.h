@@ -57,8 +57,8 @@ public:
     std::int32_t mergedCount = 0;       // stimulus pairs one sample apart merged into one place
 
     // Reads "Mk1=", "Mk2=", ... of the marker file at path until the first number missing; markers of
-    // types other than "New Segment" and "Stimulus" are kept only with keepOtherMarkers. An unreadable
-    // file gives no marker (the file services report it). Always true.
+    // types other than "New Segment" and "Stimulus" are kept only with keepOtherMarkers. False when
+    // the file cannot be read (the file services report it): no marker is added.
     bool Process(const std::string& path, bool keepOtherMarkers);
 
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's

@@ -54,7 +54,8 @@ bool File::Mkdir(const std::string& path)
 {
     if (Platform::Status(path)) return true;
     if (Platform::MakeDirectory(path) != Platform::MkdirResult::Failed) return true;
-    return ReportError("File::Mkdir::EEXIST", path, kLocation, 259);
+    // The report names the system's cause, so that a refused permission is not read as a name taken.
+    return ReportError("File::Mkdir::" + Platform::ErrorName(errno), path, kLocation, 259);
 }
 
 bool File::Remove(const std::string& path)
@@ -80,7 +81,13 @@ bool File::ReadNext(void* buffer, std::uint64_t count)
 LoadResult LoadSize(const std::string& path, std::uint64_t& size)
 {
     size = 0;
-    return Platform::Status(path, &size) ? LoadResult::Done : LoadResult::Missing;
+    if (!Platform::Status(path, &size)) return LoadResult::Missing;
+    // A folder, a FIFO or a device is no file to read: never sized, never opened.
+    if (!Platform::IsRegularFile(path)) {
+        size = 0;
+        return LoadResult::Unopened;
+    }
+    return LoadResult::Done;
 }
 
 LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count)
