@@ -111,7 +111,7 @@ TEST(InputSafety, InputsThatAreNoRegularFilesAreRefused)
         {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vmrk")},
         {"header a FIFO", "rec.vhdr", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vhdr")},
         {"eye tracker's file a FIFO", "eye.asc", true, "eye.asc", 254,
-         "(98) File creating file  " + (dir / "eye.asc")},
+         "(98) File creating file " + (dir / "eye.asc")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,13 +145,13 @@ TEST(InputSafety, FailuresAroundTheInputsAreReported)
     const std::string report = "\nERROR in : lib/lumevalib/lumevalib/";
     const Case cases[] = {
         {"marker file unreadable", "open:1:EACCES:rec.vmrk", {dir / "rec.eeg"}, 253,
-         report + "MemoryFile.cpp (18) MemoryFile::Read::File::ReadInString  \n" + report +
-             "Brainamp.cpp (74) Brainamp::Process::myVmrk.Process  \n"},
+         report + "MemoryFile.cpp (18) MemoryFile::Read::File::ReadInString \n" + report +
+             "Brainamp.cpp (74) Brainamp::Process::myVmrk.Process \n"},
         {"header unreadable while the data file is looked up", "read:2:EIO:rec.vhdr", {dir / "rec.vhdr"}, 255,
-         report + "BrainampVhdr.cpp (335) BrainampVhdr::ResolveDataFile header can not be read  " + (dir / "rec.vhdr") +
+         report + "BrainampVhdr.cpp (335) BrainampVhdr::ResolveDataFile header can not be read " + (dir / "rec.vhdr") +
              "\n"},
         {"output folder refused", "mkdir:1:EACCES", {dir / "rec.eeg", "-h", dir / "out"}, 253,
-         report + "File.cpp (259) File::Mkdir::EACCES  " + (dir / "out") + "\n"},
+         report + "File.cpp (259) File::Mkdir::EACCES " + (dir / "out") + "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
