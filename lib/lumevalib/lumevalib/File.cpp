@@ -17,7 +17,9 @@ File::~File()
 bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
 {
     std::uint64_t size = 0;
-    if (LoadSize(path, size) != LoadResult::Done) return ReportError("File::Read::File::Exists", path, kLocation, 195);
+    const LoadResult sized = LoadSize(path, size);
+    if (sized == LoadResult::Missing) return ReportError("File::Read::File::Exists", path, kLocation, 195);
+    if (sized != LoadResult::Done) return ReportError("File::Read::File::pf", path, kLocation, 201);
     // The buffer bounds the transfer: a file that grew past what the caller
     // sized for is a short read, never an overrun.
     const LoadResult result = LoadBytes(path, buffer, size < capacity ? size : capacity);
