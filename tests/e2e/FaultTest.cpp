@@ -316,11 +316,16 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
         std::string out, err;
         std::string states;  // dump, log of codes, MAT file, reader's log: N new, O older, E empty, - absent
     };
+    // The warning names the log all the same, saying that it could not be written.
+    std::string logLost = complete.out;
+    const std::string usefulIn = "Useful information in ";
+    ASSERT_NE(logLost.find(usefulIn), std::string::npos);
+    logLost.replace(logLost.find(usefulIn), usefulIn.size(), "Useful information could not be written to ");
     const std::vector<Row> rows = {
         // The reader's log that cannot be written leaves the older one as it was.
-        {"open:1:EACCES", 0, complete.out, "", "NNNO"},
-        {"write:1:ENOSPC:Log-AscRawData.txt.part", 0, complete.out, "", "NNNO"},
-        {"rename:1:EIO:Log-AscRawData.txt", 0, complete.out, "", "NNNO"},
+        {"open:1:EACCES", 0, logLost, "", "NNNO"},
+        {"write:1:ENOSPC:Log-AscRawData.txt.part", 0, logLost, "", "NNNO"},
+        {"rename:1:EIO:Log-AscRawData.txt", 0, logLost, "", "NNNO"},
         // A source that cannot be read: nothing parsed, nothing noted.
         {"read:1:EIO:s.asc", 254, settings + Report("asc/AscRawData.cpp", 194, "File reading", "./s.asc"),
          "!!! Can not parse the source ASC file !!!\n", "---E"},

@@ -80,7 +80,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
     const std::string first = Platform::PartPath(longPath), second = Platform::PartPath(longPath);
     EXPECT_NE(first, second);
     EXPECT_EQ(first.rfind(dir.path() + "/.", 0), 0u);
-    EXPECT_LT(first.size() - dir.path().size(), 64u);
+    EXPECT_LT(first.size() - dir.path().size(), 96u);
     ASSERT_TRUE(Lumeva::File::Write(0, path, nullptr));
     EXPECT_EQ(testsupport::ReadFile(path), "");
 }

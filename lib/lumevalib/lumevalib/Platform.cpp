@@ -621,7 +621,7 @@ namespace {
 
 // The final name's last bytes that a temporary name keeps, so that a leftover still tells
 // which result it was.
-constexpr std::size_t kPartTail = 32;
+constexpr std::size_t kPartTail = 64;
 
 // The folder part of path with its separator ("" for a bare name), and the name.
 std::pair<std::string, std::string> FolderAndName(const std::string& path)
