@@ -6,12 +6,14 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Console.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/RunFiles.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
 
@@ -75,6 +77,17 @@ void MoveMatFilesToOutputPath(RunSettings& settings)
     }
 }
 
+// Ends the run before anything is written when one of results would take the place of one of
+// inputs: the log is dropped and the fatal line names both.
+void RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
+                             const std::vector<std::string>& inputs)
+{
+    const InputClash clash = FindResultOverInput(results, inputs);
+    if (clash.result.empty()) return;
+    eyeTracker.DiscardLog();
+    FatalExit("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+}
+
 std::int32_t Int32Value(std::string_view text)
 {
     const std::int64_t value = DecimalValue(text);
@@ -133,6 +146,10 @@ int ConvertToMat(char** arguments, int count)
     Brainamp recording;
     if (IsAscFile(settings, source)) {
         if (outputGiven) MoveMatFilesToOutputPath(settings);
+        RefuseResultsOverInputs(
+            eyeTracker,
+            {settings.ascMatFile, settings.debugDump ? settings.ascSourceFile + ".dbg" : "", eyeTracker.myLogFileName},
+            {settings.ascSourceFile, settings.companionFile, settings.triggerNamesFile});
         Lumeva::File::Remove(settings.ascMatFile);
         settings.isAscSource = true;
         PrintConverterSettings(arguments, count, settings);
@@ -149,6 +166,9 @@ int ConvertToMat(char** arguments, int count)
         PrintConverterUsage(arguments, count, 1, settings.invalidFile);
     }
     if (outputGiven) MoveMatFilesToOutputPath(settings);
+    RefuseResultsOverInputs(eyeTracker, {ReplaceExtension(settings.sourceFile, "raw"), settings.matFile},
+                            {settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
+                             ReplaceExtension(settings.sourceFile, "vmrk"), settings.sourceFile + ".event.txt"});
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
     const std::int32_t dataType = recording.GetDataType(settings.sourceFile);

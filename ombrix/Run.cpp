@@ -12,6 +12,7 @@
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/RunFiles.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
 
@@ -80,6 +81,25 @@ std::string OutputPath(const RunSettings& settings, const std::string& outputDir
     return outputDirectory + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
 }
 
+// Ends the run before the environment writes anything when one of its results, the output copy
+// or what its conversion writes, would take the place of a file that the run reads.
+void RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
+{
+    const std::string synchro = GetValue(environment, "synchroFileFullPath");
+    const std::string raw = ReplaceExtension(outputPath, "raw"), mat = outputPath + ".mat";
+    InputClash clash = FindResultOverInput(
+        {outputPath, ReplaceExtension(outputPath, "vhdr"), ReplaceExtension(outputPath, "vmrk"),
+         outputPath + ".event.txt", raw, mat},
+        {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
+         ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
+         ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
+         GetValue(environment, "cleanFileFullPath")});
+    // The conversion reads the output copy itself.
+    if (clash.result.empty()) clash = FindResultOverInput({raw, mat}, {outputPath});
+    if (clash.result.empty()) return;
+    FatalExit("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+}
+
 }  // namespace
 
 int Run(char** arguments, int count)
@@ -122,6 +142,7 @@ int Run(char** arguments, int count)
             continue;
         }
         const std::string outputPath = OutputPath(settings, GetValue(environment, "outputFullPath"));
+        RefuseResultsOverInputs(settings, environment, outputPath);
         if (!recording.SaveEegLab(outputPath, settings)) {
             // Nothing after a failed save can be trusted to land: the whole run stops here.
             FatalExit("!!! Error saving data as  EegLab format -> " + outputPath, -3);
