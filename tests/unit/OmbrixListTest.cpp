@@ -10,6 +10,7 @@ namespace {
 using testsupport::CaptureStdout;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 
@@ -48,7 +49,7 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     const COmbrix& first = list[0];
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), "./second");  // a later line replaces; a bare name gets its folder
+    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a later line replaces; a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.hasReferenceTrigger);
     EXPECT_TRUE(first.stimulationDictionary.empty());
@@ -90,7 +91,7 @@ TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
     // A block cut short by the end of the file is kept, so its problems get reported.
     list = ReadList(dir, "a=1\nreferenceTrigger=1\n\neegRejectFileFullPath=x.vhdr\nb=2\n");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), "./x.vhdr");
+    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), Native("./x.vhdr"));
     EXPECT_FALSE(list[1].hasReferenceTrigger);
 
     // A closing line without a line end still belongs to its block; a lone
@@ -180,8 +181,8 @@ TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
     const bool valid = !list.empty() && Validate(list[0]);
     std::filesystem::current_path(saved);
     ASSERT_TRUE(valid);
-    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), "./rec.vhdr");
-    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), "./rec.vhdr");
+    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), Native("./rec.vhdr"));
+    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), Native("./rec.vhdr"));
     EXPECT_EQ(GetValue(list[0], "outputFullPath"), ".");  // not the recording's own name
 }
 
