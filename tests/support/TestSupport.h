@@ -15,12 +15,15 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    // path() + '/' + name
+    // path() + separator + name, every '/' the native separator
     std::string operator/(const std::string& name) const;
 
 private:
     std::string path_;
 };
+
+// The path with every '/' turned into the native separator, as the path helpers write it.
+std::string Native(std::string path);
 
 // Writes bytes to a file (creating or truncating it).
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -49,6 +52,7 @@ std::string RealRecordingsRoot();
 // without case, is one of extensions (".vhdr", ...), sorted; empty when the folder is absent.
 std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& extensions);
 
+// Running programs (Programs.cpp): POSIX processes, for the end-to-end tests only.
 struct RunResult {
     std::string out;
     std::string err;

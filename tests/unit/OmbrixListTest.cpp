@@ -10,6 +10,7 @@ namespace {
 using testsupport::CaptureStdout;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 
@@ -47,7 +48,7 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     const COmbrix& first = list[0];
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), "./second");  // a later line replaces; a bare name gets its folder
+    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a later line replaces; a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.hasReferenceTrigger);
     EXPECT_TRUE(first.stimulationDictionary.empty());
@@ -206,8 +207,8 @@ TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
     const bool valid = !list.empty() && Validate(list[0]);
     std::filesystem::current_path(saved);
     ASSERT_TRUE(valid);
-    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), "./rec.vhdr");
-    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), "./rec.vhdr");
+    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), Native("./rec.vhdr"));
+    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), Native("./rec.vhdr"));
     EXPECT_EQ(GetValue(list[0], "outputFullPath"), ".");  // not the recording's own name
 }
 
