@@ -108,6 +108,14 @@ bool IsDirectory(const std::string& path)
     return !path.empty() && _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR);
 }
 
+bool ModifiedTime(const std::string& path, std::int64_t& time)
+{
+    struct _stat64 st;
+    if (path.empty() || _stat64(path.c_str(), &st) != 0) return false;
+    time = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    return true;
+}
+
 int OpenRead(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
@@ -275,6 +283,14 @@ bool IsDirectory(const std::string& path)
 {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ModifiedTime(const std::string& path, std::int64_t& time)
+{
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    time = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
 }
 
 int OpenRead(const std::string& path)

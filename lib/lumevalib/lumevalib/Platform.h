@@ -20,6 +20,9 @@ bool Status(const std::string& path, std::uint64_t* size = nullptr);
 // True when the path exists and is a directory.
 bool IsDirectory(const std::string& path);
 
+// The time of the last change of a file's content, in nanoseconds; false when it has no status.
+bool ModifiedTime(const std::string& path, std::int64_t& time);
+
 // Opens a file read-only in binary mode; -1 on failure.
 int OpenRead(const std::string& path);
 
