@@ -349,13 +349,13 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
     EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
                                                     "ms, samples of one time stamp merge ( at position 1000 )\n");
     const std::string mat = Dump(dir / "k2.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.startTimestamp"),
-              "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.raw"),
-              "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.FixationSaccadesLeft.time"),
-              "EyetrackerAcq.Events.FixationSaccadesLeft.time uint32 2x1 2 3");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AcqPhases.time"), "EyetrackerAcq.Events.AcqPhases.time uint32 2x1 3 3");
+    for (const char* entry : {"EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
+                              "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0",
+                              "EyetrackerAcq.Events.FixationSaccadesLeft.time uint32 2x1 2 3",
+                              "EyetrackerAcq.Events.AcqPhases.time uint32 2x1 3 3"}) {
+        const std::string expected = entry;
+        EXPECT_EQ(Entry(mat, expected.substr(0, expected.find(' '))), expected);
+    }
 
     // Without its later sample the first pupil of 1001 stays missing.
     WriteFile(dir / "dot.asc", Header(1000, "LEFT") + "1000\t10.0\t20.0\t.\t...\n1001\t11.0\t21.0\t901.0\t...\n" + End(1001));
