@@ -258,11 +258,18 @@ bool GetSource(DumpReader& r, DumpSource& source)
 
 }  // namespace
 
+std::string AscRawData::DumpIdentity(const RunSettings& settings) const
+{
+    DumpWriter w;
+    PutSource(w, SourceOf(settings, myHeader));
+    return w.bytes;
+}
+
 bool AscRawData::WriteDump(const RunSettings& settings)
 {
     if (!settings.debugDump) return true;
     DumpWriter w;
-    PutSource(w, SourceOf(settings, myHeader));
+    w.bytes = DumpIdentity(settings);
     w.Put(myMissingValue);
     w.Put(myBlinkValue);
     w.Put(myCurrentLine);

@@ -118,6 +118,9 @@ public:
     static bool CompareStart(const Event* a, const Event* b);
     bool OrganizeData();
     bool WriteDump(const RunSettings& settings);
+    // The first bytes of a parse dump: what it is made from (the source's size and modification
+    // time, the options that shape it), from settings and the header pass.
+    std::string DumpIdentity(const RunSettings& settings) const;
     bool ReadDump(const RunSettings& settings);
 
     // Sample index of a time word; kNoSample when it is no time. A time beyond
