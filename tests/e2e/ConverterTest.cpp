@@ -214,6 +214,22 @@ TEST(Converter, AnExistingLogNamesTheCodesAndIsNotRewritten)
     EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), log);
 }
 
+TEST(Converter, EventTypeFieldsOfAnyLogNameAreNamesMatlabLoads)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(6, 12), Stimulus(2003, 21)});
+    const std::string log = "5         Go-Go                          1\n6         1000                           1\n"
+                            "2003      R\xe9ponse                        1\n";
+    WriteFile(rec + ".eeg.event.txt", log);
+    const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(Entry(Dump(rec + ".eeg.mat"), "EegAcq.Events.EventTypes"),
+              "EegAcq.Events.EventTypes struct 1x1 Go_Go,x1000,R_ponse");
+    EXPECT_EQ(testsupport::FieldNamesWithOctave(rec + ".eeg.mat", "EegAcq.Events.EventTypes"),
+              "Go_Go 1\nx1000 1\nR_ponse 1\n");
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), log);
+}
+
 TEST(Converter, OptionsShapeTheSettingsBlockAndTheMatFilePlace)
 {
     TempDir dir;

@@ -87,4 +87,13 @@ std::string ReadMatWithScipy(const std::string& matDump, const std::string& matF
     return r.out;
 }
 
+std::string FieldNamesWithOctave(const std::string& matFile, const std::string& path)
+{
+    const std::string script = "s = load('" + matFile + "'); f = fieldnames(s." + path +
+                               "); for k = 1:numel(f) printf('%s %d\\n', f{k}, isvarname(f{k})); end";
+    const RunResult r = RunProgram("/usr/bin/octave-cli", {"--norc", "--quiet", "--eval", script});
+    EXPECT_EQ(r.code, 0) << "Octave could not read " << matFile << "\n" << r.out << r.err;
+    return r.out;
+}
+
 }  // namespace testsupport

@@ -77,4 +77,9 @@ std::string ReadMatWithScipy(const std::string& matDump, const std::string& matF
 // The line of such a dump for path, or "" when absent.
 std::string MatEntry(const std::string& dump, const std::string& path);
 
+// The field names of the struct at path (as "top.Events.EventTypes") of a MAT file loaded
+// by Octave, one line each: the name, then 1 when MATLAB takes it as a name, else 0. A
+// failed load is a test failure.
+std::string FieldNamesWithOctave(const std::string& matFile, const std::string& path);
+
 }  // namespace testsupport

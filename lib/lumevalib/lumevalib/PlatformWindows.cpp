@@ -32,6 +32,14 @@ bool IsDirectory(const std::string& path)
     return !path.empty() && _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR);
 }
 
+bool ModifiedTime(const std::string& path, std::int64_t& time)
+{
+    struct _stat64 st;
+    if (path.empty() || _stat64(path.c_str(), &st) != 0) return false;
+    time = static_cast<std::int64_t>(st.st_mtime) * 1000000000;
+    return true;
+}
+
 bool IsRegularFile(const std::string& path)
 {
     struct _stat64 st;
