@@ -8,7 +8,7 @@
 #include "lumevalib/BrainampEEG.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/TextScan.h"
-#include "lumevalib/mat/Event.h"
+#include "lumevalib/asc/Event.h"
 
 #include <cstdint>
 #include <map>
@@ -87,7 +87,9 @@ public:
     AscRawData& operator=(const AscRawData&) = delete;
 
     bool Process(const RunSettings& settings);
-    bool SaveMatFile(RunSettings& settings);
+    // Writes the MAT file and its ".event.txt" log (their names into settings); the reader is left as it
+    // was, so a second call writes the same file.
+    bool SaveMatFile(RunSettings& settings) const;
 
     void ReadTriggerNames(const std::string& path);
     // Notes message in the log at the tracker time of sample index.
