@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "AscText.h"
+#include "Environment.h"
+#include "MatDump.h"
 #include "TestSupport.h"
 
 namespace {
@@ -21,36 +23,20 @@ namespace fs = std::filesystem;
 using asctext::End;
 using asctext::Header;
 using asctext::Samples;
+using testsupport::ExpectMatLines;
+using testsupport::MatDump;
+using testsupport::MatEntry;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-// The MAT file as scipy reads it, one line per variable.
-std::string Dump(const std::string& matFile)
-{
-    return testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
-}
-
-// The dump's line for path, or "" when absent.
-std::string Entry(const std::string& dump, const std::string& path)
-{
-    return testsupport::MatEntry(dump, path);
-}
-
 // fenwold with its log kept in the test's folder.
 RunResult Fenwold(const TempDir& dir, std::vector<std::string> arguments)
 {
-    const char* saved = std::getenv("TMPDIR");
-    const std::string before = saved ? saved : "";
-    setenv("TMPDIR", dir.path().c_str(), 1);
-    RunResult r = RunProgram(FENWOLD_BINARY, arguments, dir.path());
-    if (saved)
-        setenv("TMPDIR", before.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    return r;
+    testsupport::TempFolderSwap logs(dir.path());
+    return RunProgram(FENWOLD_BINARY, arguments, dir.path());
 }
 
 const std::string kTransitionBegin =
@@ -79,26 +65,24 @@ TEST(AscConverter, ConvertsASmallFileEndToEnd)
     EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt"), "");
     EXPECT_NE(r.out.find("\n!!! Fenwold END !!! \n"), std::string::npos) << r.out;
 
-    const std::string mat = Dump(dir / "s01.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.channelNames"),
-              "EyetrackerAcq.Data.Params.channelNames char 7x16 'eyeLx' 'eyeLy' 'eyeLp' 'eyeRx' 'eyeRy' 'eyeRp' 'blink'");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.samplingRate"), "EyetrackerAcq.Data.Params.samplingRate double 1x1 500");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.nbOfSamples"), "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 21");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.AscHeader.fileName"), "EyetrackerAcq.AscHeader.fileName char 1x7 's01.edf'");
+    const std::string mat = MatDump(dir / "s01.asc.mat");
+    ExpectMatLines(mat, {
+        "EyetrackerAcq.Data.Params.channelNames char 7x16 'eyeLx' 'eyeLy' 'eyeLp' 'eyeRx' 'eyeRy' 'eyeRp' 'blink'",
+        "EyetrackerAcq.Data.Params.samplingRate double 1x1 500",
+        "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 21",
+        "EyetrackerAcq.AscHeader.fileName char 1x7 's01.edf'",
+        // Triggers on a change to a non-zero value: 5, 5 again after 0, and 300; times 1-based.
+        "EyetrackerAcq.Events.Triggers.value uint16 1x3 5 5 300",
+        "EyetrackerAcq.Events.Triggers.time uint32 2x3 3 3 6 6 7 7",
+        "EyetrackerAcq.Events.EventTypes struct 1x1 Go,code300,flowFixationLeft,recordStep",
+        // The block and the triggers sort among the events by start; the fixation starts at sample 11.
+        "EyetrackerAcq.Events.AllEvents.value uint16 1x5 1024 5 5 300 1016",
+        "EyetrackerAcq.Events.FixationSaccadesLeft.startPos double 2x1 1.5 2.5",
+    });
     // Raw: channel rows, sample columns; sample 1 is x 101, y 201, pupil 900 for both eyes.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.raw").rfind("EyetrackerAcq.Data.raw double 7x21 100 200 900 100 200 900 0 "
-                                                         "101 201 900 101 201 900 0 ", 0),
+    EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Data.raw")
+                  .rfind("EyetrackerAcq.Data.raw double 7x21 100 200 900 100 200 900 0 101 201 900 101 201 900 0 ", 0),
               0u);
-    // Triggers on a change to a non-zero value: 5, 5 again after 0, and 300; times 1-based.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Triggers.value"), "EyetrackerAcq.Events.Triggers.value uint16 1x3 5 5 300");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Triggers.time"), "EyetrackerAcq.Events.Triggers.time uint32 2x3 3 3 6 6 7 7");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.EventTypes"),
-              "EyetrackerAcq.Events.EventTypes struct 1x1 Go,code300,flowFixationLeft,recordStep");
-    // The block and the triggers sort among the events by start; the fixation starts at sample 11.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AllEvents.value"),
-              "EyetrackerAcq.Events.AllEvents.value uint16 1x5 1024 5 5 300 1016");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.FixationSaccadesLeft.startPos"),
-              "EyetrackerAcq.Events.FixationSaccadesLeft.startPos double 2x1 1.5 2.5");
     EXPECT_EQ(ReadFile(dir / "s01.asc.event.txt"),
               "5         Go                             2\n"
               "300       code300                        1\n"
@@ -108,7 +92,7 @@ TEST(AscConverter, ConvertsASmallFileEndToEnd)
     // Without -p the pupils go; to another folder with -h.
     const RunResult plain = Fenwold(dir, {"s01.asc", "-h", dir / "out"});
     ASSERT_EQ(plain.code, 0) << plain.out << plain.err;
-    EXPECT_EQ(Entry(Dump(dir / "out/s01.asc.mat"), "EyetrackerAcq.Data.Params.channelNames"),
+    EXPECT_EQ(MatEntry(MatDump(dir / "out/s01.asc.mat"), "EyetrackerAcq.Data.Params.channelNames"),
               "EyetrackerAcq.Data.Params.channelNames char 5x16 'eyeLx' 'eyeLy' 'eyeRx' 'eyeRy' 'blink'");
 }
 
@@ -131,32 +115,27 @@ TEST(AscConverter, StimulationProgramEventsWithVideoFrames)
                   Samples(1061, 1070) + End(1070));
     const RunResult r = Fenwold(dir, {"s02.asc", "-v"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string mat = Dump(dir / "s02.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events"),
-              "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
-              "Transitions,AllEvents");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Displayables.value"),
-              "EyetrackerAcq.Events.Displayables.value uint16 1x4 1001 1002 1001 1004");
-    EXPECT_NE(Entry(mat, "EyetrackerAcq.Events.Displayables.name").find("'pic.bmp' 'Hello_big_world' 'a.bmp' 'clip.avi'"),
+    const std::string mat = MatDump(dir / "s02.asc.mat");
+    ExpectMatLines(mat, {
+        "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
+        "Transitions,AllEvents",
+        "EyetrackerAcq.Events.Displayables.value uint16 1x4 1001 1002 1001 1004",
+        "EyetrackerAcq.Events.Displayables.framePlayed uint16 1x4 1 1 1 4",
+        // Frames of 10 ms: steps 1, 1, 2 at 1025, 1035, 1055 put one skipped frame at 1045.
+        "EyetrackerAcq.Events.Frames.time uint32 2x4 26 26 36 36 46 46 56 56",
+        "EyetrackerAcq.Events.Transitions.value uint16 1x4 1008 1006 1006 1006",
+        "EyetrackerAcq.Events.Transitions.stopAttribute uint16 1x4 113 0 0 0",
+        "EyetrackerAcq.Events.Sequences.time uint32 2x1 4 62",
+    });
+    EXPECT_NE(MatEntry(mat, "EyetrackerAcq.Events.Displayables.name").find("'pic.bmp' 'Hello_big_world' 'a.bmp' 'clip.avi'"),
               std::string::npos);
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Displayables.framePlayed"),
-              "EyetrackerAcq.Events.Displayables.framePlayed uint16 1x4 1 1 1 4");
-    // Frames of 10 ms: steps 1, 1, 2 at 1025, 1035, 1055 put one skipped frame at 1045.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Frames.time"),
-              "EyetrackerAcq.Events.Frames.time uint32 2x4 26 26 36 36 46 46 56 56");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Transitions.value"),
-              "EyetrackerAcq.Events.Transitions.value uint16 1x4 1008 1006 1006 1006");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Transitions.stopAttribute"),
-              "EyetrackerAcq.Events.Transitions.stopAttribute uint16 1x4 113 0 0 0");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.Sequences.time"),
-              "EyetrackerAcq.Events.Sequences.time uint32 2x1 4 62");
 
     // Without -v the frames are neither written nor in "AllEvents".
     const RunResult plain = Fenwold(dir, {"s02.asc"});
     ASSERT_EQ(plain.code, 0);
-    const std::string without = Dump(dir / "s02.asc.mat");
-    EXPECT_EQ(Entry(without, "EyetrackerAcq.Events.Frames.value"), "");
-    EXPECT_EQ(Entry(without, "EyetrackerAcq.Events.AllEvents.value").find("1005"), std::string::npos);
+    const std::string without = MatDump(dir / "s02.asc.mat");
+    EXPECT_EQ(MatEntry(without, "EyetrackerAcq.Events.Frames.value"), "");
+    EXPECT_EQ(MatEntry(without, "EyetrackerAcq.Events.AllEvents.value").find("1005"), std::string::npos);
 }
 
 TEST(AscConverter, FalseBlinkRemovedAndInterpolated)
@@ -169,12 +148,13 @@ TEST(AscConverter, FalseBlinkRemovedAndInterpolated)
     const RunResult r = Fenwold(dir, {"s03.asc", "-f", "25"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("  False blinks detection     : YES unther 25 msec\n"), std::string::npos);
-    const std::string mat = Dump(dir / "s03.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.AscHeader.falseBlinkSamples"),
-              "EyetrackerAcq.AscHeader.falseBlinkSamples uint16 1x1 25");
-    // The long blink stays (it reaches the last sample), the short one goes: x from 50 at sample 9 to 130 at 30.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.BlinksLeft.time"), "EyetrackerAcq.Events.BlinksLeft.time uint32 2x1 61 100");
-    const std::string raw = Entry(mat, "EyetrackerAcq.Data.raw");
+    const std::string mat = MatDump(dir / "s03.asc.mat");
+    ExpectMatLines(mat, {
+        "EyetrackerAcq.AscHeader.falseBlinkSamples uint16 1x1 25",
+        // The long blink stays (it reaches the last sample), the short one goes: x from 50 at sample 9 to 130 at 30.
+        "EyetrackerAcq.Events.BlinksLeft.time uint32 2x1 61 100",
+    });
+    const std::string raw = MatEntry(mat, "EyetrackerAcq.Data.raw");
     std::istringstream values(raw.substr(std::string("EyetrackerAcq.Data.raw double 3x100 ").size()));
     std::vector<double> v;
     for (double x; values >> x;) v.push_back(x);
@@ -192,11 +172,11 @@ TEST(AscConverter, DebugDumpGivesTheSameFileTwice)
                                    "SBLINK R 1005\nEBLINK R 1005\t1006\t2\n" + End(1010));
     ASSERT_EQ(Fenwold(dir, {"s04.asc", "-G"}).code, 0);
     ASSERT_TRUE(testsupport::Exists(dir / "s04.asc.dbg"));
-    const std::string first = Dump(dir / "s04.asc.mat");
+    const std::string first = MatDump(dir / "s04.asc.mat");
     const RunResult again = Fenwold(dir, {"s04.asc", "-G"});
     ASSERT_EQ(again.code, 0) << again.out;
     EXPECT_EQ(again.out.find("100 %"), std::string::npos);  // the body was not parsed again
-    std::string second = Dump(dir / "s04.asc.mat");
+    std::string second = MatDump(dir / "s04.asc.mat");
     // Only the names and paths of displays and transitions are not kept by the dump.
     std::istringstream a(first), b(second);
     for (std::string x, y; std::getline(a, x) && std::getline(b, y);) {
@@ -264,7 +244,7 @@ TEST(AscConverter, RealFilesConvert)
         ++converted;
         // A block's END follows its START, wherever the grid starts.
         EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt").find("InRecord = false"), std::string::npos);
-        const std::string mat = Dump(dir / (name + ".mat"));
+        const std::string mat = MatDump(dir / (name + ".mat"));
         ASSERT_EQ(mat.rfind("top EyetrackerAcq struct\n", 0), 0u);
 
         // Counts of the tracker's end lines against the events written (times with decimals
@@ -286,7 +266,7 @@ TEST(AscConverter, RealFilesConvert)
             }
         }
         auto count = [&](const char* field, const char* code) {
-            std::istringstream values(Entry(mat, field));
+            std::istringstream values(MatEntry(mat, field));
             std::size_t n = 0;
             for (std::string v; values >> v;) n += v == code;
             return n;
@@ -300,7 +280,7 @@ TEST(AscConverter, RealFilesConvert)
         EXPECT_LE(written, blinks);
         EXPECT_GE(written + pointBlinks, blinks);
         // The channels its blocks imply.
-        const std::string channels = Entry(mat, "EyetrackerAcq.Data.Params.channelNames");
+        const std::string channels = MatEntry(mat, "EyetrackerAcq.Data.Params.channelNames");
         EXPECT_EQ(channels.find("'eyeLx'") != std::string::npos, left) << channels;
         EXPECT_EQ(channels.find("'eyeRx'") != std::string::npos, right) << channels;
     }
@@ -319,13 +299,15 @@ TEST(AscConverter, GridOfTheTimeRangeAndABlockAfterItsFirstEvents)
                                "MSG\t5000 END\n");
     const RunResult r = Fenwold(dir, {"s05.asc"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string mat = Dump(dir / "s05.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.startTimestamp"), "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.endTimestamp"), "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 5002");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.nbOfSamples"), "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 2001");
-    // The block and the fixation start on one sample: the block comes second.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AllEvents.value"), "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1016 1024");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.AllEvents.time"), "EyetrackerAcq.Events.AllEvents.time uint32 2x2 1 2 1 2");
+    const std::string mat = MatDump(dir / "s05.asc.mat");
+    ExpectMatLines(mat, {
+        "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
+        "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 5002",
+        "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 2001",
+        // The block and the fixation start on one sample: the block comes second.
+        "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1016 1024",
+        "EyetrackerAcq.Events.AllEvents.time uint32 2x2 1 2 1 2",
+    });
 }
 
 TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
@@ -348,19 +330,19 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
     // The one note: the rate's period of less than a millisecond.
     EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
                                                     "ms, samples of one time stamp merge ( at position 1000 )\n");
-    const std::string mat = Dump(dir / "k2.asc.mat");
+    const std::string mat = MatDump(dir / "k2.asc.mat");
     for (const char* entry : {"EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
                               "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0",
                               "EyetrackerAcq.Events.FixationSaccadesLeft.time uint32 2x1 2 3",
                               "EyetrackerAcq.Events.AcqPhases.time uint32 2x1 3 3"}) {
         const std::string expected = entry;
-        EXPECT_EQ(Entry(mat, expected.substr(0, expected.find(' '))), expected);
+        EXPECT_EQ(MatEntry(mat, expected.substr(0, expected.find(' '))), expected);
     }
 
     // Without its later sample the first pupil of 1001 stays missing.
     WriteFile(dir / "dot.asc", Header(1000, "LEFT") + "1000\t10.0\t20.0\t.\t...\n1001\t11.0\t21.0\t901.0\t...\n" + End(1001));
     ASSERT_EQ(Fenwold(dir, {"dot.asc", "-p"}).code, 0);
-    EXPECT_EQ(Entry(Dump(dir / "dot.asc.mat"), "EyetrackerAcq.Data.raw"),
+    EXPECT_EQ(MatEntry(MatDump(dir / "dot.asc.mat"), "EyetrackerAcq.Data.raw"),
               "EyetrackerAcq.Data.raw double 4x2 10 20 -2000 0 11 21 901 0");
 }
 
@@ -374,23 +356,23 @@ TEST(AscConverter, RealFileWithDecimalTimesHasItsGazeAndEvents)
     const RunResult r = Fenwold(dir, {"k2.asc"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt").find("outside the recording"), std::string::npos);
-    const std::string mat = Dump(dir / "k2.asc.mat");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.channelNames"),
+    const std::string mat = MatDump(dir / "k2.asc.mat");
+    EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Data.Params.channelNames"),
               "EyetrackerAcq.Data.Params.channelNames char 3x16 'eyeLx' 'eyeLy' 'blink'");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Data.Params.startTimestamp"),
+    EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Data.Params.startTimestamp"),
               "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 2117909");
     // Its first sample line, "2154556.5 138.1 132.8", and its last, "2339291.0 637.3 531.2".
-    std::istringstream raw(Entry(mat, "EyetrackerAcq.Data.raw"));
+    std::istringstream raw(MatEntry(mat, "EyetrackerAcq.Data.raw"));
     std::vector<std::string> values;
     for (std::string v; raw >> v;) values.push_back(v);
     const std::size_t first = 3 + (2154556 - 2117909) * 3, last = 3 + (2339291 - 2117909) * 3;
     ASSERT_GT(values.size(), last + 1);
     EXPECT_EQ(values[first] + " " + values[first + 1], "138.1 132.8");
     EXPECT_EQ(values[last] + " " + values[last + 1], "637.3 531.2");
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.FixationSaccadesLeft.value"),
+    EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.FixationSaccadesLeft.value"),
               "EyetrackerAcq.Events.FixationSaccadesLeft.value uint16 1x3 1016 1018 1016");
     // The block runs from its START to its last sample line.
-    EXPECT_EQ(Entry(mat, "EyetrackerAcq.Events.RecordSteps.time"),
+    EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.RecordSteps.time"),
               "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 36648 221383");
 }
 
@@ -551,7 +533,7 @@ TEST(AscConverter, ParseDumpOfAnotherSourceOrOtherOptionsIsMadeAgain)
         const RunResult r = Fenwold(dir, arguments);
         ASSERT_EQ(r.code, 0) << r.out;
         EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
-        EXPECT_EQ(Entry(Dump(dir / "g.asc.mat"), c.field), c.entry);
+        EXPECT_EQ(MatEntry(MatDump(dir / "g.asc.mat"), c.field), c.entry);
         // The dump is made again, and now fits.
         const RunResult again = Fenwold(dir, arguments);
         ASSERT_EQ(again.code, 0) << again.out;
@@ -572,7 +554,7 @@ TEST(AscConverter, EventTypeFieldsAreNamesMatlabLoads)
     const RunResult r = Fenwold(dir, {"n.asc", "-t", "n.txt"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string fields = "R_ponse,Go_Go,x1000," + std::string(63, 'a') + ",Go_Go_5,x_x,recordStep";
-    EXPECT_EQ(Entry(Dump(dir / "n.asc.mat"), "EyetrackerAcq.Events.EventTypes"),
+    EXPECT_EQ(MatEntry(MatDump(dir / "n.asc.mat"), "EyetrackerAcq.Events.EventTypes"),
               "EyetrackerAcq.Events.EventTypes struct 1x1 " + fields);
     std::string octave;
     for (std::size_t at = 0, next; at <= fields.size(); at = next + 1) {

@@ -2,22 +2,19 @@
 
 #include <filesystem>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 #include "lumevalib/OmbrixList.h"
 
 namespace {
 
 using testsupport::CaptureStdout;
+using testsupport::FileMissing;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
-
-std::string Missing(const std::string& path)
-{
-    return "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + path + "\n";
-}
 
 OmbrixList ReadList(const TempDir& dir, const std::string& text)
 {
@@ -193,7 +190,7 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
     EXPECT_EQ(empty.count("outputFullPath"), 0u);  // nothing is filled before the recording is found
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::ENOTDIR " + (dir / "plain/sub") + "\n" +
-                  Missing(dir / "plain/sub") + Missing(dir / "missing.vhdr") + Missing(""));
+                  FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") + FileMissing(""));
 }
 
 TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
