@@ -1,13 +1,14 @@
 #include "Run.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Console.h"
 #include "ConvertToMat.h"
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
@@ -19,10 +20,10 @@ namespace {
 
 constexpr const char* kProgramName = "Ombrix";
 
-[[noreturn]] void PrintUsage(char** arguments, int count, int reason, std::string_view message,
-                             std::string_view detail)
+// The usage screen; the run then ends with -1 after the pause.
+RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string_view message, std::string_view detail)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(words, kProgramName);
     if (reason == 0) {
         Line("Invalid argument list");
         Line();
@@ -43,13 +44,12 @@ constexpr const char* kProgramName = "Ombrix";
     Line("OmbrixFileName    - a valid text file name containing one ore multiple process environments");
     Line();
     Line();
-    Platform::Pause();
-    std::exit(-1);
+    return RunEnd{-1, "", true};
 }
 
-void PrintProcessing(char** arguments, int count, const RunSettings& settings)
+void PrintProcessing(const std::vector<std::string>& words, const RunSettings& settings)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(words, kProgramName);
     Line("Processing ");
     Line("  OmbrixFileName    : " + settings.listFile);
     Line();
@@ -62,7 +62,7 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
 {
     if (!recording.SetRecordingPath(settings, settings.sourceFile))
         return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
-    settings.synchroEventFile = ReplaceExtension(synchroFile, "eeg") + ".event.txt";
+    settings.synchroEventFile = RecordingEventLogPath(synchroFile);
     if (!Platform::Status(settings.synchroEventFile))
         return ReportTypesError("Invalid EVENT file", settings.synchroEventFile);
     if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
@@ -70,21 +70,12 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
     return true;
 }
 
-// The output copy's path: the output directory, the event-stimulation file's
-// name, '-', the recording's name, '.', the recording's extension.
-std::string OutputPath(const RunSettings& settings, const std::string& outputDirectory)
-{
-    std::string stimDirectory, stimName, stimExtension, sourceDirectory, sourceName, sourceExtension;
-    SplitPath(settings.companionFile, stimDirectory, stimName, stimExtension);
-    SplitPath(settings.sourceFile, sourceDirectory, sourceName, sourceExtension);
-    return outputDirectory + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
-}
-
 }  // namespace
 
-int Run(char** arguments, int count)
+RunEnd Run(char** arguments, int count)
 {
-    if (count <= 0) PrintUsage(arguments, 0, 0, "", "");
+    if (count <= 0) return PrintUsage({}, 0, "", "");
+    const std::vector<std::string> words = Words(arguments, count);
 
     RunSettings settings;
     for (int i = 0; i < count; ++i) {
@@ -96,17 +87,14 @@ int Run(char** arguments, int count)
         }
     }
     if (!Platform::Status(settings.listFile))
-        PrintUsage(arguments, count, 1, "Source file does not exist", settings.listFile);
+        return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
 
-    PrintProcessing(arguments, count, settings);
+    PrintProcessing(words, settings);
 
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
     OmbrixList list;
-    if (!OmbrixList::Read(settings.listFile, list)) {
-        Platform::Pause();
-        std::exit(-1);
-    }
+    if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
     for (COmbrix& environment : list) {
         // An environment whose files are missing is skipped; its reports are printed.
         if (!Validate(environment)) continue;
@@ -121,21 +109,23 @@ int Run(char** arguments, int count)
             ReportTypesError("Inserting EVENT_STIM in file", "");
             continue;
         }
-        const std::string outputPath = OutputPath(settings, GetValue(environment, "outputFullPath"));
+        const std::string outputPath =
+            OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
         if (!recording.SaveEegLab(outputPath, settings)) {
             // Nothing after a failed save can be trusted to land: the whole run stops here.
-            FatalExit("!!! Error saving data as  EegLab format -> " + outputPath, -3);
+            return Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3);
         }
-        // The researcher works on the MAT file: the output copy is converted at once. On failure the
-        // converter ends the run itself with its own message and exit code.
+        // The researcher works on the MAT file: the output copy is converted at once. A failed
+        // conversion ends the run with the converter's own message and exit code.
         // The samples read for the copy are not needed again: the converter reads the copy itself.
         recording.myEEG.reset();
-        std::string converterArgument = outputPath;
-        char* converterArguments[] = {converterArgument.data()};
-        ConvertToMat(converterArguments, 1);
+        ConverterOptions conversion;
+        conversion.source = outputPath;
+        conversion.banner = {outputPath};
+        const RunEnd converted = ConvertToMat(conversion);
+        if (converted.exitCode != 0) return converted;
     }
 
     Line("!!! Ombrix END !!! ");
-    if (settings.pauseAtEnd) Platform::Pause();
-    return 0;
+    return RunEnd{0, "", settings.pauseAtEnd};
 }

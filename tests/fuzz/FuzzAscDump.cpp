@@ -7,8 +7,6 @@
 
 namespace {
 
-struct Stopped {};
-
 const char kAsc[] =
     "** CONVERTED FROM D:\\s01.edf using edfapi\n"
     "MSG\t1000 SCREEN WIDTH 1024\nMSG\t1000 SCREEN HEIGHT 768\n"
@@ -26,12 +24,6 @@ const char kAsc[] =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    AscRawData::abortHook = [] { throw Stopped{}; };
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string asc = fuzz::Put("dump.asc", kAsc);
@@ -40,9 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.debugDump = true;
     if (!IsAscFile(settings, asc)) return 0;
     AscRawData reader;
-    try {
-        if (reader.Process(settings)) reader.SaveMatFile(settings);
-    } catch (const Stopped&) {
-    }
+    if (reader.Process(settings)) reader.SaveMatFile(settings);
     return 0;
 }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <iterator>
 
@@ -215,23 +213,25 @@ TEST(AscBodyTest, EndMessagesWithNothingToCompleteAreNoted)
 
 namespace {
 
-// The body pass with the standard output sent to the standard error stream,
-// where a death test reads what the program said before stopping.
-void ParseUntilStopped(const std::string& text)
+// The body pass over text; what it said on the console goes to said.
+bool ParseCapturing(const std::string& text, bool& aborted, std::string& said)
 {
     asctext::LogDir log;
-    dup2(STDERR_FILENO, STDOUT_FILENO);
     AscRawData data;
     data.myFileName = "s01.asc";
     data.LoadLines(text);
     data.ParseHeader(0);
     data.SizeGrid();
-    data.ParseBody();
+    testsupport::CaptureStdout capture;
+    const bool parsed = data.ParseBody();
+    said = capture.Finish();
+    aborted = data.Aborted();
+    return parsed;
 }
 
 }  // namespace
 
-TEST(AscBodyTest, CorruptedFilesStopTheProgram)
+TEST(AscBodyTest, CorruptedFilesStopTheParse)
 {
     const struct {
         std::string body;
@@ -244,10 +244,15 @@ TEST(AscBodyTest, CorruptedFilesStopTheProgram)
         {"MSG\t1000 BEGIN TRANSITION a b c\n" + End(1001),
          "Exactly 18 substrings should be available in s01.asc at position 1000"},
         {"MSG\t1000 BEGIN TRANSITION t n 1 1 x TEXT open text without close 1 0 0 0 1 1\n" + End(1001),
-         "can not merge substrings.s01.asc at position 1000"},
+         "can not merge substrings)s01.asc at position 1000"},
     };
-    for (const auto& c : cases)
-        EXPECT_EXIT(ParseUntilStopped(Header(1000) + c.body), testing::ExitedWithCode(255), c.message) << c.body;
+    for (const auto& c : cases) {
+        bool aborted = false;
+        std::string said;
+        EXPECT_FALSE(ParseCapturing(Header(1000) + c.body, aborted, said)) << c.body;
+        EXPECT_TRUE(aborted) << c.body;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
 }
 
 TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)

@@ -288,17 +288,17 @@ bool AscRawData::ParseBody()
         }
     };
 
-    // A sample line whose words are in sw.
+    // A sample line whose words are in sw; false when it stopped the parse.
     auto sampleLine = [&](std::uint32_t m) {
         const bool left = (st.recordingEyes & kSampleLeftEye) != 0;
         const bool right = (st.recordingEyes & kSampleRightEye) != 0;
         const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
         if (sw.count < needed) {
             shortLine(m < myNbSamples ? m : st.lastSample);
-            return;
+            return true;
         }
-        if (m < st.lastSample) AbortParse(353, "Corrupted ASC file ", m);
-        if (m >= myNbSamples) AbortParse(355, "Corrupted ASC file ", m);
+        if (m < st.lastSample) return AbortParse(353, "Corrupted ASC file ", m);
+        if (m >= myNbSamples) return AbortParse(355, "Corrupted ASC file ", m);
         st.lastSample = m;
         myCurrentSample = m;
         // The percentage changes once in a hundredth of the grid: computed only past the next step.
@@ -315,17 +315,18 @@ bool AscRawData::ParseBody()
         FillSamples(m + 1);
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(372, "Corrupted ASC file ", m);
-            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(375, "Corrupted ASC file ", m);
+            if (!sw.numberText[1] || !sw.numberText[2]) return AbortParse(372, "Corrupted ASC file ", m);
+            if (!sw.numberText[4] || !sw.numberText[5]) return AbortParse(375, "Corrupted ASC file ", m);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
             storeEye(m, 1, true);
             storeEye(m, 4, false);
         } else if (left || right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? 430 : 459, "Corrupted ASC file ", m);
+            if (!sw.numberText[1] || !sw.numberText[2]) return AbortParse(left ? 430 : 459, "Corrupted ASC file ", m);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             storeEye(m, 1, left);
         }
+        return true;
     };
 
     // SFIX, SSACC, SBLINK: the start of a tracker event of one eye.
@@ -346,7 +347,7 @@ bool AscRawData::ParseBody()
             // Most files sample every millisecond: no division per line for them.
             const std::uint32_t offset = sw.timeValue - myStartTime;
             const std::uint32_t m = period == 1 ? offset : offset / period;
-            if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
+            if (m != kNoSample && st.recordingEyes != 0 && !sampleLine(m)) return false;
             continue;
         }
         SplitAscWords(line, words);
@@ -368,12 +369,12 @@ bool AscRawData::ParseBody()
                 mySampleFlags[s] |= kSampleEventStart;
                 st.lastFrameNumber = 0;
                 if (n < 18)
-                    AbortParse(498,
+                    return AbortParse(498,
                                "Invalide TRANSITION syntax ( !!! verify the EDF2ASC version !!! )\n"
                                "Exactly 18 substrings should be available in ",
                                s);
                 if (n > 18 && !MergeTextWords(words))
-                    AbortParse(501, "Invalide TRANSITION syntax (can not merge substrings)", s);
+                    return AbortParse(501, "Invalide TRANSITION syntax (can not merge substrings)", s);
                 TokenCursor cursor(words.data(), words.size(), 4);
                 auto d = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
                 d->fseek = myCurrentLine;

@@ -1,5 +1,6 @@
 // Set-up of the ASC reader: recognising an ASC file, the reading pipeline,
 // the line list, the sample grid, the trigger names and the reader's log.
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/File.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kLogName = "Log-AscRawData.txt";
 // The log is written in pieces of this size: a file full of anomalies must
 // not cost one system call per note.
 constexpr std::size_t kLogChunk = 1u << 16;
@@ -56,18 +56,18 @@ bool IsAscFile(RunSettings& settings, const std::string& path)
             settings.invalidFile = settings.companionFile;
             return false;
         }
-    } else if (Platform::Status(path + ".ext")) {
-        settings.companionFile = path + ".ext";
+    } else if (Platform::Status(CompanionPath(path))) {
+        settings.companionFile = CompanionPath(path);
     }
     if (!settings.triggerNamesFile.empty()) {
         if (!Platform::Status(settings.triggerNamesFile)) {
             settings.invalidFile = settings.triggerNamesFile;
             return false;
         }
-    } else if (Platform::Status(path + ".trig.txt")) {
-        settings.triggerNamesFile = path + ".trig.txt";
+    } else if (Platform::Status(TriggerNamesPath(path))) {
+        settings.triggerNamesFile = TriggerNamesPath(path);
     }
-    settings.ascMatFile = (settings.companionFile.empty() ? path : settings.companionFile) + ".mat";
+    settings.ascMatFile = MatPath(settings.companionFile.empty() ? path : settings.companionFile);
     settings.ascSourceFile = path;
     return true;
 }
@@ -104,7 +104,7 @@ AscRawData::AscRawData()
     // The log goes to the temporary directory; its real path is what the
     // warnings print, so the user finds it whatever links lead there.
     const std::string directory = Platform::RealPath(Platform::TempDirectory());
-    myLogFileName = directory + Platform::kSeparator + kLogName;
+    myLogFileName = AscLogPath(directory);
     // The log is written under its temporary name and takes its own once the parse is done, so
     // that the log under that name is always a whole one.
     myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
@@ -156,7 +156,7 @@ void AscRawData::LogNote(std::string_view message, std::uint32_t index)
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
 
-void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t index)
+bool AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t index)
 {
     const std::string where = myFileName + " at position " + std::to_string(myStartTime + index);
     myLogBuffer.append(kAscLocation);
@@ -168,9 +168,8 @@ void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint3
     text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    if (abortHook) abortHook();
-    Platform::Pause();
-    std::exit(-1);
+    myAborted = true;
+    return false;
 }
 
 void AscRawData::ReadTriggerNames(const std::string& path)
@@ -263,6 +262,7 @@ bool AscRawData::Process(const RunSettings& settings)
     myVideoFrames = settings.videoFrames;
     myFileName = settings.ascSourceFile;
     myDebugDump = settings.debugDump;
+    myAborted = false;
     if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
         return ReportError("File don't extist", myFileName, kAscLocation, 186);
     myMissingValue = -2000.0;
@@ -300,6 +300,7 @@ bool AscRawData::Process(const RunSettings& settings)
     const bool parsed = ParseBody();
     // The lines are not read again: their offsets are all the MAT file keeps.
     ReleaseLines();
+    if (myAborted) return false;
     if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
     if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
     // The warning names a log that is in place and whole.

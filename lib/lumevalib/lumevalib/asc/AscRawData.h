@@ -5,7 +5,7 @@
 // parse dump (AscParseDump.cpp) and MAT file (AscMatFile.cpp).
 #pragma once
 
-#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/Memory.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/mat/Event.h"
@@ -72,10 +72,6 @@ public:
     // A grid spanning more would be held in memory sample by sample.
     static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
 
-    // When set, AbortParse calls it after its messages in place of the pause
-    // and the exit, so that a harness can go on with its next input. It must not return.
-    static inline void (*abortHook)() = nullptr;
-
     AscRawData();
     ~AscRawData();
     AscRawData(const AscRawData&) = delete;
@@ -86,7 +82,12 @@ public:
 
     void ReadTriggerNames(const std::string& path);
     void LogNote(std::string_view message, std::uint32_t index);
-    [[noreturn]] void AbortParse(int sourceLine, std::string_view message, std::uint32_t index);
+    // Stops the parse of a corrupted file: logs and prints message with the file and the position
+    // of sample index, closes the log and marks the parse aborted; always false, for the parse to
+    // return at once. The run then ends with -1 and no further message.
+    bool AbortParse(int sourceLine, std::string_view message, std::uint32_t index);
+    // True once AbortParse stopped a parse.
+    bool Aborted() const { return myAborted; }
 
     // Stage operations, public for the tests of each stage.
     bool ParseHeader(std::int32_t falseBlinkMsec);
@@ -188,6 +189,7 @@ private:
     std::string myLogBuffer;
     int myLastPercent = 0;
     bool myPeriodNoted = false;
+    bool myAborted = false;
     std::uint32_t myFilledSamples = 0;
 };
 
