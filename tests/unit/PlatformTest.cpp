@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Platform.h"
 
@@ -38,7 +39,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
 {
     testsupport::TempDir dir;
     const std::string path = dir / "s1.eeg";
-    const std::string part = Platform::PartPath(path);
+    const std::string part = TemporaryPath(path);
     EXPECT_NE(part, path);
     const std::string bytes(100000, 'n');
 #ifdef OMBRIX_FAULT_INJECTION

@@ -1,5 +1,7 @@
 #include "lumevalib/Platform.h"
 
+#include "lumevalib/DerivedNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -530,11 +532,6 @@ std::string CurrentDirectory()
 
 #endif
 
-std::string PartPath(const std::string& path)
-{
-    return path + ".part";
-}
-
 OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(finalPath))
 {
     // A directory under the final name could never be replaced by the result: refused at once,
@@ -543,7 +540,7 @@ OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(
         errno = EISDIR;
         return;
     }
-    handle = privateLog ? OpenPrivateLog(PartPath(path)) : OpenWrite(PartPath(path));
+    handle = privateLog ? OpenPrivateLog(TemporaryPath(path)) : OpenWrite(TemporaryPath(path));
 }
 
 OutputFile::~OutputFile()
@@ -556,7 +553,7 @@ void OutputFile::Abandon()
     KeepingErrno([this] {
         Close(handle);
         handle = -1;
-        RemoveFile(PartPath(path));
+        RemoveFile(TemporaryPath(path));
     });
 }
 
@@ -581,7 +578,7 @@ bool OutputFile::Commit()
     if (handle == -1) return false;
     const int written = handle;
     handle = -1;
-    const std::string part = PartPath(path);
+    const std::string part = TemporaryPath(path);
     if (FinishWrite(written) && Rename(part, path)) return true;
     KeepingErrno([&part] { RemoveFile(part); });
     return false;
@@ -599,7 +596,7 @@ bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
 
 bool CommitPart(const std::string& path)
 {
-    const std::string part = PartPath(path);
+    const std::string part = TemporaryPath(path);
     const int handle = OpenToFlush(part);
     if (handle != -1 && FinishWrite(handle) && Rename(part, path)) return true;
     KeepingErrno([&part] { RemoveFile(part); });

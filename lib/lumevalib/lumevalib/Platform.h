@@ -65,12 +65,7 @@ MkdirResult MakeDirectory(const std::string& path);
 // Removes a file; true on success.
 bool RemoveFile(const std::string& path);
 
-// Every result file is written under this name beside its final one and renamed into place
-// after its last byte, so that a full disk or a killed run never leaves a file under the final
-// name that looks complete and is not. The name is fixed, so a later run reuses a leftover one.
-std::string PartPath(const std::string& path);
-
-// One result file being written: opened under PartPath(path), truncating a leftover of an
+// One result file being written: opened under TemporaryPath(path) (DerivedNames.h), truncating a leftover of an
 // interrupted run; an older file under path stays untouched until Commit. Without a successful
 // Commit the partial file is removed.
 class OutputFile {
@@ -100,7 +95,7 @@ private:
     int handle = -1;
 };
 
-// Moves a file that a library wrote under PartPath(path) into place, flushed first; removes it
+// Moves a file that a library wrote under TemporaryPath(path) into place, flushed first; removes it
 // when that fails. For writers that only take a path (the MAT files).
 bool CommitPart(const std::string& path);
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 // The integer at the start of a word, kept in 16 bits.
 template <class T>
 T Number16(std::string_view word)

@@ -105,3 +105,21 @@ MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& struc
 MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName = "Displayables");
 MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName = "Sequences");
 MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName);
+
+// The event families of an "Events" struct, one table each. Both MAT writers fill them, and
+// AddEventFamilies writes them in one order under one set of names.
+struct EventFamilies {
+    EventTable acqPhases, recordSteps;
+    SequenceTable sequences;
+    DisplayableTable displayables;
+    EventTable frames;
+    TransitionTable transitions;
+    FixationSaccadeTable fixationsLeft, fixationsRight;
+    EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
+};
+
+// Appends to events the struct of every family that holds an event: "AcqPhases", "RecordSteps",
+// "Sequences", "Displayables", "Frames", "Transitions", "FixationSaccadesLeft",
+// "FixationSaccadesRight", "BlinksLeft", "BlinksRight", "EventStims", "Segments", "Triggers",
+// "AllEvents", in this order.
+void AddEventFamilies(const EventFamilies& families, MatVarList& events);
