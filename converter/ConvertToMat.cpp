@@ -10,7 +10,6 @@
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
 #include "lumevalib/mat/BrainampMat.h"

@@ -1,6 +1,5 @@
 #include "Run.h"
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
-#include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
