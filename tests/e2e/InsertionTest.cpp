@@ -354,7 +354,7 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
          [](Study& s) { s.stimulationsMissing = true; },
          [](const Study& s) { return "(273) Reading eventStimFileName file " + s.dir / "stim.txt" + " \n"; }},
         {"event-stimulation file with no entry",
-         [](Study& s) { s.stimulations = "5 Face 1235"; },  // the last entry needs its line end
+         [](Study& s) { s.stimulations = "5 Face Left 1235\n"; },  // its one line is skipped with a warning
          [](const Study& s) {
              return "(276) EventStimFileName file " + s.dir / "stim.txt" + " is empty (size = 0) \n";
          }},

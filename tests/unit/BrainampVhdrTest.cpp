@@ -186,13 +186,19 @@ TEST(BrainampVhdr, NoChannelIsReported)
 {
     TempDir dir;
     const std::string path = dir / "h.vhdr";
-    for (const char* count : {"", "NumberOfChannels=0\n", "NumberOfChannels=65536\n", "NumberOfChannels=none\n"}) {
+    const std::string none = "\nERROR in : " + kVhdr + " (70) BrainampEEG::Process nbChannels < 1 \n";
+    // A count past 16 bits is refused as such, never read as its low bits.
+    const std::string outOfRange =
+        "\nERROR in : " + kVhdr + " (69) BrainampVhdr::Process NumberOfChannels out of range " + path + "\n";
+    for (const auto& [count, report] : {std::pair<const char*, std::string>{"", none}, {"NumberOfChannels=0\n", none},
+                                        {"NumberOfChannels=65536\n", outOfRange}, {"NumberOfChannels=-2\n", outOfRange},
+                                        {"NumberOfChannels=none\n", none}}) {
         WriteFile(path, std::string("[Common Infos]\nDataType=TIMEDOMAIN\n") + count +
                             "SamplingInterval=1000\n[Channel Infos]\nCh1=A\n");
         BrainampVhdr header;
         CaptureStdout capture;
         EXPECT_FALSE(header.Process(path)) << count;
-        EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr + " (70) BrainampEEG::Process nbChannels < 1 \n");
+        EXPECT_EQ(capture.Finish(), report);
         EXPECT_EQ(header.dataType, 1);               // read before the check
         EXPECT_EQ(header.samplingInterval, 0.0);     // not read after it
         EXPECT_TRUE(header.channelNames.empty());

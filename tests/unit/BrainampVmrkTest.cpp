@@ -62,7 +62,7 @@ std::vector<View> Views(const BrainampVmrk& list)
     return views;
 }
 
-TEST(BrainampVmrk, ReadsMarkersUntilTheFirstMissingNumber)
+TEST(BrainampVmrk, ReadsEveryNumberedMarkerAndReportsTheGaps)
 {
     TempDir dir;
     WriteFile(dir / "s1.vmrk", kHead +
@@ -70,8 +70,12 @@ TEST(BrainampVmrk, ReadsMarkersUntilTheFirstMissingNumber)
                                    "Mk2=Stimulus,S  1,100,1,0\r\n"
                                    "Mk4=Stimulus,S  4,400,1,0\r\n");
     BrainampVmrk list;
+    CaptureStdout capture;
     ASSERT_TRUE(list.Process(dir / "s1.vmrk", false));
-    ASSERT_EQ(list.markers.size(), 2u);
+    EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
+                                "marker number missing : " + (dir / "s1.vmrk") + " Mk3\n");
+    ASSERT_EQ(list.markers.size(), 3u);
+    EXPECT_EQ(list.markers[2].code, 4);
     const CMarker& segment = list.markers[0];
     EXPECT_EQ(segment.text, "New Segment,,1,1,0,20240101093015250000");
     EXPECT_EQ(segment.date, "20240101093015250000");
@@ -83,6 +87,42 @@ TEST(BrainampVmrk, ReadsMarkersUntilTheFirstMissingNumber)
     EXPECT_EQ(stimulus.name, "");
     EXPECT_EQ(list.segments, std::vector<std::size_t>{0});
     EXPECT_EQ(list.mergedCount, 0);
+}
+
+TEST(BrainampVmrk, MarkersAreReadInTheOrderOfTheirNumbers)
+{
+    const struct {
+        std::string lines;
+        std::vector<std::uint16_t> codes;
+        std::string reports;  // "<file>" for the marker file
+    } cases[] = {
+        {"Mk1=Stimulus,S  1,10,1,0\r\nMk3=Stimulus,S  3,30,1,0\r\nMk2=Stimulus,S  2,20,1,0\r\n", {1, 2, 3}, ""},
+        {"Mk1=Stimulus,S  1,10,1,0\r\nMk2=Stimulus,S  2,20,1,0\r\nMk2=Stimulus,S  5,50,1,0\r\n"
+         "Mk2=Stimulus,S  6,60,1,0\r\n",
+         {1, 2, 5, 6}, "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (229) BrainampVmrk::Process "
+                       "marker number repeated : <file> Mk2\n"},
+        {"Mk2=Stimulus,S  2,20,1,0\r\nMk5=Stimulus,S  5,50,1,0\r\n", {2, 5},
+         "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process marker number "
+         "missing : <file> Mk1\n\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
+         "marker number missing : <file> Mk3 to Mk4\n"},
+        // Only the marker section counts; a definition without '=' after its number is reported.
+        {"Mk1=Stimulus,S  1,10,1,0\r\nMk2 Stimulus,S  2,20,1,0\r\n[Other]\r\nMk2=Stimulus,S  9,90,1,0\r\n", {1},
+         "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : <file> line 6\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir / "s1.vmrk", "[Common Infos]\r\nDataFile=s1.eeg\r\n\r\n[Marker Infos]\r\n" + c.lines);
+        BrainampVmrk list;
+        CaptureStdout capture;
+        ASSERT_TRUE(list.Process(dir / "s1.vmrk", false));
+        std::string reports = c.reports;
+        for (auto at = reports.find("<file>"); at != std::string::npos; at = reports.find("<file>"))
+            reports.replace(at, 6, dir / "s1.vmrk");
+        EXPECT_EQ(capture.Finish(), reports) << c.lines;
+        std::vector<std::uint16_t> codes;
+        for (const CMarker& m : list.markers) codes.push_back(m.code);
+        EXPECT_EQ(codes, c.codes) << c.lines;
+    }
 }
 
 TEST(BrainampVmrk, FieldsAreReadAsDocumented)

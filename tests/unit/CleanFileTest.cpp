@@ -17,9 +17,8 @@ TEST(CleanFile, ReadsTrialNumbersAsIndices)
         {"3\n7\r\n\t12\n", {2, 6, 11}},
         {"", {}},
         {" \n\t ", {}},
-        {"3 x 5", {2}},
+        {"\xEF\xBB\xBF" "4\n", {3}},    // a byte-order mark
         {"0 1", {4294967295u, 0}},        // a 0 names no trial
-        {"4 4294967296 6", {3}},          // beyond 32 bits ends the list
     };
     TempDir dir;
     COmbrix environment;
@@ -32,6 +31,26 @@ TEST(CleanFile, ReadsTrialNumbersAsIndices)
         EXPECT_EQ(rejected, indices) << text;
     }
     EXPECT_EQ(capture.Finish(), "");
+}
+
+TEST(CleanFile, ALineThatHoldsNoTrialNumbersIsSkippedWithAWarning)
+{
+    const std::pair<std::string, std::vector<std::uint32_t>> cases[] = {
+        {"2\n3 x 5\n7", {1, 6}},
+        {"2\n4 4294967296 6\n7\n", {1, 6}},  // beyond 32 bits
+    };
+    TempDir dir;
+    COmbrix environment;
+    environment["cleanFileFullPath"] = dir / "clean.txt";
+    for (const auto& [text, indices] : cases) {
+        WriteFile(dir / "clean.txt", text);
+        std::vector<std::uint32_t> rejected;
+        CaptureStdout capture;
+        ASSERT_TRUE(ReadCleanFile(environment, rejected)) << text;
+        EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, "
+                                    "skipped : " + (dir / "clean.txt") + " line 2\n");
+        EXPECT_EQ(rejected, indices) << text;
+    }
 }
 
 TEST(CleanFile, MissingFileRejectsNothingAndUnreadableFails)

@@ -34,7 +34,6 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
                                      "\n\n"
                                      "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
                                      "a line without equal sign\r\n"
-                                     "\r\n"
                                      "outputFullPath=first\n"
                                      "outputFullPath = second\n"
                                      "referenceTrigger = 20\n"
@@ -80,31 +79,58 @@ TEST(OmbrixList, ReferenceTriggerIsASixteenBitCode)
 TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
 {
     TempDir dir;
-    // The first line is stored before the end test: the next line joins the block.
-    OmbrixList list = ReadList(dir, "referenceTrigger=5\nkey=value\nother=x\nreferenceTrigger=6\n");
+    CaptureStdout capture;
+    // A block ends at its referenceTrigger, with or without an empty line after it.
+    OmbrixList list = ReadList(dir, "key=value\nreferenceTrigger=5\nother=x\nreferenceTrigger=6\n");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(GetValue(list[0], "key"), "value");
     EXPECT_EQ(list[0].referenceTrigger, 5);
     EXPECT_EQ(GetValue(list[1], "other"), "x");
+    EXPECT_EQ(GetValue(list[1], "key"), "");
 
-    // A block cut short by the end of the file is kept, so its problems get reported.
-    list = ReadList(dir, "a=1\nreferenceTrigger=1\n\neegRejectFileFullPath=x.vhdr\nb=2\n");
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[1], "eegRejectFileFullPath"), "./x.vhdr");
-    EXPECT_FALSE(list[1].hasReferenceTrigger);
-
-    // A closing line without a line end still belongs to its block; a lone
-    // last line without a line end opens none.
+    // A closing line without a line end still belongs to its block.
     list = ReadList(dir, "a=1\nreferenceTrigger=2");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].referenceTrigger, 2);
-    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x").size(), 1u);
-    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\neegRejectFileFullPath=x\n").size(), 2u);
-    // Trailing lines that store no key open no environment to be reported as missing.
+    // Trailing lines that store no key open no block.
     EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n \t\n").size(), 1u);
     EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\nend of the study\n\n").size(), 1u);
     EXPECT_EQ(ReadList(dir, "").size(), 0u);
     EXPECT_EQ(ReadList(dir, "\n\r\n\n").size(), 0u);
+    // A byte-order mark is no part of the first key.
+    list = ReadList(dir, "\xEF\xBB\xBF" "a=1\nreferenceTrigger=2\n");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(GetValue(list[0], "a"), "1");
+    EXPECT_EQ(capture.Finish(), "");
+}
+
+TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
+{
+    const struct {
+        std::string text;
+        std::vector<std::string> kept;  // value of key "a" of each environment read
+        std::vector<std::pair<int, int>> reports;  // (report line, list line)
+    } cases[] = {
+        {"referenceTrigger=5\na=1\nb=2\n\na=3\nreferenceTrigger=6\n", {"3"}, {{96, 1}, {90, 2}}},
+        {"a=1\nreferenceTrigger=2\n\na=3\nb=4\n", {"1"}, {{90, 4}}},
+        {"a=1\nreferenceTrigger=2\n\na=3", {"1"}, {{90, 4}}},  // the last line without a line end
+        {"a=1\n\nreferenceTrigger=2\na=3\nreferenceTrigger=4\n", {"3"}, {{90, 1}, {96, 3}}},
+        {"note\na=1\nb=2\nreferenceTrigger=2\n", {"1"}, {}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        CaptureStdout capture;
+        const OmbrixList list = ReadList(dir, c.text);
+        std::string expected;
+        for (const auto& [reportLine, line] : c.reports)
+            expected += "\nERROR in : " + kList + " (" + std::to_string(reportLine) + ") OmbrixList::Read " +
+                        (reportLine == 90 ? "block without referenceTrigger" : "referenceTrigger first in block") +
+                        " : " + (dir / "list.txt") + " line " + std::to_string(line) + "\n";
+        EXPECT_EQ(capture.Finish(), expected) << c.text;
+        std::vector<std::string> kept;
+        for (const COmbrix& environment : list) kept.push_back(GetValue(environment, "a"));
+        EXPECT_EQ(kept, c.kept) << c.text;
+    }
 }
 
 TEST(OmbrixList, OverlongLineEndsTheReadingWithAReport)

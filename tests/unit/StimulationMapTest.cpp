@@ -13,9 +13,9 @@ using testsupport::WriteFile;
 
 const std::string kStimulationMap = "lib/lumevalib/lumevalib/StimulationMap.cpp";
 
-std::vector<std::tuple<std::uint16_t, std::string, std::uint16_t>> Entries(const StimulationMap& map)
+std::vector<std::tuple<std::uint16_t, std::string, std::uint32_t>> Entries(const StimulationMap& map)
 {
-    std::vector<std::tuple<std::uint16_t, std::string, std::uint16_t>> entries;
+    std::vector<std::tuple<std::uint16_t, std::string, std::uint32_t>> entries;
     for (const auto& [code, entry] : map) entries.emplace_back(code, entry.name, entry.count);
     return entries;
 }
@@ -27,8 +27,8 @@ TEST(StimulationMap, AddCountsAndKeepsTheFirstName)
     map.Add(20, "Fixation");
     map.Add(20, "Other");
     map[7].count = 65535;
-    map.Add(7, "Wraps");
-    EXPECT_EQ(Entries(map), (decltype(Entries(map)){{7, "", 0}, {20, "Fixation", 3}}));
+    map.Add(7, "Past16Bits");
+    EXPECT_EQ(Entries(map), (decltype(Entries(map)){{7, "", 65536}, {20, "Fixation", 3}}));
 }
 
 TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
@@ -61,25 +61,40 @@ TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
     EXPECT_EQ(ReadFile(path), "");
 }
 
-TEST(StimulationMap, ReadStopsAtTheFirstEntryThatDoesNotFit)
+TEST(StimulationMap, ReadSkipsEachLineThatIsNoEntryWithAWarning)
 {
-    const std::pair<std::string, std::vector<std::uint16_t>> cases[] = {
-        {"1 A 2\n3\tB\t4\r\n", {1, 3}},                 // single blanks, tabs and CR LF
-        {"1 A 2\n3 B 4", {1}},                           // the last count runs into the end of the file
-        {"1 A 2\n70000 B 4\n5 C 6\n", {1}},              // code beyond 16 bits
-        {"1 A 2\n3 B x\n5 C 6\n", {1}},                  // count not a number
-        {"1 A 70000\n", {}},                             // count beyond 16 bits
-        {"-1 Minus 2\n", {65535}},                       // stream extraction wraps a minus sign
-        {"", {}},
+    const struct {
+        std::string text;
+        std::vector<std::uint16_t> codes;
+        std::vector<int> skipped;  // lines reported
+    } cases[] = {
+        {"1 A 2\n3\tB\t4\r\n", {1, 3}, {}},                 // single blanks, tabs and CR LF
+        {"1 A 2\n3 B 4", {1, 3}, {}},                          // the last line without a line end
+        {"\xEF\xBB\xBF" "1 A 2\n", {1}, {}},                  // a byte-order mark
+        {"1 A 2\n\n  \n3 B 4\n", {1, 3}, {}},                 // blank lines
+        {"1 A 2\n70000 B 4\n5 C 6\n", {1, 5}, {2}},            // code beyond 16 bits
+        {"1 A 2\n3 B x\n5 C 6\n", {1, 5}, {2}},                // count not a number
+        {"1 Two Words 2\n5 C 6\n", {5}, {1}},                 // a name with a blank
+        {"1 A 2 3\n5 C\n7 D 8\n", {7}, {1, 2}},               // a field too many, one too few
+        {"1 A 70000\n", {1}, {}},                              // counts hold 32 bits
+        {"1 A 4294967296\n", {}, {1}},                         // but no more
+        {"-1 Minus 2\n", {65535}, {}},                         // stream extraction wraps a minus sign
+        {"", {}, {}},
     };
     TempDir dir;
-    for (const auto& [text, codes] : cases) {
-        WriteFile(dir / "log", text);
+    for (const auto& c : cases) {
+        WriteFile(dir / "log", c.text);
         StimulationMap map;
-        ASSERT_TRUE(StimulationMap::Read(dir / "log", map)) << text;
+        CaptureStdout capture;
+        ASSERT_TRUE(StimulationMap::Read(dir / "log", map)) << c.text;
+        std::string expected;
+        for (const int line : c.skipped)
+            expected += "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
+                        (dir / "log") + " line " + std::to_string(line) + "\n";
+        EXPECT_EQ(capture.Finish(), expected) << c.text;
         std::vector<std::uint16_t> read;
         for (const auto& entry : map) read.push_back(entry.first);
-        EXPECT_EQ(read, codes) << text;
+        EXPECT_EQ(read, c.codes) << c.text;
     }
 }
 
@@ -107,21 +122,29 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
               "7 FaceRight 5\n"
               "3 Again 100\n"
               "70000 TooBig 1\n"
-              "1 NeverRead 1\n");
+              "1 ReadOn 1\n");
     EventStimMap table;
+    CaptureStdout skipped;
     ASSERT_TRUE(table.Read(dir / "stim.txt"));
+    EXPECT_EQ(skipped.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
+                                    (dir / "stim.txt") + " line 6\n");
     std::vector<std::tuple<std::uint32_t, std::uint16_t, std::string>> entries;
     for (const auto& [key, name] : table) entries.emplace_back(key.first, key.second, name);
-    EXPECT_EQ(entries, (decltype(entries){
-                           {5, 7, "FaceRight"}, {100, 3, "Again"}, {100, 9, "Nine"}, {4000000000u, 5, "FaceLeft"}}));
+    EXPECT_EQ(entries, (decltype(entries){{1, 1, "ReadOn"},
+                                          {5, 7, "FaceRight"},
+                                          {100, 3, "Again"},
+                                          {100, 9, "Nine"},
+                                          {4000000000u, 5, "FaceLeft"}}));
 
     const std::pair<std::string, std::size_t> cases[] = {
-        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 1}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 0},
+        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 2}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 0},
     };
     for (const auto& [text, size] : cases) {
         WriteFile(dir / "stim.txt", text);
         EventStimMap map;
+        CaptureStdout reports;
         ASSERT_TRUE(map.Read(dir / "stim.txt")) << text;
+        reports.Finish();
         EXPECT_EQ(map.size(), size) << text;
     }
 

@@ -156,7 +156,7 @@ struct KeyValue {
 std::optional<KeyValue> FindKey(std::string_view text, std::string_view key)
 {
     TextScan::LineWalker walker(text);
-    std::size_t lineStart = 0;
+    std::size_t lineStart = walker.Offset();
     for (std::string_view line; walker.Next(line); lineStart = walker.Offset()) {
         const auto equal = line.find('=');
         if (equal == std::string_view::npos) continue;
@@ -232,11 +232,18 @@ bool BrainampVhdr::Process(const std::string& path)
     else if (type == "TIMEDOMAIN")
         dataType = 1;
 
-    // Only the low 16 bits count: 65536 channels are read as none.
-    nbOfChannels = static_cast<std::uint16_t>(GetHeaderInt(path, "Common Infos", "NumberOfChannels"));
+    // A count the record cannot hold is refused, never cut to its low bits: 65537 channels would
+    // be read as one and every value taken for another channel's.
+    const std::int32_t channels = GetHeaderInt(path, "Common Infos", "NumberOfChannels");
+    if (channels < 0 || channels > std::numeric_limits<std::uint16_t>::max())
+        return ReportError("BrainampVhdr::Process NumberOfChannels out of range", path, kLocation, 69);
+    nbOfChannels = static_cast<std::uint16_t>(channels);
     if (nbOfChannels == 0) return ReportError("BrainampEEG::Process nbChannels < 1", "", kLocation, 70);
 
     samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
+    // No interval (0) leaves the sampling rate unknown; a negative one would be taken as a rate.
+    if (!(samplingInterval >= 0.0) || !std::isfinite(samplingInterval))
+        return ReportError("BrainampVhdr::Process SamplingInterval out of range", path, kLocation, 71);
     if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
         segmentationType = 1;
     segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");

@@ -24,7 +24,8 @@ public:
     std::string headerPath;  // the header file whose text is held, empty until one was read
     std::string headerText;  // that file's bytes, read once: every lookup and the output header use them
 
-    // Reads the header at headerPath into this record; false (after a report) when it declares no channel.
+    // Reads the header at headerPath into this record; false (after a report) when it declares no
+    // channel, a channel count past 65535 or below 0, or a negative sampling interval.
     bool Process(const std::string& headerPath);
 
     // Holds the text of the header at path: read once, then kept for every later call with the same

@@ -93,23 +93,68 @@ std::string WithoutMarkerLines(std::string_view text)
     kept.reserve(text.size());
     TextScan::LineWalker walker(text);
     std::string_view line;
-    for (std::size_t start = 0; walker.Next(line); start = walker.Offset())
+    for (std::size_t start = walker.Offset(); walker.Next(line); start = walker.Offset())
         if (!IsMarkerLine(line)) kept += text.substr(start, walker.Offset() - start);
     return kept;
 }
 
-// How many markers the text can give, to make room for them at once: the
-// lines that begin with "Mk" and a digit, but no more than lines of a
-// plausible length fit in the text, so that a text of short lines cannot make
-// the room larger than a real file of its size would need.
-std::size_t MarkerLineCount(std::string_view text)
+// One definition line of the marker section: its number N of "Mk<N>=" and the definition after
+// the '=' up to the line end.
+struct MarkerLine {
+    std::uint64_t number = 0;
+    std::string_view value;
+};
+
+// Every definition line of the marker section ("[Marker Infos]" up to the next line opening a
+// section; the whole text when it has none), sorted by number, lines of one number in file order.
+// A line that begins like a definition but has no '=' after its number is skipped with a warning.
+std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& path)
 {
-    constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
-    std::size_t count = 0;
+    std::vector<MarkerLine> found;
+    const bool sectioned = text.find("[Marker Infos]") != std::string_view::npos;
+    bool inSection = !sectioned;
     TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);)
-        if (IsMarkerLine(line)) ++count;
-    return std::min(count, text.size() / kShortestLine);
+    for (std::string_view line; walker.Next(line);) {
+        if (!line.empty() && line[0] == '[') {
+            inSection = !sectioned || line.find("[Marker Infos]") != std::string_view::npos;
+            continue;
+        }
+        if (!inSection || !IsMarkerLine(line)) continue;
+        const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
+        const std::size_t equal = 2 + read.end;
+        if (read.negative || equal >= line.size() || line[equal] != '=') {
+            TextScan::ReportSkippedLine(path, walker.Number());
+            continue;
+        }
+        std::string_view value = line.substr(equal + 1);
+        value = value.substr(0, value.find('\r'));
+        found.push_back({read.magnitude, value});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const MarkerLine& a, const MarkerLine& b) { return a.number < b.number; });
+    return found;
+}
+
+// Warns once for every number that is repeated and once for every run of numbers missing from
+// the count of 1, 2, 3 ... that the sorted definitions should hold.
+void ReportNumbering(const std::vector<MarkerLine>& lines, const std::string& path)
+{
+    std::uint64_t expected = 1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::uint64_t number = lines[i].number;
+        if (i > 0 && number == lines[i - 1].number) {
+            if (i < 2 || lines[i - 2].number != number)
+                ReportWarning("BrainampVmrk::Process marker number repeated :", path + " Mk" + std::to_string(number),
+                              kLocation, 229);
+            continue;
+        }
+        if (number > expected) {
+            std::string missing = path + " Mk" + std::to_string(expected);
+            if (number - 1 > expected) missing += " to Mk" + std::to_string(number - 1);
+            ReportWarning("BrainampVmrk::Process marker number missing :", missing, kLocation, 230);
+        }
+        if (number >= expected && number < std::numeric_limits<std::uint64_t>::max()) expected = number + 1;
+    }
 }
 
 // Builds the marker list in reading order. A segment start goes before the
@@ -218,16 +263,22 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
     file.cursor = 0;
     if (!file.Read(path)) file.content.clear();  // reported by the file services; no marker
 
+    // A hand-edited file may have lost a number or hold two lines of one: every definition is
+    // read in the order of its number, and the numbering is reported, never taken as the end.
+    const std::vector<MarkerLine> lines = MarkerLines(file.content, path);
+    ReportNumbering(lines, path);
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
-    TryAllocate([&] { markers.reserve(markers.size() + MarkerLineCount(file.content)); });
+    // A text of short lines cannot make the room larger than a real file of its size would need.
+    constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
+    TryAllocate([&] { markers.reserve(markers.size() + std::min(lines.size(), file.content.size() / kShortestLine)); });
 
     std::vector<std::size_t> noted;
     ListBuilder list(markers, noted);
     std::string value;
     std::vector<std::string_view> fields;
-    for (std::uint64_t n = 1;; ++n) {
-        if (!file.FindValue("Mk" + std::to_string(n) + "=", "\r\n", value)) break;
+    for (const MarkerLine& line : lines) {
+        value = line.value;
         Fields(value, fields);
         if (fields.empty()) continue;
         if (fields[0] == "New Segment") {
@@ -288,7 +339,15 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
         }
     }
 
-    const auto first = file.cursor <= text.size() ? text.find("Mk1=", file.cursor) : std::string::npos;
+    // The head ends at the first definition line after the data file's name, whatever its number.
+    std::size_t first = std::string::npos;
+    if (file.cursor <= text.size()) {
+        TextScan::LineWalker lines(text);
+        std::string_view line;
+        for (std::size_t start = lines.Offset(); first == std::string::npos && lines.Next(line);
+             start = lines.Offset())
+            if (start >= file.cursor && IsMarkerLine(line)) first = start;
+    }
     if (first != std::string::npos) text.resize(first);
     // A source whose last line has no line end (a file without markers) would
     // glue the first marker onto that line, where readers of the file do not

@@ -56,9 +56,10 @@ public:
     std::vector<std::size_t> segments;  // index of each segment start in markers when it was inserted
     std::int32_t mergedCount = 0;       // stimulus pairs one sample apart merged into one place
 
-    // Reads "Mk1=", "Mk2=", ... of the marker file at path until the first number missing; markers of
-    // types other than "New Segment" and "Stimulus" are kept only with keepOtherMarkers. An unreadable
-    // file gives no marker (the file services report it). Always true.
+    // Reads every "Mk<N>=" line of the marker section of the file at path in the order of N, a missing
+    // or repeated number reported once; markers of types other than "New Segment" and "Stimulus" are
+    // kept only with keepOtherMarkers. An unreadable file gives no marker (the file services report
+    // it). Always true.
     bool Process(const std::string& path, bool keepOtherMarkers);
 
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's

@@ -15,10 +15,26 @@ bool ReadCleanFile(const COmbrix& environment, std::vector<std::uint32_t>& rejec
 
     MemoryFile file;
     if (!file.Read(path)) return false;
-    TextScan::Cursor cursor(TrimLeft(TrimRight(file.content)));
-    std::uint32_t number = 0;
-    // Trials are numbered from 1 in the file; a 0 wraps to an index no trial has.
-    while (cursor.Unsigned(0xFFFFFFFF, number)) rejectedTrials.push_back(number - 1);
+    // A line is taken whole or not at all: one that holds anything but trial numbers is skipped
+    // with a warning, and the lines after it are read on.
+    TextScan::LineWalker walker(file.content);
+    std::vector<std::uint32_t> numbers;
+    for (std::string_view line; walker.Next(line);) {
+        TextScan::Cursor cursor(line);
+        numbers.clear();
+        std::uint32_t number = 0;
+        bool parsed = true;
+        while (parsed && !cursor.AtEnd()) {
+            parsed = cursor.Unsigned(0xFFFFFFFF, number);
+            // Trials are numbered from 1 in the file; a 0 wraps to an index no trial has.
+            if (parsed) numbers.push_back(number - 1);
+        }
+        if (!parsed) {
+            TextScan::ReportSkippedLine(path, walker.Number());
+            continue;
+        }
+        rejectedTrials.insert(rejectedTrials.end(), numbers.begin(), numbers.end());
+    }
     return true;
 }
 

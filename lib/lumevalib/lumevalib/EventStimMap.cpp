@@ -14,7 +14,7 @@ bool EventStimMap::Read(const std::string& path)
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 9);
 
     // The file gives code, name, position; the table is keyed by (position, code).
-    TextScan::ForEachEntry(text, 0xFFFF, 0xFFFFFFFF,
+    TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,
                            [this](std::uint32_t code, std::string_view name, std::uint32_t position) {
         (*this)[EventStimKey{position, static_cast<std::uint16_t>(code)}] = std::string(name);
     });

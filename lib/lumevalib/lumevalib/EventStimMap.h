@@ -16,6 +16,7 @@ class EventStimMap : public std::map<EventStimKey, std::string> {
 public:
     virtual ~EventStimMap() = default;
 
-    // Adds the file's "code name position" entries up to the first that does not fit; false when it cannot be opened.
+    // Adds the file's "code name position" entries, a line that is no entry skipped with a warning;
+    // false when it cannot be opened.
     bool Read(const std::string& path);
 };

@@ -30,8 +30,8 @@ public:
         return line.size() > kMaxLineLength ? Result::TooLong : Result::Line;
     }
 
-    // True when the last line returned ran into the end of the file without a line end.
-    bool Unterminated() const { return !walker_.Ended(); }
+    // The number of the last line returned, counted from 1.
+    std::size_t Number() const { return walker_.Number(); }
 
 private:
     TextScan::LineWalker walker_;
@@ -69,40 +69,54 @@ void SetReferenceTrigger(COmbrix& environment)
     environment.hasReferenceTrigger = environment.referenceTrigger != 0;
 }
 
-// Every environment of the list text, in file order, appended to list.
+// Reports a block that names no environment: the list, the line where the block starts, what it lacks.
+void ReportBlock(std::string_view message, const std::string& fileName, std::size_t line, int reportLine)
+{
+    ReportError(message, fileName + " line " + std::to_string(line), kLocation, reportLine);
+}
+
+// Every environment of the list text, in file order, appended to list. A block runs from its
+// first key to its referenceTrigger, which comes last; an empty line also ends it. A block ended
+// without its referenceTrigger, and a referenceTrigger with no key before it, are reported and
+// name no environment; the reading goes on with the next block.
 void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
 {
     LineReader reader(text);
     std::string_view line;
+    COmbrix environment;
+    std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
+    const auto closeUnfinished = [&] {
+        if (blockStart != 0) ReportBlock("OmbrixList::Read block without referenceTrigger :", fileName, blockStart, 90);
+        environment.clear();
+        blockStart = 0;
+    };
     for (;;) {
-        LineReader::Result result;
-        do {
-            result = reader.Next(line);
-        } while (result == LineReader::Result::Line && line.empty());
-        // A last line without a line end opens no environment.
-        if (result == LineReader::Result::End || (result == LineReader::Result::Line && reader.Unterminated())) return;
-
-        COmbrix environment;
-        // The first line is stored before the end test, so a block spans at least two lines.
-        if (result == LineReader::Result::Line) {
-            StoreLine(environment, line);
-            while ((result = reader.Next(line)) == LineReader::Result::Line) {
-                StoreLine(environment, line);
-                if (environment.count(kReferenceTrigger) != 0) break;
-            }
-        }
+        const LineReader::Result result = reader.Next(line);
         if (result == LineReader::Result::TooLong) {
             // The block being read is dropped: a cut line may have held any of its paths.
             ReportError("OmbrixList::OmbrixList::line too long", fileName, kLocation, 84);
             return;
         }
-        // A block cut short by the end of the file is kept, so that its
-        // problems are reported instead of the environment vanishing; trailing
-        // lines that stored no key (blanks, notes) name no environment at all.
-        if (result == LineReader::Result::End && environment.empty()) return;
-        SetReferenceTrigger(environment);
-        list.push_back(std::move(environment));
+        if (result == LineReader::Result::End) break;
+        if (Trimmed(line).empty()) {
+            closeUnfinished();
+            continue;
+        }
+        // Lines without '=' (notes) store no key and neither open nor end a block.
+        if (line.find('=') == std::string_view::npos) continue;
+        if (blockStart == 0) blockStart = reader.Number();
+        StoreLine(environment, line);
+        if (environment.count(kReferenceTrigger) == 0) continue;
+        if (environment.size() == 1) {
+            ReportBlock("OmbrixList::Read referenceTrigger first in block :", fileName, blockStart, 96);
+        } else {
+            SetReferenceTrigger(environment);
+            list.push_back(std::move(environment));
+        }
+        environment = COmbrix();
+        blockStart = 0;
     }
+    closeUnfinished();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The environment list: the program's argument file, one block of
-// "key = value" lines per processing environment, each block closed by its
-// "referenceTrigger" line.
+// "key = value" lines per processing environment, its keys in any order and
+// its "referenceTrigger" line last; empty lines separate the blocks.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,10 @@ public:
     OmbrixList() = default;
     virtual ~OmbrixList() = default;
 
-    // Replaces list with every environment of the file; reading stops, after a report, at a line
-    // longer than 9999 characters, and the environments before it are kept. False, after the
-    // reports and with list unchanged, when the file cannot be read.
+    // Replaces list with every environment of the file; a block that does not end with its
+    // referenceTrigger is reported (the file, the line where it starts) and skipped. Reading stops,
+    // after a report, at a line longer than 9999 characters, and the environments before it are
+    // kept. False, after the reports and with list unchanged, when the file cannot be read.
     static bool Read(const std::string& fileName, OmbrixList& list);
 };
 

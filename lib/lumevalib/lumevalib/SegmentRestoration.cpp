@@ -3,16 +3,46 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/BrainampVhdr.h"
 #include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/Paths.h"
 #include "lumevalib/Types.h"
 
 namespace {
 
 // Part of the recording module: its reports carry that module's location.
 constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
+
+// The day of a segment date (its YYYYMMDD part) counted from 1970-01-01, or null when the date
+// does not start with a valid day.
+std::optional<std::int64_t> DayNumber(std::string_view date)
+{
+    if (date.size() < 8 || !IsDigits(date.substr(0, 8))) return std::nullopt;
+    const std::int64_t year = DecimalValue(date.substr(0, 4));
+    const std::int64_t month = DecimalValue(date.substr(4, 2));
+    const std::int64_t day = DecimalValue(date.substr(6, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    // Days of the proleptic Gregorian calendar, with the year starting in March.
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = y / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The samples from one segment date to the next: the times of day, and the days between them
+// when both dates give their day, so that time runs on across midnight and month ends.
+double Elapsed(const CMarker& previous, const CMarker& start, double rate)
+{
+    const auto from = DayNumber(previous.date), to = DayNumber(start.date);
+    const double days = from && to ? static_cast<double>(*to - *from) : 0.0;
+    return start.startTime - previous.startTime + days * 86400.0 * rate;
+}
 
 // The stimuli of each segment move by the points put back before it, so each one names its own
 // sample in the restored data; other markers keep their place.
@@ -36,7 +66,8 @@ void MoveStimuli(BrainampVmrk& vmrk)
 // The gap before each segment start is the time its date says passed since the previous start,
 // less the points the data holds between them. A gap is put back only when it can be: the header
 // gives a sampling interval, the dates run forward, and the segment starts within the data held.
-// A gap is also refused when it is longer than a day (the dates are times of day) or when the
+// A date that runs backwards is refused and reported. A gap is also refused when it is longer
+// than a day or when the
 // restored data would pass the 32-bit counts of points and values that describe a recording: a
 // single corrupted date must not ask for an unbounded store. Every other gap is 0, so positions
 // and counts always describe the data after insertion.
@@ -70,11 +101,12 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
         const CMarker& previous = markers[segments[k - 1]];
         std::int64_t gap = 0;
         if (clock && start.position <= held) {
-            const double points = std::round(start.startTime - previous.startTime) +
-                                  static_cast<double>(previous.position) - static_cast<double>(start.position);
+            const double elapsed = Elapsed(previous, start, rate);
+            const double points = std::round(elapsed) + static_cast<double>(previous.position) -
+                                  static_cast<double>(start.position);
             if (points > 0.0 && points < day && points <= static_cast<double>(maxPoints - total))
                 gap = static_cast<std::int64_t>(points);
-            else if (points > 0.0)
+            else if (points > 0.0 || elapsed < 0.0)
                 plan.refused.push_back(start.text);
         }
         start.missingPoints = static_cast<std::int32_t>(gap);

@@ -29,7 +29,7 @@ void AppendPadded(std::string& line, const std::string& text, std::size_t width)
 void StimulationMap::Add(std::uint16_t code, const std::string& name)
 {
     auto [entry, created] = try_emplace(code, StimulationEntry{name, 1});
-    if (!created) entry->second.count = static_cast<std::uint16_t>(entry->second.count + 1);
+    if (!created) ++entry->second.count;
 }
 
 std::string StimulationMap::NameForFile(std::uint16_t code, const std::string& name)
@@ -64,10 +64,9 @@ bool StimulationMap::Read(const std::string& path, StimulationMap& map)
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 47);
 
-    TextScan::ForEachEntry(text, 0xFFFF, 0xFFFF,
+    TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {
-        map[static_cast<std::uint16_t>(code)] =
-            StimulationEntry{std::string(name), static_cast<std::uint16_t>(count)};
+        map[static_cast<std::uint16_t>(code)] = StimulationEntry{std::string(name), count};
     });
     return true;
 }

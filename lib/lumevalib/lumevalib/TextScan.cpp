@@ -4,8 +4,24 @@
 
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/Types.h"
 
 namespace TextScan {
+
+namespace {
+constexpr const char* kLocation = "lib/lumevalib/lumevalib/TextScan.cpp";
+}
+
+std::size_t ByteOrderMarkSize(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+void ReportSkippedLine(std::string_view path, std::size_t number)
+{
+    ReportWarning("Line does not parse, skipped :", std::string(path) + " line " + std::to_string(number), kLocation,
+                  20);
+}
 
 void Cursor::SkipSpace()
 {
@@ -34,7 +50,13 @@ bool Cursor::Word(std::string_view& word)
 bool Cursor::Entry(std::uint32_t firstMax, std::uint32_t& first, std::string_view& word, std::uint32_t lastMax,
                    std::uint32_t& last)
 {
-    return Unsigned(firstMax, first) && Word(word) && Unsigned(lastMax, last) && at_ < text_.size();
+    return Unsigned(firstMax, first) && Word(word) && Unsigned(lastMax, last) && AtEnd();
+}
+
+bool Cursor::AtEnd()
+{
+    SkipSpace();
+    return at_ >= text_.size();
 }
 
 }  // namespace TextScan

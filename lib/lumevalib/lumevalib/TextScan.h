@@ -1,6 +1,7 @@
-// Reading of the small white-space separated text files of a study (stimulation
-// logs, event-stimulation files, clean files): field extraction with the rules
-// of unsigned stream extraction, independent of any locale.
+// Reading of the text files of a study: the one walker over their lines, and the
+// small white-space separated files (stimulation logs, event-stimulation files,
+// clean files) read line by line with the rules of unsigned stream extraction,
+// independent of any locale.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,21 @@
 
 namespace TextScan {
 
+// The length of the UTF-8 byte-order mark that Windows editors put at the start of a text, or 0.
+std::size_t ByteOrderMarkSize(std::string_view text);
+
 // The one walker over the lines of a text held by the caller: a line runs up to its line feed,
 // which is not part of it (a carriage return before it stays); a last line without a line feed
-// is a line too.
+// is a line too. A UTF-8 byte-order mark at the start of the text is no part of its first line.
 class LineWalker {
 public:
-    explicit LineWalker(std::string_view text) : text_(text) {}
+    explicit LineWalker(std::string_view text) : text_(text), at_(ByteOrderMarkSize(text)) {}
 
     // The next line; false when nothing is left.
     bool Next(std::string_view& line)
     {
         if (at_ >= text_.size()) return false;
+        ++number_;
         auto end = text_.find('\n', at_);
         ended_ = end != std::string_view::npos;
         if (!ended_) end = text_.size();
@@ -29,13 +34,17 @@ public:
     }
     // True when the last line returned ended in a line feed.
     bool Ended() const { return ended_; }
-    // The position after the last line returned and its line feed.
+    // The position after the last line returned and its line feed (before the first line: after
+    // the byte-order mark).
     std::size_t Offset() const { return at_; }
+    // The number of the last line returned, counted from 1 (0 before the first).
+    std::size_t Number() const { return number_; }
 
 private:
     std::string_view text_;
     std::size_t at_ = 0;
     bool ended_ = true;
+    std::size_t number_ = 0;
 };
 
 // A read position in a text held by the caller.
@@ -49,11 +58,12 @@ public:
     bool Unsigned(std::uint32_t max, std::uint32_t& value);
     // Skips white space, then reads the characters up to the next white space; false at the end.
     bool Word(std::string_view& word);
-    // Reads one "number word number" entry; false when a field does not fit or
-    // the last number runs into the end of the text (a complete file ends
-    // with a line end after its last entry).
+    // Reads one "number word number" entry that is the whole of the text, white space around it
+    // allowed; false when a field does not fit or other text follows.
     bool Entry(std::uint32_t firstMax, std::uint32_t& first, std::string_view& word, std::uint32_t lastMax,
                std::uint32_t& last);
+    // Skips white space; true when nothing else is left.
+    bool AtEnd();
 
 private:
     void SkipSpace();
@@ -62,16 +72,29 @@ private:
     std::size_t at_ = 0;
 };
 
-// Calls store(first, word, last) for every "number word number" entry of the
-// text, in order, up to the first one that does not fit.
+// Reports the line of the file at path that does not parse and is skipped.
+void ReportSkippedLine(std::string_view path, std::size_t number);
+
+// Calls store(first, word, last) for every line of the text that is one "number word number"
+// entry, in order. Blank lines are passed over; every other line is skipped with a warning
+// naming path and its number, and the reading goes on.
 template <class Store>
-void ForEachEntry(std::string_view text, std::uint32_t firstMax, std::uint32_t lastMax, Store store)
+void ForEachEntry(std::string_view text, std::string_view path, std::uint32_t firstMax, std::uint32_t lastMax,
+                  Store store)
 {
-    Cursor cursor(text);
-    std::uint32_t first = 0;
-    std::string_view word;
-    std::uint32_t last = 0;
-    while (cursor.Entry(firstMax, first, word, lastMax, last)) store(first, word, last);
+    LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);) {
+        Cursor cursor(line);
+        if (cursor.AtEnd()) continue;
+        Cursor entry(line);
+        std::uint32_t first = 0;
+        std::string_view word;
+        std::uint32_t last = 0;
+        if (entry.Entry(firstMax, first, word, lastMax, last))
+            store(first, word, last);
+        else
+            ReportSkippedLine(path, walker.Number());
+    }
 }
 
 }  // namespace TextScan
