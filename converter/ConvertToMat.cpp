@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Console.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
+#include "lumevalib/RunFiles.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
 #include "lumevalib/mat/BrainampMat.h"
@@ -67,6 +69,17 @@ void MoveMatFilesToOutputPath(RunSettings& settings)
 {
     for (std::string* file : {&settings.ascMatFile, &settings.matFile})
         if (!file->empty()) *file = InFolder(settings.outputPath, *file);
+}
+
+// The end of a run in which one of results would take the place of one of inputs, before
+// anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
+RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
+                               const std::vector<std::string>& inputs)
+{
+    const InputClash clash = FindResultOverInput(results, inputs);
+    if (clash.result.empty()) return RunEnd{};
+    eyeTracker.DiscardLog();
+    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
 }  // namespace
@@ -130,6 +143,11 @@ RunEnd ConvertToMat(const ConverterOptions& options)
     const RunEnd done{0, "", settings.pauseAtEnd};
     if (IsAscFile(settings, source)) {
         if (outputGiven) MoveMatFilesToOutputPath(settings);
+        const RunEnd refused = RefuseResultsOverInputs(
+            eyeTracker,
+            {settings.ascMatFile, settings.debugDump ? DumpPath(settings.ascSourceFile) : "", eyeTracker.myLogFileName},
+            {settings.ascSourceFile, settings.companionFile, settings.triggerNamesFile});
+        if (refused.exitCode != 0) return refused;
         Lumeva::File::Remove(settings.ascMatFile);
         settings.isAscSource = true;
         PrintConverterSettings(options, settings);
@@ -146,6 +164,11 @@ RunEnd ConvertToMat(const ConverterOptions& options)
     // Every other source is taken as a BrainVision recording.
     if (!recording.SetRecordingPath(settings, source)) return PrintConverterUsage(options, 1, settings.invalidFile);
     if (outputGiven) MoveMatFilesToOutputPath(settings);
+    const RunEnd refused = RefuseResultsOverInputs(
+        eyeTracker, {RawCopyPath(settings.sourceFile), settings.matFile},
+        {settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"), ReplaceExtension(settings.sourceFile, "vmrk"),
+         EventLogPath(settings.sourceFile)});
+    if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
     const std::int32_t dataType = recording.GetDataType(settings.sourceFile);

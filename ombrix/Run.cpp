@@ -10,7 +10,9 @@
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
+#include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/RunFiles.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/Types.h"
 
@@ -68,6 +70,26 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
     return true;
 }
 
+// The fatal end of the run when one of the environment's results, the output copy or what its
+// conversion writes, would take the place of a file that the run reads, before the environment
+// writes anything; exit code 0 when none would.
+RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
+{
+    const std::string synchro = GetValue(environment, "synchroFileFullPath");
+    const std::string raw = RawCopyPath(outputPath), mat = MatPath(outputPath);
+    InputClash clash = FindResultOverInput(
+        {outputPath, ReplaceExtension(outputPath, "vhdr"), ReplaceExtension(outputPath, "vmrk"),
+         EventLogPath(outputPath), raw, mat},
+        {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
+         ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
+         ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
+         GetValue(environment, "cleanFileFullPath")});
+    // The conversion reads the output copy itself.
+    if (clash.result.empty()) clash = FindResultOverInput({raw, mat}, {outputPath});
+    if (clash.result.empty()) return RunEnd{};
+    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+}
+
 }  // namespace
 
 RunEnd Run(char** arguments, int count)
@@ -109,6 +131,8 @@ RunEnd Run(char** arguments, int count)
         }
         const std::string outputPath =
             OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
+        const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
+        if (refused.exitCode != 0) return refused;
         if (!recording.SaveEegLab(outputPath, settings)) {
             // Nothing after a failed save can be trusted to land: the whole run stops here.
             return Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3);

@@ -175,7 +175,7 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          "", "OOOOOO"},
         // The output copy: header, marker file, data file and log, in that order.
         {"mkdir:1:EACCES", false, 0,
-         Report("File.cpp", 259, "File::Mkdir::EEXIST", study + "/out") +
+         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") +
              "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + study + "/out\n" + end,
          "", "------"},
         {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
@@ -244,9 +244,9 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
     };
     // Every row ends the conversion with exit code -3 and no MAT file.
     const std::vector<ConverterRow> rows = {
-        {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EEXIST", *dir / "mat"),
+        {"mkdir:1:EACCES", Report("File.cpp", 259, "File::Mkdir::EACCES", *dir / "mat"),
          "!!! Can not create output path -> " + target + "\n"},
-        {"mkdir:1:ENOSPC:/a/b", Report("File.cpp", 259, "File::Mkdir::EEXIST", target),
+        {"mkdir:1:ENOSPC:/a/b", Report("File.cpp", 259, "File::Mkdir::ENOSPC", target),
          "!!! Can not create output path -> " + target + "\n"},
         {"open:1:EIO:stim-s01_reject.eeg",
          settings + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) +
@@ -316,11 +316,16 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
         std::string out, err;
         std::string states;  // dump, log of codes, MAT file, reader's log: N new, O older, E empty, - absent
     };
+    // The warning names the log all the same, saying that it could not be written.
+    std::string logLost = complete.out;
+    const std::string usefulIn = "Useful information in ";
+    ASSERT_NE(logLost.find(usefulIn), std::string::npos);
+    logLost.replace(logLost.find(usefulIn), usefulIn.size(), "Useful information could not be written to ");
     const std::vector<Row> rows = {
         // The reader's log that cannot be written leaves the older one as it was.
-        {"open:1:EACCES", 0, complete.out, "", "NNNO"},
-        {"write:1:ENOSPC:Log-AscRawData.txt.part", 0, complete.out, "", "NNNO"},
-        {"rename:1:EIO:Log-AscRawData.txt", 0, complete.out, "", "NNNO"},
+        {"open:1:EACCES", 0, logLost, "", "NNNO"},
+        {"write:1:ENOSPC:Log-AscRawData.txt.part", 0, logLost, "", "NNNO"},
+        {"rename:1:EIO:Log-AscRawData.txt", 0, logLost, "", "NNNO"},
         // A source that cannot be read: nothing parsed, nothing noted.
         {"read:1:EIO:s.asc", 254, settings + Report("asc/AscRawData.cpp", 194, "File reading", "./s.asc"),
          "!!! Can not parse the source ASC file !!!\n", "---E"},

@@ -55,6 +55,16 @@ bool IsTemporary(const std::string& name)
     return name.ends_with(".part");
 }
 
+// The final path that a temporary file is written for: its name is hidden, a unique part, a dot,
+// the final name (short enough here to be kept whole) and ".part".
+std::string FinalPath(const std::string& path)
+{
+    if (!IsTemporary(path)) return path;
+    const auto slash = path.rfind('/') + 1;
+    const auto dot = path.find('.', slash + 1);
+    return path.substr(0, slash) + path.substr(dot + 1, path.size() - 5 - dot - 1);
+}
+
 // A study of three environments, what a complete run writes and how long it takes.
 class InterruptedRun : public ::testing::Test {
 protected:
@@ -173,7 +183,7 @@ TEST_F(InterruptedRun, KilledAtAnyCallLeavesOnlyCompleteFiles)
         std::string fault, trace, kind, n, path;
         words >> fault >> trace >> kind >> n >> path;
         if (path.find("/out1/") == std::string::npos) continue;
-        if (IsTemporary(path)) path.resize(path.size() - 5);
+        path = FinalPath(path);
         callsByFile[path].push_back(kind + ":" + n + ":KILL");
     }
     ASSERT_EQ(callsByFile.size(), 6u);

@@ -246,7 +246,7 @@ TEST(BrainampVmrk, UnreadableFileGivesNoMarker)
     TempDir dir;
     BrainampVmrk list;
     CaptureStdout capture;
-    EXPECT_TRUE(list.Process(dir / "missing.vmrk", true));
+    EXPECT_FALSE(list.Process(dir / "missing.vmrk", true));
     EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
     EXPECT_TRUE(list.markers.empty());
     EXPECT_TRUE(list.segments.empty());
@@ -281,7 +281,7 @@ TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
     std::filesystem::create_directory(dir / "folder.vmrk");
     BrainampVmrk list;
     CaptureStdout capture;
-    EXPECT_TRUE(list.Process(dir / "folder.vmrk", true));
+    EXPECT_FALSE(list.Process(dir / "folder.vmrk", true));
     EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
     EXPECT_TRUE(list.markers.empty());
 }

@@ -139,7 +139,7 @@ TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
     testsupport::CaptureStdout capture;
     EXPECT_FALSE(MakeDirectories(dir / "file/a/b"));
     EXPECT_EQ(capture.Finish(),
-              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::EEXIST " + (dir / "file/a") + "\n");
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::ENOTDIR " + (dir / "file/a") + "\n");
     EXPECT_FALSE(testsupport::Exists(dir / "file/a/b"));
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include <cerrno>
 #include <cstdint>
@@ -33,14 +35,21 @@ TEST(Platform, LargeBlocksAreWritableAndHugePageAligned)
     EXPECT_EQ(Platform::AllocateLarge(UINT64_MAX), nullptr);
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A file written over an older one: whichever step fails, the older file stays whole and no
-// temporary file is left; a leftover of an interrupted run is reused and goes.
+// temporary file is left; a leftover of a killed run goes, one of a process that runs stays.
 TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
 {
     testsupport::TempDir dir;
     const std::string path = dir / "s1.eeg";
-    const std::string part = TemporaryPath(path);
-    EXPECT_NE(part, path);
     const std::string bytes(100000, 'n');
 #ifdef OMBRIX_FAULT_INJECTION
     struct Case {
@@ -58,13 +67,21 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
         capture.Finish();
         Platform::DisarmFaults();
         EXPECT_EQ(testsupport::ReadFile(path), "older");
-        EXPECT_FALSE(testsupport::Exists(part));
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"s1.eeg"});
     }
 #endif
-    testsupport::WriteFile(part, "left by a killed run, longer than nothing");
+    // No process runs under the id 0x7ffffffe; process 1 always runs.
+    testsupport::WriteFile(dir / ".7ffffffe-0123abcd.s1.eeg.part", "left by a killed run");
+    testsupport::WriteFile(dir / ".1-0123abcd.s1.eeg.part", "being written by another run");
     ASSERT_TRUE(Lumeva::File::Write(bytes.size(), path, bytes.data()));
     EXPECT_EQ(testsupport::ReadFile(path), bytes);
-    EXPECT_FALSE(testsupport::Exists(part));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".1-0123abcd.s1.eeg.part", "s1.eeg"}));
+    // Each writer has a name of its own, hidden and short beside a long final name.
+    const std::string longPath = dir / std::string(250, 'n');
+    const std::string first = TemporaryPath(longPath), second = TemporaryPath(longPath);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(dir.path() + "/.", 0), 0u);
+    EXPECT_LT(first.size() - dir.path().size(), 96u);
     ASSERT_TRUE(Lumeva::File::Write(0, path, nullptr));
     EXPECT_EQ(testsupport::ReadFile(path), "");
 }

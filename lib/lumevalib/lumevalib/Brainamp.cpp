@@ -54,7 +54,8 @@ bool Brainamp::SetRecordingPath(RunSettings& settings, const std::string& path)
     if (!settings.eventStimMode) settings.matFile = MatPath(dataPath);
     for (const std::string& file :
          {dataPath, ReplaceExtension(dataPath, "vhdr"), ReplaceExtension(dataPath, "vmrk")}) {
-        if (!Platform::Status(file)) {
+        // A folder, a FIFO or a device is refused as a missing file is.
+        if (!Platform::IsRegularFile(file)) {
             settings.invalidFile = file;
             return false;
         }
@@ -77,7 +78,9 @@ bool Brainamp::Process(RunSettings& settings)
     myEEG = std::move(owned);
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
         return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
-    myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode);
+    // Markers that cannot be read would give a copy and a MAT file without a marker.
+    if (!myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode))
+        return ReportError("Brainamp::Process::myVmrk.Process", "", kLocation, 74);
     // The samples are only ever copied out, never changed: they stay in the data file, and the
     // output copy and the raw copy are made from it. The insertion run copies them as read; only
     // the conversion restores the gaps.

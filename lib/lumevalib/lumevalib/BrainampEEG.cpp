@@ -154,6 +154,8 @@ bool BrainampEEG<T>::Refer(const std::string& path, std::vector<SegmentGap> gaps
     values = Values();
     std::uint64_t size = 0;
     if (!Platform::Status(path, &size)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
+    // The size of a folder or a FIFO counts no samples.
+    if (!Platform::IsRegularFile(path)) return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
     fileHeld = size / sizeof(T);
     fileTotal = fileHeld;
     fileGaps.clear();

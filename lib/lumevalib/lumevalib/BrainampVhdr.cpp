@@ -308,7 +308,9 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     const std::string stem(Stem(path));
     const std::string header = stem + ".vhdr";
     dataPath = stem + ".eeg";
-    if (!Platform::Status(header) || Platform::IsDirectory(header) || !Load(header)) return true;
+    if (!Platform::Status(header)) return true;
+    // A header that is there but cannot be read must not leave the data file to a guess.
+    if (!Load(header)) return ReportError("BrainampVhdr::ResolveDataFile header can not be read", header, kLocation, 335);
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.

@@ -55,6 +55,7 @@ public:
     // file (.vmrk), the file that the header's "DataFile" key names in the header's folder when it exists,
     // else the ".eeg" sibling; any other path unchanged. False, after a report naming the header and the
     // data file, when that data file belongs to another recording (another name before its extension):
-    // its own header and markers would be read in place of the ones named.
+    // its own header and markers would be read in place of the ones named; false after a report naming
+    // the header when the header is there but cannot be read.
     bool ResolveDataFile(const std::string& path, std::string& dataPath);
 };

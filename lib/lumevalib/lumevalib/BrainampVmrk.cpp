@@ -261,7 +261,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
 {
     MemoryFile file;
     file.cursor = 0;
-    if (!file.Read(path)) file.content.clear();  // reported by the file services; no marker
+    if (!file.Read(path)) return false;  // reported by the file services
 
     // A hand-edited file may have lost a number or hold two lines of one: every definition is
     // read in the order of its number, and the numbering is reported, never taken as the end.

@@ -58,8 +58,8 @@ public:
 
     // Reads every "Mk<N>=" line of the marker section of the file at path in the order of N, a missing
     // or repeated number reported once; markers of types other than "New Segment" and "Stimulus" are
-    // kept only with keepOtherMarkers. An unreadable file gives no marker (the file services report
-    // it). Always true.
+    // kept only with keepOtherMarkers. False when the file cannot be read (the file services report
+    // it): no marker is added.
     bool Process(const std::string& path, bool keepOtherMarkers);
 
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's

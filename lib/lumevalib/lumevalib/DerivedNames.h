@@ -45,7 +45,17 @@ std::string CompanionPath(const std::string& ascFile);
 // The trigger names found next to an ASC file: its whole name followed by ".trig.txt".
 std::string TriggerNamesPath(const std::string& ascFile);
 
-// Every result file is written under this name beside its final one and renamed into place
-// after its last byte, so that a full disk or a killed run never leaves a file under the final
-// name that looks complete and is not. The name is fixed, so a later run reuses a leftover one.
+// Every result file is written under a temporary name beside its final one and renamed into
+// place after its last byte, so that a full disk or a killed run never leaves a file under the
+// final name that looks complete and is not. Each call gives a fresh name, unique to the process
+// and short whatever the final name's length: hidden, the process id and a random part, then the
+// final name's last bytes and ".part". Two runs that write the same result thus meet only at the
+// rename.
 std::string TemporaryPath(const std::string& path);
+
+// The folder where the temporary names of path lie, with its separator ("" for a bare name).
+std::string TemporaryFolder(const std::string& path);
+
+// True when name, a file name of TemporaryFolder(path), is a temporary name of path; process is
+// then the id of the process that made it.
+bool IsTemporaryNameOf(const std::string& name, const std::string& path, unsigned long& process);

@@ -17,7 +17,9 @@ File::~File()
 bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
 {
     std::uint64_t size = 0;
-    if (LoadSize(path, size) != LoadResult::Done) return ReportError("File::Read::File::Exists", path, kLocation, 195);
+    const LoadResult sized = LoadSize(path, size);
+    if (sized == LoadResult::Missing) return ReportError("File::Read::File::Exists", path, kLocation, 195);
+    if (sized != LoadResult::Done) return ReportError("File::Read::File::pf", path, kLocation, 201);
     // The buffer bounds the transfer: a file that grew past what the caller
     // sized for is a short read, never an overrun.
     const LoadResult result = LoadBytes(path, buffer, size < capacity ? size : capacity);
@@ -54,7 +56,8 @@ bool File::Mkdir(const std::string& path)
 {
     if (Platform::Status(path)) return true;
     if (Platform::MakeDirectory(path) != Platform::MkdirResult::Failed) return true;
-    return ReportError("File::Mkdir::EEXIST", path, kLocation, 259);
+    // The report names the system's cause, so that a refused permission is not read as a name taken.
+    return ReportError("File::Mkdir::" + Platform::ErrorName(errno), path, kLocation, 259);
 }
 
 bool File::Remove(const std::string& path)
@@ -80,7 +83,13 @@ bool File::ReadNext(void* buffer, std::uint64_t count)
 LoadResult LoadSize(const std::string& path, std::uint64_t& size)
 {
     size = 0;
-    return Platform::Status(path, &size) ? LoadResult::Done : LoadResult::Missing;
+    if (!Platform::Status(path, &size)) return LoadResult::Missing;
+    // A folder, a FIFO or a device is no file to read: never sized, never opened.
+    if (!Platform::IsRegularFile(path)) {
+        size = 0;
+        return LoadResult::Unopened;
+    }
+    return LoadResult::Done;
 }
 
 LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count)

@@ -23,6 +23,7 @@
 #include <sys/types.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -110,16 +111,55 @@ bool IsDirectory(const std::string& path)
     return !path.empty() && _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFDIR);
 }
 
+unsigned long CurrentProcessId()
+{
+    return static_cast<unsigned long>(GetCurrentProcessId());
+}
+
+namespace {
+
+bool ProcessRuns(unsigned long id)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+std::vector<std::string> ListDirectory(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do names.emplace_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+}  // namespace
+
+bool IsRegularFile(const std::string& path)
+{
+    struct _stat64 st;
+    return !path.empty() && _stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFREG);
+}
+
 int OpenRead(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
+    if (!IsRegularFile(path)) {
+        errno = EINVAL;
+        return -1;
+    }
     return Noted(path, _open(path.c_str(), _O_RDONLY | _O_BINARY));
 }
 
 int OpenWrite(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return Noted(path, _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE));
+    return Noted(path, _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE));
 }
 
 int OpenPrivateLog(const std::string& path)
@@ -279,30 +319,77 @@ bool IsDirectory(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+unsigned long CurrentProcessId()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+namespace {
+
+// True unless the system says that no process of that id runs.
+bool ProcessRuns(unsigned long id)
+{
+    return id > static_cast<unsigned long>(INT32_MAX) || ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+std::vector<std::string> ListDirectory(const std::string& folder)
+{
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return names;
+    while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+    ::closedir(directory);
+    return names;
+}
+}  // namespace
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+// Opens a regular file read-only; -1 with errno EINVAL for anything else. A FIFO would block
+// open() until a writer comes: it is refused before the open, and the open itself does not
+// wait, for a FIFO put in the file's place meanwhile.
+int OpenRegular(const std::string& path)
+{
+    if (!IsRegularFile(path)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (handle == -1) return -1;
+    struct stat st;
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
+        ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        ::close(handle);
+        errno = EINVAL;
+        return -1;
+    }
+    return handle;
+}
+}  // namespace
+
 int OpenRead(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    // A directory opens read-only on POSIX; as on Windows it is no file to read.
-    struct stat st;
-    if (handle != -1 && (::fstat(handle, &st) != 0 || S_ISDIR(st.st_mode))) {
-        ::close(handle);
-        return -1;
-    }
-    return Noted(path, handle);
+    return Noted(path, OpenRegular(path));
 }
 
 int OpenWrite(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    return Noted(path, ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return Noted(path, ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
 }
 
 int OpenPrivateLog(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
-    // Not truncated before the checks: a file planted by someone else stays untouched.
-    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Only a new file: a file planted by someone else stays untouched.
+    int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (handle == -1) return -1;
     struct stat st;
     if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
@@ -460,7 +547,7 @@ const char* MapFile(const std::string& path, std::uint64_t& size)
     size = 0;
     // A test that makes a read fail reads the file the plain way, where the failure is injected.
     if (FaultsArmed()) return nullptr;
-    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int handle = OpenRegular(path);
     if (handle == -1) return nullptr;
     struct stat before;
     if (::fstat(handle, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
@@ -532,6 +619,29 @@ std::string CurrentDirectory()
 
 #endif
 
+std::string ErrorName(int error)
+{
+    static const std::pair<int, const char*> kNames[] = {
+        {EACCES, "EACCES"}, {EPERM, "EPERM"},   {EEXIST, "EEXIST"}, {ENOENT, "ENOENT"},
+        {ENOTDIR, "ENOTDIR"}, {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},   {ENAMETOOLONG, "ENAMETOOLONG"},
+        {ELOOP, "ELOOP"},   {EIO, "EIO"},       {EINVAL, "EINVAL"},
+    };
+    for (const auto& [code, name] : kNames)
+        if (code == error) return name;
+    return "errno " + std::to_string(error);
+}
+
+void RemoveLeftoverParts(const std::string& path)
+{
+    const std::string folder = TemporaryFolder(path);
+    for (const std::string& entry : ListDirectory(folder.empty() ? std::string(".") : folder)) {
+        unsigned long process = 0;
+        if (!IsTemporaryNameOf(entry, path, process)) continue;
+        if (process == CurrentProcessId() || ProcessRuns(process)) continue;
+        RemoveFile(folder + entry);
+    }
+}
+
 OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(finalPath))
 {
     // A directory under the final name could never be replaced by the result: refused at once,
@@ -540,7 +650,9 @@ OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(
         errno = EISDIR;
         return;
     }
-    handle = privateLog ? OpenPrivateLog(TemporaryPath(path)) : OpenWrite(TemporaryPath(path));
+    RemoveLeftoverParts(path);
+    part = TemporaryPath(path);
+    handle = privateLog ? OpenPrivateLog(part) : OpenWrite(part);
 }
 
 OutputFile::~OutputFile()
@@ -553,7 +665,7 @@ void OutputFile::Abandon()
     KeepingErrno([this] {
         Close(handle);
         handle = -1;
-        RemoveFile(TemporaryPath(path));
+        RemoveFile(part);
     });
 }
 
@@ -578,9 +690,8 @@ bool OutputFile::Commit()
     if (handle == -1) return false;
     const int written = handle;
     handle = -1;
-    const std::string part = TemporaryPath(path);
     if (FinishWrite(written) && Rename(part, path)) return true;
-    KeepingErrno([&part] { RemoveFile(part); });
+    KeepingErrno([this] { RemoveFile(part); });
     return false;
 }
 
@@ -594,9 +705,8 @@ bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
     return SystemCopyRange(from, offset, count, to);
 }
 
-bool CommitPart(const std::string& path)
+bool CommitPart(const std::string& part, const std::string& path)
 {
-    const std::string part = TemporaryPath(path);
     const int handle = OpenToFlush(part);
     if (handle != -1 && FinishWrite(handle) && Rename(part, path)) return true;
     KeepingErrno([&part] { RemoveFile(part); });

@@ -20,10 +20,15 @@ bool Status(const std::string& path, std::uint64_t* size = nullptr);
 // True when the path exists and is a directory.
 bool IsDirectory(const std::string& path);
 
-// Opens a file read-only in binary mode; -1 on failure.
+// True when the path names a regular file, directly or through links.
+bool IsRegularFile(const std::string& path);
+
+// Opens a regular file (or a link to one) read-only in binary mode; -1 on failure. Anything else
+// (a folder, a FIFO, a device) is refused before it is opened, with errno EINVAL, so that no
+// input hangs the run or reads as data.
 int OpenRead(const std::string& path);
 
-// Opens (creates or truncates) a file write-only in binary mode; -1 on failure.
+// Creates a new file write-only in binary mode; -1 on failure, also when the name is taken.
 int OpenWrite(const std::string& path);
 
 // Opens a log file for writing, emptied, in a directory others may write to:
@@ -58,6 +63,9 @@ bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to);
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// The symbolic name of a system error ("EACCES", "ENOSPC", ...), or "errno " and its number.
+std::string ErrorName(int error);
+
 enum class MkdirResult { Created, AlreadyExists, Failed };
 // Creates one directory level.
 MkdirResult MakeDirectory(const std::string& path);
@@ -65,9 +73,17 @@ MkdirResult MakeDirectory(const std::string& path);
 // Removes a file; true on success.
 bool RemoveFile(const std::string& path);
 
-// One result file being written: opened under TemporaryPath(path) (DerivedNames.h), truncating a leftover of an
-// interrupted run; an older file under path stays untouched until Commit. Without a successful
-// Commit the partial file is removed.
+// The id of this process.
+unsigned long CurrentProcessId();
+
+// Removes the temporary files of path (TemporaryPath in DerivedNames.h) that runs killed before
+// their rename left behind: those of a process that no longer runs. Where that cannot be told,
+// nothing is removed.
+void RemoveLeftoverParts(const std::string& path);
+
+// One result file being written: created under a fresh TemporaryPath(path) (DerivedNames.h); an
+// older file under path stays untouched until Commit. Without a successful Commit the partial
+// file is removed.
 class OutputFile {
 public:
     // privateLog: the temporary file is opened as OpenPrivateLog opens a log, for a folder that
@@ -92,12 +108,13 @@ private:
     void Abandon();
 
     std::string path;
+    std::string part;
     int handle = -1;
 };
 
-// Moves a file that a library wrote under TemporaryPath(path) into place, flushed first; removes it
-// when that fails. For writers that only take a path (the MAT files).
-bool CommitPart(const std::string& path);
+// Moves a file that a library wrote under part (from TemporaryPath(path)) into place, flushed
+// first; removes it when that fails. For writers that only take a path (the MAT files).
+bool CommitPart(const std::string& part, const std::string& path);
 
 // The kinds of calls that can fail on request in test builds.
 enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };

@@ -134,14 +134,26 @@ void AscRawData::ClearEvents()
 
 void AscRawData::FlushLog()
 {
-    if (myLog && myLog->IsOpen() && !myLogBuffer.empty()) myLog->Write(myLogBuffer.data(), myLogBuffer.size());
+    if (!myLogBuffer.empty() && !(myLog && myLog->IsOpen() && myLog->Write(myLogBuffer.data(), myLogBuffer.size())))
+        myLogLost = myLogLost || myLog != nullptr;
     myLogBuffer.clear();
 }
 
 void AscRawData::CloseLog()
 {
     FlushLog();
-    if (myLog && myLog->IsOpen()) myLog->Commit();
+    if (myLog && !(myLog->IsOpen() && myLog->Commit())) myLogLost = true;
+    myLog.reset();
+}
+
+std::string AscRawData::UsefulInformation() const
+{
+    return (myLogLost ? "Useful information could not be written to " : "Useful information in ") + myLogFileName;
+}
+
+void AscRawData::DiscardLog()
+{
+    myLogBuffer.clear();
     myLog.reset();
 }
 
@@ -164,7 +176,7 @@ bool AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint3
     myLogBuffer.append(where + "\n");
     CloseLog();
     std::string text(message);
-    text.append(where + "\nWARNING > Useful information in " + myLogFileName + "\n");
+    text.append(where + "\nWARNING > " + UsefulInformation() + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     myAborted = true;
@@ -304,7 +316,10 @@ bool AscRawData::Process(const RunSettings& settings)
     if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
     // The warning names a log that is in place and whole.
     CloseLog();
-    if (myUsefulInfo) ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
+    if (myUsefulInfo && myLogLost)
+        ReportWarning("Useful information could not be written to", myLogFileName, kAscLocation, 237);
+    else if (myUsefulInfo)
+        ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
     WriteDump(settings);
     return true;
 }

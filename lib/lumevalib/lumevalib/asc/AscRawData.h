@@ -162,6 +162,7 @@ public:
     std::uint32_t myNbChannels = 0;
     std::string myLogFileName;
     bool myUsefulInfo = false;
+    bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name
     bool myDebugDump = false;
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
 
@@ -170,6 +171,11 @@ public:
     // Writes the last notes and puts the log in place under its name; the notes of a later
     // parse by this object are not logged.
     void CloseLog();
+    // "Useful information in " and the log's name, or, when the log could not be written, the
+    // words that say so before its name.
+    std::string UsefulInformation() const;
+    // Drops the log unwritten, for a run refused before it wrote anything.
+    void DiscardLog();
 
 private:
     void ReleaseLines();

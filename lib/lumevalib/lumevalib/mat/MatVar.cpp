@@ -188,6 +188,7 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
 {
     // The file is made under its temporary name and takes its own only when complete, so that a
     // full disk or a killed run never leaves a MAT file that loads with data missing.
+    Platform::RemoveLeftoverParts(path);
     const std::string part = TemporaryPath(path);
     mat_t* file = Platform::IsDirectory(path) || !Platform::Proceed(Platform::Call::Open, part)
                       ? nullptr
@@ -197,7 +198,7 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
         Platform::Proceed(Platform::Call::Write, part) && Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
     const bool proceed = Platform::Proceed(Platform::Call::Close, part);
     const bool closed = Mat_Close(file) == 0 && proceed;
-    if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(path)) return MatWriteResult::Done;
+    if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(part, path)) return MatWriteResult::Done;
     Lumeva::File::Remove(part);
     return MatWriteResult::NotWritten;
 }
