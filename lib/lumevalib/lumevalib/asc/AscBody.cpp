@@ -245,9 +245,11 @@ bool AscRawData::ParseBody()
                     " outside the recording and is skipped",
                 st.lastSample);
     };
-    // The index of a time word, or kNoSample after a note when it is not on the grid.
+    // The index of a time word, or kNoSample after a note when it is not on the grid. A time
+    // beyond 32 bits stops the parse instead: no note then, and the loop returns at its next turn.
     auto sampleOf = [&](std::string_view word) {
         const std::uint32_t index = TimeToSample(word);
+        if (Aborted()) return kNoSample;
         if (index >= myNbSamples) {
             offGrid(word);
             return kNoSample;
@@ -284,18 +286,18 @@ bool AscRawData::ParseBody()
         }
     };
 
-    // A sample line whose words are in sw.
+    // A sample line whose words are in sw; false when it stopped the parse.
     auto sampleLine = [&](std::uint32_t m) {
         const bool left = (st.recordingEyes & kSampleLeftEye) != 0;
         const bool right = (st.recordingEyes & kSampleRightEye) != 0;
         const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
         if (sw.count < needed) {
             shortLine(m < myNbSamples ? m : st.lastSample);
-            return;
+            return true;
         }
         const auto time = static_cast<std::uint32_t>(sw.timeValue);
-        if (m < st.lastSample) AbortParse(353, "Corrupted ASC file ", time);
-        if (m >= myNbSamples) AbortParse(355, "Corrupted ASC file ", time);
+        if (m < st.lastSample) return AbortParse(353, "Corrupted ASC file ", time);
+        if (m >= myNbSamples) return AbortParse(355, "Corrupted ASC file ", time);
         st.lastSample = m;
         myCurrentSample = m;
         // The percentage changes once in a hundredth of the grid: computed only past the next step.
@@ -312,18 +314,19 @@ bool AscRawData::ParseBody()
         FillSamples(m + 1);
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(372, "Corrupted ASC file ", time);
-            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(375, "Corrupted ASC file ", time);
+            if (!sw.numberText[1] || !sw.numberText[2]) return AbortParse(372, "Corrupted ASC file ", time);
+            if (!sw.numberText[4] || !sw.numberText[5]) return AbortParse(375, "Corrupted ASC file ", time);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
             storeEye(m, 1, true);
             storeEye(m, 4, false);
         } else if (left || right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? 430 : 459, "Corrupted ASC file ", time);
+            if (!sw.numberText[1] || !sw.numberText[2]) return AbortParse(left ? 430 : 459, "Corrupted ASC file ", time);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             storeEye(m, 1, left);
         }
         ++myStoredSamples;
+        return true;
     };
 
     // SFIX, SSACC, SBLINK: the start of a tracker event of one eye.
@@ -335,6 +338,8 @@ bool AscRawData::ParseBody()
     };
 
     for (; HasLine(myCurrentLine); ++myCurrentLine) {
+        // A line before stopped the parse as a corrupted file.
+        if (Aborted()) return false;
         const std::string_view line = Line(myCurrentLine);
         // A line led by a time stamp is a sample line: it needs no more than its first words.
         sw.Scan(line);
@@ -342,11 +347,11 @@ bool AscRawData::ParseBody()
         const std::string_view w0 = sw.word[0];
         if (sw.time) {
             if (sw.timeValue > std::numeric_limits<std::uint32_t>::max())
-                AbortAtLine(340, "Corrupted ASC file ", static_cast<std::size_t>(line.data() - myBytes.data()));
+                return AbortAtLine(340, "Corrupted ASC file ", static_cast<std::size_t>(line.data() - myBytes.data()));
             // Most files sample every millisecond: no division per line for them.
             const std::uint32_t offset = static_cast<std::uint32_t>(sw.timeValue) - myStartTime;
             const std::uint32_t m = period == 1 ? offset : offset / period;
-            if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
+            if (m != kNoSample && st.recordingEyes != 0 && !sampleLine(m)) return false;
             continue;
         }
         SplitAscWords(line, words);
@@ -368,12 +373,12 @@ bool AscRawData::ParseBody()
                 mySampleFlags[s] |= kSampleEventStart;
                 st.lastFrameNumber = 0;
                 if (n < 18)
-                    AbortParse(498,
+                    return AbortParse(498,
                                "Invalide TRANSITION syntax ( !!! verify the EDF2ASC version !!! )\n"
                                "Exactly 18 substrings should be available in ",
                                timeOf(s));
                 if (n > 18 && !MergeTextWords(words))
-                    AbortParse(501, "Invalide TRANSITION syntax (can not merge substrings)", timeOf(s));
+                    return AbortParse(501, "Invalide TRANSITION syntax (can not merge substrings)", timeOf(s));
                 TokenCursor cursor(words.data(), words.size(), 4);
                 auto d = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
                 d->fseek = myCurrentLine;
@@ -525,6 +530,7 @@ bool AscRawData::ParseBody()
             if (!myRecords.empty()) myRecords.back()->end = static_cast<std::int32_t>(s);
         }
     }
+    if (Aborted()) return false;
 
     CheckState(st.inDisplayable, "End - inDisplayable", false, 0, true);
     CheckState(st.inFixL, "End - inFixL", false, 0, true);

@@ -10,11 +10,6 @@
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 // The integer at the start of a word, kept in 16 bits.
 template <class T>
 T Number16(std::string_view word)
@@ -118,6 +113,8 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
             found = true;
             myCurrentLine = i;
             myStartTime = TimeValue(words[1]);
+            // A time beyond 32 bits stopped the parse as a corrupted file.
+            if (Aborted()) return false;
         }
     }
 
@@ -136,12 +133,12 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
             (n >= 2 && Contains(first, "INPUT")) ||
             (n >= 4 && Contains(first, "END") && Contains(words[2], "SAMPLES") && Contains(words[3], "EVENTS"))) {
             myEndTime = TimeValue(words[1]);
-            return true;
+            return !Aborted();
         }
         std::uint64_t time = 0;
         if (ReadAscTime(first, time)) {
             myEndTime = TimeValue(first);
-            return true;
+            return !Aborted();
         }
     }
     return false;
