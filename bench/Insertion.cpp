@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
@@ -79,7 +80,7 @@ double InsertionTime(const std::string& dir)
     settings.environment = &environment;
     settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
     settings.companionFile = GetValue(environment, "eventStimFileFullPath");
-    settings.synchroEventFile = ReplaceExtension(GetValue(environment, "synchroFileFullPath"), "eeg") + ".event.txt";
+    settings.synchroEventFile = RecordingEventLogPath(GetValue(environment, "synchroFileFullPath"));
     BrainampVmrk target;
     target.Process(ReplaceExtension(settings.sourceFile, "vmrk"), true);
 

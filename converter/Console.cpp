@@ -1,10 +1,26 @@
 #include "Console.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "lumevalib/Platform.h"
+
+RunEnd Fatal(std::string_view message, int code)
+{
+    return RunEnd{code, std::string(message), true};
+}
+
+int EndRun(const RunEnd& end)
+{
+    if (!end.fatalMessage.empty()) {
+        std::string text = end.fatalMessage;
+        text.push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+    if (end.pause) Platform::Pause();
+    return end.exitCode;
+}
 
 void Line(std::string_view text)
 {
@@ -13,25 +29,20 @@ void Line(std::string_view text)
     std::fflush(stdout);
 }
 
-void PrintBanner(char** arguments, int count, const char* programName)
+std::vector<std::string> Words(char** arguments, int count)
+{
+    return std::vector<std::string>(arguments, arguments + (count > 0 ? count : 0));
+}
+
+void PrintBanner(const std::vector<std::string>& words, const char* programName)
 {
     Line("Software version : Release 2014-07-21");
     Line();
     std::string command = programName;
-    for (int i = 0; i < count; ++i) {
+    for (const std::string& word : words) {
         command.push_back(' ');
-        command.append(arguments[i]);
+        command.append(word);
     }
     Line(command);
     Line();
-}
-
-void FatalExit(std::string_view message, int code)
-{
-    std::string text(message);
-    text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-    Platform::Pause();
-    std::exit(code);
 }

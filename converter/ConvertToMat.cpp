@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -10,20 +9,21 @@
 
 #include "Console.h"
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
 #include "lumevalib/RunFiles.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
+#include "lumevalib/mat/BrainampMat.h"
 
 namespace {
 
 constexpr const char* kProgramName = "Fenwold";
 
-void PrintConverterSettings(char** arguments, int count, const RunSettings& settings)
+void PrintConverterSettings(const ConverterOptions& options, const RunSettings& settings)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(options.banner, kProgramName);
     Line("  File name        : " + (settings.isAscSource ? settings.ascSourceFile : settings.sourceFile));
     Line("  MAT file name    : " + (settings.isAscSource ? settings.ascMatFile : settings.matFile));
     Line(settings.triggerNamesFile.empty() ? std::string() : "  Triggers File    : " + settings.triggerNamesFile);
@@ -33,10 +33,11 @@ void PrintConverterSettings(char** arguments, int count, const RunSettings& sett
 }
 
 // Mode 0: bad argument list, file then naming the faulty option; 1: the source file (or a
-// sibling) named by file is missing; 2: the source cannot be converted.
-[[noreturn]] void PrintConverterUsage(char** arguments, int count, int mode, const std::string& file)
+// sibling) named by file is missing; 2: the source cannot be converted. The run then ends with
+// -1 after the pause.
+RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std::string& file)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(options.banner, kProgramName);
     if (mode == 1) {
         Line("======================");
         Line("Invalid Source file : " + file);
@@ -65,30 +66,25 @@ void PrintConverterSettings(char** arguments, int count, const RunSettings& sett
     Line();
     Line();
     Line("fileName            - A valid EEG | VHDR | VMRK source file name");
-    Platform::Pause();
-    std::exit(-1);
+    return RunEnd{-1, "", true};
 }
 
 // The MAT files go to outputPath under their own names.
 void MoveMatFilesToOutputPath(RunSettings& settings)
 {
-    for (std::string* file : {&settings.ascMatFile, &settings.matFile}) {
-        if (file->empty()) continue;
-        std::string directory, name, extension;
-        SplitPath(*file, directory, name, extension);
-        *file = settings.outputPath + Platform::kSeparator + name + "." + extension;
-    }
+    for (std::string* file : {&settings.ascMatFile, &settings.matFile})
+        if (!file->empty()) *file = InFolder(settings.outputPath, *file);
 }
 
-// Ends the run before anything is written when one of results would take the place of one of
-// inputs: the log is dropped and the fatal line names both.
-void RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
-                             const std::vector<std::string>& inputs)
+// The end of a run in which one of results would take the place of one of inputs, before
+// anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
+RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
+                               const std::vector<std::string>& inputs)
 {
     const InputClash clash = FindResultOverInput(results, inputs);
-    if (clash.result.empty()) return;
+    if (clash.result.empty()) return RunEnd{};
     eyeTracker.DiscardLog();
-    FatalExit("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
 // The -f value: a whole number of milliseconds that the header's 16-bit limit holds; false
@@ -104,37 +100,54 @@ bool FalseBlinkMsec(std::string_view text, std::int32_t& msec)
 
 }  // namespace
 
-int ConvertToMat(char** arguments, int count)
+ConverterOptions ReadConverterArguments(char** arguments, int count)
 {
-    RunSettings settings;
-    std::string source;
+    ConverterOptions options;
+    options.banner = Words(arguments, count);
     for (int i = 0; i < count; ++i) {
         const std::string_view argument = arguments[i];
         // An option that takes a value has none when it comes last: it is ignored.
         const bool hasValue = i + 1 < count;
         if (argument == "-f") {
-            if (hasValue && !FalseBlinkMsec(arguments[++i], settings.falseBlinkMsec))
-                PrintConverterUsage(arguments, count, 0,
-                                    "-f takes a whole number of milliseconds from 0 to 65535 : " +
-                                        std::string(arguments[i]));
+            if (hasValue && !FalseBlinkMsec(arguments[++i], options.falseBlinkMsec)) {
+                // The words after it are not read: the run stops at this one.
+                options.argumentFault =
+                    "-f takes a whole number of milliseconds from 0 to 65535 : " + std::string(arguments[i]);
+                return options;
+            }
         } else if (argument == "-t") {
-            if (hasValue) settings.triggerNamesFile = arguments[++i];
+            if (hasValue) options.triggerNamesFile = arguments[++i];
         } else if (argument == "-h") {
-            if (hasValue) settings.outputPath = arguments[++i];
+            if (hasValue) options.outputPath = arguments[++i];
         } else if (argument == "-p") {
-            settings.pupilSize = true;
+            options.pupilSize = true;
         } else if (argument == "-v") {
-            settings.videoFrames = true;
+            options.videoFrames = true;
         } else if (argument == "-G") {
-            settings.debugDump = true;
+            options.debugDump = true;
         } else if (argument == "-P") {
-            settings.pauseAtEnd = true;
+            options.pauseAtEnd = true;
         } else if (argument.empty() || argument[0] != '-') {
-            // The source enters here: a bare name is a file of the current folder, so that its
-            // siblings and the MAT file are found and written beside it.
-            source = WithFolder(std::string(argument));
+            options.source = argument;
         }
     }
+    return options;
+}
+
+RunEnd ConvertToMat(const ConverterOptions& options)
+{
+    if (!options.argumentFault.empty()) return PrintConverterUsage(options, 0, options.argumentFault);
+    RunSettings settings;
+    settings.falseBlinkMsec = options.falseBlinkMsec;
+    settings.triggerNamesFile = options.triggerNamesFile;
+    settings.outputPath = options.outputPath;
+    settings.pupilSize = options.pupilSize;
+    settings.videoFrames = options.videoFrames;
+    settings.debugDump = options.debugDump;
+    settings.pauseAtEnd = options.pauseAtEnd;
+    // The source enters here: a bare name is a file of the current folder, so that its
+    // siblings and the MAT file are found and written beside it.
+    const std::string source = WithFolder(options.source);
 
     std::string directory, name, extension;
     SplitPath(source, directory, name, extension);
@@ -142,58 +155,56 @@ int ConvertToMat(char** arguments, int count)
     if (!outputGiven) {
         settings.outputPath = directory;
     } else if (!MakeDirectories(settings.outputPath)) {
-        FatalExit("!!! Can not create output path -> " + settings.outputPath, -3);
+        return Fatal("!!! Can not create output path -> " + settings.outputPath, -3);
     }
 
     // The reader is made before the kind of source is known, so every conversion opens its log.
+    // A conversion that fails leaves the reader's log whole under its name: the reader closes it.
     AscRawData eyeTracker;
-    // A conversion that ends the process leaves the reader's log whole under its name.
-    const auto fail = [&eyeTracker](const std::string& message, int code) {
-        eyeTracker.CloseLog();
-        FatalExit(message, code);
-    };
     Brainamp recording;
+    const RunEnd done{0, "", settings.pauseAtEnd};
     if (IsAscFile(settings, source)) {
         if (outputGiven) MoveMatFilesToOutputPath(settings);
-        RefuseResultsOverInputs(
+        const RunEnd refused = RefuseResultsOverInputs(
             eyeTracker,
-            {settings.ascMatFile, settings.debugDump ? settings.ascSourceFile + ".dbg" : "", eyeTracker.myLogFileName},
+            {settings.ascMatFile, settings.debugDump ? DumpPath(settings.ascSourceFile) : "", eyeTracker.myLogFileName},
             {settings.ascSourceFile, settings.companionFile, settings.triggerNamesFile});
+        if (refused.exitCode != 0) return refused;
         Lumeva::File::Remove(settings.ascMatFile);
         settings.isAscSource = true;
-        PrintConverterSettings(arguments, count, settings);
-        if (!eyeTracker.Process(settings)) fail("!!! Can not parse the source ASC file !!!", -2);
+        PrintConverterSettings(options, settings);
+        if (!eyeTracker.Process(settings)) {
+            // A corrupted file was already told on the console.
+            if (eyeTracker.Aborted()) return RunEnd{-1, "", true};
+            return Fatal("!!! Can not parse the source ASC file !!!", -2);
+        }
         if (!eyeTracker.SaveMatFile(settings))
-            fail("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
+            return Fatal("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
         Line("!!! Fenwold END !!! ");
-        if (settings.pauseAtEnd) Platform::Pause();
-        return 0;
+        return done;
     }
     // An ASC file whose trigger-name or companion file is missing or unreadable.
-    if (!settings.invalidFile.empty() && settings.invalidFile != source) {
-        eyeTracker.CloseLog();
-        PrintConverterUsage(arguments, count, 1, settings.invalidFile);
-    }
+    if (!settings.invalidFile.empty() && settings.invalidFile != source)
+        return PrintConverterUsage(options, 1, settings.invalidFile);
     // Every other source is taken as a BrainVision recording.
-    if (!recording.SetRecordingPath(settings, source)) {
-        eyeTracker.CloseLog();
-        PrintConverterUsage(arguments, count, 1, settings.invalidFile);
-    }
+    if (!recording.SetRecordingPath(settings, source)) return PrintConverterUsage(options, 1, settings.invalidFile);
     if (outputGiven) MoveMatFilesToOutputPath(settings);
-    RefuseResultsOverInputs(eyeTracker, {ReplaceExtension(settings.sourceFile, "raw"), settings.matFile},
-                            {settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
-                             ReplaceExtension(settings.sourceFile, "vmrk"), settings.sourceFile + ".event.txt"});
+    const RunEnd refused = RefuseResultsOverInputs(
+        eyeTracker, {RawCopyPath(settings.sourceFile), settings.matFile},
+        {settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"), ReplaceExtension(settings.sourceFile, "vmrk"),
+         EventLogPath(settings.sourceFile)});
+    if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
     const std::int32_t dataType = recording.GetDataType(settings.sourceFile);
-    if (dataType < 0 || dataType > 2) fail("!!! Invalid EEG data format", -3);
-    PrintConverterSettings(arguments, count, settings);
+    if (dataType < 0 || dataType > 2) return Fatal("!!! Invalid EEG data format", -3);
+    PrintConverterSettings(options, settings);
     if (!recording.ProcessDataType(dataType, settings))
-        fail("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
-    settings.eventTextFile = settings.sourceFile + ".event.txt";
-    if (!recording.SaveMatFile(settings)) fail("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
+        return Fatal("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
+    settings.eventTextFile = EventLogPath(settings.sourceFile);
+    if (!SaveMatFile(recording, settings))
+        return Fatal("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
 
     Line("!!! Fenwold END !!! ");
-    if (settings.pauseAtEnd) Platform::Pause();
-    return 0;
+    return done;
 }

@@ -1,7 +1,34 @@
-// The converter: a BrainVision recording (or, once its reader joins, an eye
-// tracker's ASC file) to a MAT file, with its own options and console texts.
+// The converter: a BrainVision recording or an eye tracker's ASC file to a MAT
+// file, with its own options and console texts. A routine of its own program
+// (fenwold) and of ombrix, which converts every output copy it saves.
 #pragma once
 
-// Converts the source named by arguments[0 .. count) with the options they give; returns 0 after
-// a successful conversion. Every failure ends the process here with its message and exit code.
-int ConvertToMat(char** arguments, int count);
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Console.h"
+
+// What a conversion is asked to do.
+struct ConverterOptions {
+    std::string source;                // the file to convert, as given
+    std::int32_t falseBlinkMsec = 0;   // -f; 0 = no false-blink detection
+    std::string triggerNamesFile;      // -t
+    std::string outputPath;            // -h: folder of the MAT file; empty = the source's folder
+    bool pupilSize = false;            // -p
+    bool videoFrames = false;          // -v
+    bool debugDump = false;            // -G
+    bool pauseAtEnd = false;           // -P
+    std::vector<std::string> banner;   // the words the banner shows after the program name
+    // A word the converter cannot take, as the usage text names it (the -f value); empty when
+    // every word was taken. The conversion then shows the usage and converts nothing.
+    std::string argumentFault;
+};
+
+// The options that the converter's command-line words give (the program name excluded).
+ConverterOptions ReadConverterArguments(char** arguments, int count);
+
+// Converts options.source; the end of the run: exit code 0 after a successful conversion (with the
+// pause when options.pauseAtEnd asks for it), else the failure's code and message. The console
+// texts up to the failure are already written.
+RunEnd ConvertToMat(const ConverterOptions& options);

@@ -1,13 +1,13 @@
 #include "Run.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Console.h"
 #include "ConvertToMat.h"
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
@@ -20,10 +20,10 @@ namespace {
 
 constexpr const char* kProgramName = "Ombrix";
 
-[[noreturn]] void PrintUsage(char** arguments, int count, int reason, std::string_view message,
-                             std::string_view detail)
+// The usage screen; the run then ends with -1 after the pause.
+RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string_view message, std::string_view detail)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(words, kProgramName);
     if (reason == 0) {
         Line("Invalid argument list");
         Line();
@@ -44,13 +44,12 @@ constexpr const char* kProgramName = "Ombrix";
     Line("OmbrixFileName    - a valid text file name containing one ore multiple process environments");
     Line();
     Line();
-    Platform::Pause();
-    std::exit(-1);
+    return RunEnd{-1, "", true};
 }
 
-void PrintProcessing(char** arguments, int count, const RunSettings& settings)
+void PrintProcessing(const std::vector<std::string>& words, const RunSettings& settings)
 {
-    PrintBanner(arguments, count, kProgramName);
+    PrintBanner(words, kProgramName);
     Line("Processing ");
     Line("  OmbrixFileName    : " + settings.listFile);
     Line();
@@ -63,7 +62,7 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
 {
     if (!recording.SetRecordingPath(settings, settings.sourceFile))
         return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
-    settings.synchroEventFile = ReplaceExtension(synchroFile, "eeg") + ".event.txt";
+    settings.synchroEventFile = RecordingEventLogPath(synchroFile);
     if (!Platform::Status(settings.synchroEventFile))
         return ReportTypesError("Invalid EVENT file", settings.synchroEventFile);
     if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
@@ -71,40 +70,32 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
     return true;
 }
 
-// The output copy's path: the output directory, the event-stimulation file's
-// name, '-', the recording's name, '.', the recording's extension.
-std::string OutputPath(const RunSettings& settings, const std::string& outputDirectory)
-{
-    std::string stimDirectory, stimName, stimExtension, sourceDirectory, sourceName, sourceExtension;
-    SplitPath(settings.companionFile, stimDirectory, stimName, stimExtension);
-    SplitPath(settings.sourceFile, sourceDirectory, sourceName, sourceExtension);
-    return outputDirectory + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
-}
-
-// Ends the run before the environment writes anything when one of its results, the output copy
-// or what its conversion writes, would take the place of a file that the run reads.
-void RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
+// The fatal end of the run when one of the environment's results, the output copy or what its
+// conversion writes, would take the place of a file that the run reads, before the environment
+// writes anything; exit code 0 when none would.
+RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
 {
     const std::string synchro = GetValue(environment, "synchroFileFullPath");
-    const std::string raw = ReplaceExtension(outputPath, "raw"), mat = outputPath + ".mat";
+    const std::string raw = RawCopyPath(outputPath), mat = MatPath(outputPath);
     InputClash clash = FindResultOverInput(
         {outputPath, ReplaceExtension(outputPath, "vhdr"), ReplaceExtension(outputPath, "vmrk"),
-         outputPath + ".event.txt", raw, mat},
+         EventLogPath(outputPath), raw, mat},
         {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
          ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
          ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
          GetValue(environment, "cleanFileFullPath")});
     // The conversion reads the output copy itself.
     if (clash.result.empty()) clash = FindResultOverInput({raw, mat}, {outputPath});
-    if (clash.result.empty()) return;
-    FatalExit("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+    if (clash.result.empty()) return RunEnd{};
+    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
 }  // namespace
 
-int Run(char** arguments, int count)
+RunEnd Run(char** arguments, int count)
 {
-    if (count <= 0) PrintUsage(arguments, 0, 0, "", "");
+    if (count <= 0) return PrintUsage({}, 0, "", "");
+    const std::vector<std::string> words = Words(arguments, count);
 
     RunSettings settings;
     for (int i = 0; i < count; ++i) {
@@ -116,17 +107,14 @@ int Run(char** arguments, int count)
         }
     }
     if (!Platform::Status(settings.listFile))
-        PrintUsage(arguments, count, 1, "Source file does not exist", settings.listFile);
+        return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
 
-    PrintProcessing(arguments, count, settings);
+    PrintProcessing(words, settings);
 
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
     OmbrixList list;
-    if (!OmbrixList::Read(settings.listFile, list)) {
-        Platform::Pause();
-        std::exit(-1);
-    }
+    if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
     for (COmbrix& environment : list) {
         // An environment whose files are missing is skipped; its reports are printed.
         if (!Validate(environment)) continue;
@@ -141,22 +129,25 @@ int Run(char** arguments, int count)
             ReportTypesError("Inserting EVENT_STIM in file", "");
             continue;
         }
-        const std::string outputPath = OutputPath(settings, GetValue(environment, "outputFullPath"));
-        RefuseResultsOverInputs(settings, environment, outputPath);
+        const std::string outputPath =
+            OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
+        const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
+        if (refused.exitCode != 0) return refused;
         if (!recording.SaveEegLab(outputPath, settings)) {
             // Nothing after a failed save can be trusted to land: the whole run stops here.
-            FatalExit("!!! Error saving data as  EegLab format -> " + outputPath, -3);
+            return Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3);
         }
-        // The researcher works on the MAT file: the output copy is converted at once. On failure the
-        // converter ends the run itself with its own message and exit code.
+        // The researcher works on the MAT file: the output copy is converted at once. A failed
+        // conversion ends the run with the converter's own message and exit code.
         // The samples read for the copy are not needed again: the converter reads the copy itself.
         recording.myEEG.reset();
-        std::string converterArgument = outputPath;
-        char* converterArguments[] = {converterArgument.data()};
-        ConvertToMat(converterArguments, 1);
+        ConverterOptions conversion;
+        conversion.source = outputPath;
+        conversion.banner = {outputPath};
+        const RunEnd converted = ConvertToMat(conversion);
+        if (converted.exitCode != 0) return converted;
     }
 
     Line("!!! Ombrix END !!! ");
-    if (settings.pauseAtEnd) Platform::Pause();
-    return 0;
+    return RunEnd{0, "", settings.pauseAtEnd};
 }

@@ -2,5 +2,8 @@
 // environments of the list file.
 #pragma once
 
-// Runs the whole program on the user's arguments (the program name excluded); returns the exit code.
-int Run(char** arguments, int count);
+#include "Console.h"
+
+// Runs the whole program on the user's arguments (the program name excluded); returns how the run
+// ends, which main applies.
+RunEnd Run(char** arguments, int count);

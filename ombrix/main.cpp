@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return Run(argv + 1, argc - 1);
+    return EndRun(Run(argv + 1, argc - 1));
 }

@@ -1,21 +1,11 @@
 // An eye tracker's ASC file through the whole reader and its MAT file: the
 // input is the ASC file, then optionally a trigger-name file. The input's
 // size chooses the options: bit 0 pupils (-p), bit 1 video frames (-v),
-// bit 2 a false-blink limit of 100 ms (-f 100). A corrupted file's stop
-// throws here instead of ending the process, so the next input goes on.
+// bit 2 a false-blink limit of 100 ms (-f 100). A corrupted file stops the
+// parse with a false result, so the next input goes on.
 #include "FuzzSupport.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
-
-namespace {
-struct Stopped {};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    AscRawData::abortHook = [] { throw Stopped{}; };
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -31,9 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AscRawData reader;
     // A short grid: the time range of a small input may span days.
     reader.myMaxGridMsec = 20000;
-    try {
-        if (reader.Process(settings)) reader.SaveMatFile(settings);
-    } catch (const Stopped&) {
-    }
+    if (reader.Process(settings)) reader.SaveMatFile(settings);
     return 0;
 }

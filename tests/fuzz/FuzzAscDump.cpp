@@ -11,8 +11,6 @@
 
 namespace {
 
-struct Stopped {};
-
 const char kAsc[] =
     "** CONVERTED FROM D:\\s01.edf using edfapi\n"
     "MSG\t1000 SCREEN WIDTH 1024\nMSG\t1000 SCREEN HEIGHT 768\n"
@@ -30,12 +28,6 @@ const char kAsc[] =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    AscRawData::abortHook = [] { throw Stopped{}; };
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string asc = fuzz::Put("dump.asc", kAsc);
@@ -49,9 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string dump(reinterpret_cast<const char*>(data), size);
     dump.replace(0, std::min(dump.size(), identity.size()), identity);
     fuzz::Put("dump.asc.dbg", dump);
-    try {
-        if (reader.Process(settings)) reader.SaveMatFile(settings);
-    } catch (const Stopped&) {
-    }
+    if (reader.Process(settings)) reader.SaveMatFile(settings);
     return 0;
 }

@@ -4,6 +4,7 @@
 // bytes; 1024 bytes of a fixed pattern when absent).
 #include "FuzzSupport.h"
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/mat/BrainampMat.h"
 
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A date can ask for a gap of up to a day's points, which the raw copy then holds in full:
     // gigabytes written to disk, correct but beyond what one fuzz input may take.
     if (recording.myEEG && recording.myEEG->GetSize() > (std::uint64_t{1} << 24)) return 0;
-    settings.eventTextFile = dataFile + ".event.txt";
+    settings.eventTextFile = EventLogPath(dataFile);
     std::remove(settings.eventTextFile.c_str());  // names from these markers, not from an earlier input's log
-    recording.SaveMatFile(settings);
+    SaveMatFile(recording, settings);
     return 0;
 }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <iterator>
 
@@ -214,23 +212,25 @@ TEST(AscBodyTest, EndMessagesWithNothingToCompleteAreNoted)
 
 namespace {
 
-// The body pass with the standard output sent to the standard error stream,
-// where a death test reads what the program said before stopping.
-void ParseUntilStopped(const std::string& text)
+// The body pass over text; what it said on the console goes to said.
+bool ParseCapturing(const std::string& text, bool& aborted, std::string& said)
 {
     asctext::LogDir log;
-    dup2(STDERR_FILENO, STDOUT_FILENO);
     AscRawData data;
     data.myFileName = "s01.asc";
     data.LoadLines(text);
     data.ParseHeader(0);
     data.SizeGrid();
-    data.ParseBody();
+    testsupport::CaptureStdout capture;
+    const bool parsed = data.ParseBody();
+    said = capture.Finish();
+    aborted = data.Aborted();
+    return parsed;
 }
 
 }  // namespace
 
-TEST(AscBodyTest, CorruptedFilesStopTheProgram)
+TEST(AscBodyTest, CorruptedFilesStopTheParse)
 {
     const struct {
         std::string body;
@@ -243,10 +243,31 @@ TEST(AscBodyTest, CorruptedFilesStopTheProgram)
         {"MSG\t1000 BEGIN TRANSITION a b c\n" + End(1001),
          "Exactly 18 substrings should be available in s01.asc at position 1000"},
         {"MSG\t1000 BEGIN TRANSITION t n 1 1 x TEXT open text without close 1 0 0 0 1 1\n" + End(1001),
-         "can not merge substrings.s01.asc at position 1000"},
+         "can not merge substrings)s01.asc at position 1000"},
+        // Times beyond the tracker's 32-bit clock, in a sample line and in an event line.
+        {Samples(1000, 1002) + "4294967296\t1.0\t1.0\t1.0\t1.0\t1.0\t1.0\n" + End(1003),
+         "Corrupted ASC file s01.asc at line "},
+        {Samples(1000, 1002) + "SFIX L 4294967296\n" + End(1003), "Corrupted ASC file s01.asc at line "},
     };
-    for (const auto& c : cases)
-        EXPECT_EXIT(ParseUntilStopped(Header(1000) + c.body), testing::ExitedWithCode(255), c.message) << c.body;
+    for (const auto& c : cases) {
+        bool aborted = false;
+        std::string said;
+        EXPECT_FALSE(ParseCapturing(Header(1000) + c.body, aborted, said)) << c.body;
+        EXPECT_TRUE(aborted) << c.body;
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    }
+}
+
+TEST(AscBodyTest, TimeBeyond32BitsInTheLastLineStopsTheHeaderPass)
+{
+    asctext::LogDir log;
+    AscRawData data;
+    data.myFileName = "s01.asc";
+    data.LoadLines(Header(1000) + Samples(1000, 1002) + "MSG\t4294967296 x\n");
+    testsupport::CaptureStdout capture;
+    EXPECT_FALSE(data.ParseHeader(0));
+    EXPECT_TRUE(data.Aborted());
+    EXPECT_NE(capture.Finish().find("Corrupted ASC file s01.asc at line "), std::string::npos);
 }
 
 TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)

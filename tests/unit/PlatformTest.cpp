@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "TestSupport.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Platform.h"
 
@@ -77,7 +78,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".1-0123abcd.s1.eeg.part", "s1.eeg"}));
     // Each writer has a name of its own, hidden and short beside a long final name.
     const std::string longPath = dir / std::string(250, 'n');
-    const std::string first = Platform::PartPath(longPath), second = Platform::PartPath(longPath);
+    const std::string first = TemporaryPath(longPath), second = TemporaryPath(longPath);
     EXPECT_NE(first, second);
     EXPECT_EQ(first.rfind(dir.path() + "/.", 0), 0u);
     EXPECT_LT(first.size() - dir.path().size(), 96u);

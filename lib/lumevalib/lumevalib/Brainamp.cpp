@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
@@ -50,7 +51,7 @@ bool Brainamp::SetRecordingPath(RunSettings& settings, const std::string& path)
         return false;
     }
     settings.sourceFile = dataPath;
-    if (!settings.eventStimMode) settings.matFile = dataPath + ".mat";
+    if (!settings.eventStimMode) settings.matFile = MatPath(dataPath);
     for (const std::string& file :
          {dataPath, ReplaceExtension(dataPath, "vhdr"), ReplaceExtension(dataPath, "vmrk")}) {
         // A folder, a FIFO or a device is refused as a missing file is.

@@ -47,13 +47,6 @@ public:
 
     // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath.
     bool SaveEegLab(const std::string& outputPath, RunSettings& settings);
-
-    // Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
-    // "Events" structs, after the ".raw" copy of restored samples, naming the codes from the stimulation
-    // log settings.eventTextFile (written from the markers when it cannot be read). False after the
-    // reports, with neither a partial MAT file nor a partial ".raw" copy left behind. Defined with the
-    // MAT writers, so that only programs that write MAT files link libmatio.
-    bool SaveMatFile(const RunSettings& settings);
 };
 
 extern template bool Brainamp::Process<std::int16_t>(RunSettings&);

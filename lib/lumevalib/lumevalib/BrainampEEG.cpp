@@ -7,6 +7,7 @@
 
 #include "lumevalib/BrainampVhdr.h"
 #include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
@@ -237,7 +238,7 @@ bool BrainampEEG<T>::CheckSize(std::uint64_t points, std::uint16_t channels) con
 template <typename T>
 bool BrainampEEG<T>::SaveRawData()
 {
-    const std::string rawPath = ReplaceExtension(dataPath, "raw");
+    const std::string rawPath = RawCopyPath(dataPath);
     // A data file that is itself named ".raw" is replaced by its copy: read it before it goes.
     if (inFile && modified && Platform::SameFile(rawPath, dataPath) && !Load()) return false;
     Lumeva::File::Remove(rawPath);

@@ -10,41 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "lumevalib/Memory.h"
 #include "lumevalib/Platform.h"
 
 // One stretch of fill to put back: before point `position` of the data as read, `points` points.
 struct SegmentGap {
     std::uint64_t position = 0;
     std::int64_t points = 0;
-};
-
-// Allocates like std::allocator but leaves values made without an argument default-initialised:
-// a list of samples grows without a pass that zeroes memory the data file or the fill values
-// overwrite at once.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-    UninitializedAllocator() noexcept = default;
-    template <typename U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <typename U>
-    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U))
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    // Sample lists run to hundreds of megabytes: they come from the platform's large-block memory.
-    T* allocate(std::size_t n)
-    {
-        if (n > std::allocator_traits<std::allocator<T>>::max_size(*this)) throw std::bad_array_new_length();
-        void* block = Platform::AllocateLarge(static_cast<std::uint64_t>(n) * sizeof(T));
-        if (!block) throw std::bad_alloc();
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* p, std::size_t) noexcept { Platform::FreeLarge(p); }
 };
 
 // The sample store seen without its sample type, as the recording object owns it.

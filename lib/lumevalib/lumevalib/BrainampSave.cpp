@@ -1,6 +1,7 @@
 // The output copy of a recording after the EVENT_STIM insertion: header,
 // marker file, data file and the ".event.txt" log of its marker codes.
 #include "lumevalib/Brainamp.h"
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/StimulationMap.h"
@@ -32,5 +33,5 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, RunSettings& settings)
             settings.environment != nullptr ? settings.environment->stimulationDictionary[marker.code].name : "";
         codes.Add(marker.code, name);
     }
-    return StimulationMap::Write(outputPath + ".event.txt", codes);
+    return StimulationMap::Write(EventLogPath(outputPath), codes);
 }

@@ -34,11 +34,6 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
-bool Contains(std::string_view line, std::string_view part)
-{
-    return line.find(part) != std::string_view::npos;
-}
-
 // Any line holding both brackets opens a section, whatever else it holds.
 bool IsSectionLine(std::string_view line)
 {
@@ -150,20 +145,6 @@ std::pair<std::string, double> ChannelInfo(std::string_view line)
     return {std::string(fields[0]), gain ? *gain : 1.0};
 }
 
-bool HasExtension(const std::string& path, std::string_view extension)
-{
-    const auto dot = path.rfind('.');
-    const auto separator = path.find_last_of("/\\");
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return false;
-    const std::string_view actual = std::string_view(path).substr(dot + 1);
-    if (actual.size() != extension.size()) return false;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        const char c = actual[i] >= 'A' && actual[i] <= 'Z' ? static_cast<char>(actual[i] - 'A' + 'a') : actual[i];
-        if (c != extension[i]) return false;
-    }
-    return true;
-}
-
 // The one rule for the file keys of a header ("DataFile", "MarkerFile"), for finding the data file
 // and for rewriting the output header alike: the first line whose text before its first '=' is the
 // key, white space around it allowed ("DataFile = s01.eeg"). The value is the rest of the line
@@ -191,15 +172,6 @@ std::optional<KeyValue> FindKey(std::string_view text, std::string_view key)
     return std::nullopt;
 }
 
-// The stem of a path: everything before the '.' of its file name (the whole path without one).
-std::string_view Stem(std::string_view path)
-{
-    const auto dot = path.rfind('.');
-    const auto separator = path.find_last_of("/\\");
-    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return path;
-    return path.substr(0, dot);
-}
-
 }  // namespace
 
 bool BrainampVhdr::Load(const std::string& path)
@@ -221,10 +193,7 @@ std::string BrainampVhdr::GetHeaderValue(const std::string& path, const std::str
 
 std::int32_t BrainampVhdr::GetHeaderInt(const std::string& path, const std::string& section, const std::string& key)
 {
-    const std::int64_t value = DecimalValue(GetHeaderValue(path, section, key, "0"));
-    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
+    return DecimalValue32(GetHeaderValue(path, section, key, "0"));
 }
 
 double BrainampVhdr::GetHeaderDouble(const std::string& path, const std::string& section, const std::string& key,

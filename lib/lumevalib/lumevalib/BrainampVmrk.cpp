@@ -112,12 +112,12 @@ struct MarkerLine {
 std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& path)
 {
     std::vector<MarkerLine> found;
-    const bool sectioned = text.find("[Marker Infos]") != std::string_view::npos;
+    const bool sectioned = Contains(text, "[Marker Infos]");
     bool inSection = !sectioned;
     TextScan::LineWalker walker(text);
     for (std::string_view line; walker.Next(line);) {
         if (!line.empty() && line[0] == '[') {
-            inSection = !sectioned || line.find("[Marker Infos]") != std::string_view::npos;
+            inSection = !sectioned || Contains(line, "[Marker Infos]");
             continue;
         }
         if (!inSection || !IsMarkerLine(line)) continue;

@@ -19,7 +19,41 @@ std::string::size_type LastSeparator(const std::string& path)
     return path.find_last_of("/\\");
 }
 
+// The position of the '.' before the extension of path's file name; npos when the name has none.
+std::string_view::size_type ExtensionDot(std::string_view path)
+{
+    const auto dot = path.rfind('.');
+    const auto separator = path.find_last_of("/\\");
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator))
+        return std::string_view::npos;
+    return dot;
+}
+
 }  // namespace
+
+bool HasExtension(std::string_view path, std::string_view extension)
+{
+    const auto dot = ExtensionDot(path);
+    if (dot == std::string_view::npos) return false;
+    const std::string_view actual = path.substr(dot + 1);
+    if (actual.size() != extension.size()) return false;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        const char c = actual[i] >= 'A' && actual[i] <= 'Z' ? static_cast<char>(actual[i] - 'A' + 'a') : actual[i];
+        if (c != extension[i]) return false;
+    }
+    return true;
+}
+
+std::string_view Stem(std::string_view path)
+{
+    const auto dot = ExtensionDot(path);
+    return dot == std::string_view::npos ? path : path.substr(0, dot);
+}
+
+bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
 bool IsSpace(char c)
 {
@@ -224,6 +258,14 @@ std::int64_t DecimalValue(std::string_view text)
         return read.overflow || read.magnitude > kLimit ? std::numeric_limits<std::int64_t>::min()
                                                         : -static_cast<std::int64_t>(read.magnitude);
     return static_cast<std::int64_t>(read.overflow || read.magnitude > kLimit ? kLimit : read.magnitude);
+}
+
+std::int32_t DecimalValue32(std::string_view text)
+{
+    const std::int64_t value = DecimalValue(text);
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
 }
 
 double RealValue(std::string_view text)

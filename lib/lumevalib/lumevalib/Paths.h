@@ -18,6 +18,13 @@ std::string JoinPath(const std::string& directory, const std::string& name, cons
 // The path's directory and name joined with a new extension.
 std::string ReplaceExtension(const std::string& path, const std::string& extension);
 
+// True when the file name of path has a '.' and what follows its last one is extension, letters
+// compared without case (extension given in lower case).
+bool HasExtension(std::string_view path, std::string_view extension);
+
+// The stem of a path: everything before the last '.' of its file name (the whole path without one).
+std::string_view Stem(std::string_view path);
+
 // list = {directory or ".", name, extension or ""}; separators are not normalised.
 void SplitPathToList(const std::string& path, std::vector<std::string>& list);
 
@@ -66,10 +73,16 @@ DecimalRead ReadDecimal(std::string_view text, std::uint64_t max);
 // up to the first other character; no digits give 0. Saturates at the 64-bit range.
 std::int64_t DecimalValue(std::string_view text);
 
+// DecimalValue saturated to the 32-bit signed range.
+std::int32_t DecimalValue32(std::string_view text);
+
 // Real-number conversion without locale: leading white space, optional sign, the longest
 // number that follows (decimals, exponent, inf, nan); no number, or one beyond the range
 // of a double, gives 0.
 double RealValue(std::string_view text);
+
+// True when part occurs in text.
+bool Contains(std::string_view text, std::string_view part);
 
 // True for the white-space characters the trims remove.
 bool IsSpace(char c);

@@ -3,14 +3,14 @@
 // PlatformPosix.cpp or PlatformWindows.cpp, of which CMake compiles one.
 #include "lumevalib/PlatformSystem.h"
 
+#include "lumevalib/DerivedNames.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
-#include <chrono>
 #include <map>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -29,27 +29,6 @@ void KeepingErrno(Action action)
 
 }  // namespace
 
-namespace {
-
-// The final name's last bytes that a temporary name keeps, so that a leftover still tells
-// which result it was.
-constexpr std::size_t kPartTail = 64;
-
-// The folder part of path with its separator ("" for a bare name), and the name.
-std::pair<std::string, std::string> FolderAndName(const std::string& path)
-{
-    const auto separator = path.find_last_of("/\\");
-    if (separator == std::string::npos) return {std::string(), path};
-    return {path.substr(0, separator + 1), path.substr(separator + 1)};
-}
-
-std::string TailOf(const std::string& name)
-{
-    return name.size() > kPartTail ? name.substr(name.size() - kPartTail) : name;
-}
-
-}  // namespace
-
 std::string ErrorName(int error)
 {
     static const std::pair<int, const char*> kNames[] = {
@@ -62,36 +41,13 @@ std::string ErrorName(int error)
     return "errno " + std::to_string(error);
 }
 
-std::string PartPath(const std::string& path)
-{
-    static std::mt19937_64 random = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), static_cast<unsigned>(detail::CurrentProcessId()),
-                           static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())};
-        return std::mt19937_64(seed);
-    }();
-    const auto [folder, name] = FolderAndName(path);
-    char unique[40];
-    std::snprintf(unique, sizeof unique, ".%lx-%08lx.", static_cast<unsigned long>(detail::CurrentProcessId()),
-                  static_cast<unsigned long>(random() & 0xffffffffu));
-    return folder + unique + TailOf(name) + ".part";
-}
-
 void RemoveLeftoverParts(const std::string& path)
 {
-    const auto [folder, name] = FolderAndName(path);
-    const std::string ending = "." + TailOf(name) + ".part";
+    const std::string folder = TemporaryFolder(path);
     for (const std::string& entry : detail::ListDirectory(folder.empty() ? std::string(".") : folder)) {
-        // "." hex process id "-" eight hex digits, then the ending.
-        if (entry.size() <= ending.size() || entry[0] != '.' || !entry.ends_with(ending)) continue;
-        const std::string unique = entry.substr(1, entry.size() - ending.size() - 1);
-        const auto dash = unique.find('-');
-        if (dash == std::string::npos || dash == 0 || unique.size() - dash - 1 != 8 ||
-            unique.find_first_not_of("0123456789abcdef") != dash ||
-            unique.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos)
-            continue;
-        const unsigned long process = std::strtoul(unique.substr(0, dash).c_str(), nullptr, 16);
-        if (process == detail::CurrentProcessId() || detail::ProcessRuns(process)) continue;
+        unsigned long process = 0;
+        if (!IsTemporaryNameOf(entry, path, process)) continue;
+        if (process == CurrentProcessId() || detail::ProcessRuns(process)) continue;
         RemoveFile(folder + entry);
     }
 }
@@ -105,7 +61,7 @@ OutputFile::OutputFile(std::string finalPath, bool privateLog) : path(std::move(
         return;
     }
     RemoveLeftoverParts(path);
-    part = PartPath(path);
+    part = TemporaryPath(path);
     handle = privateLog ? OpenPrivateLog(part) : OpenWrite(part);
 }
 

@@ -76,20 +76,17 @@ MkdirResult MakeDirectory(const std::string& path);
 // Removes a file; true on success.
 bool RemoveFile(const std::string& path);
 
-// Every result file is written under a temporary name beside its final one and renamed into
-// place after its last byte, so that a full disk or a killed run never leaves a file under the
-// final name that looks complete and is not. Each call gives a fresh name, unique to the process
-// and short whatever the final name's length: hidden, the process id and a random part, then the
-// final name's last bytes and ".part". Two runs that write the same result thus meet only at the
-// rename.
-std::string PartPath(const std::string& path);
+// The id of this process.
+unsigned long CurrentProcessId();
 
-// Removes the temporary files of path that runs killed before their rename left behind: those
-// of a process that no longer runs. Where that cannot be told, nothing is removed.
+// Removes the temporary files of path (TemporaryPath in DerivedNames.h) that runs killed before
+// their rename left behind: those of a process that no longer runs. Where that cannot be told,
+// nothing is removed.
 void RemoveLeftoverParts(const std::string& path);
 
-// One result file being written: created under a fresh PartPath(path); an older file under path
-// stays untouched until Commit. Without a successful Commit the partial file is removed.
+// One result file being written: created under a fresh TemporaryPath(path) (DerivedNames.h); an
+// older file under path stays untouched until Commit. Without a successful Commit the partial
+// file is removed.
 class OutputFile {
 public:
     // privateLog: the temporary file is opened as OpenPrivateLog opens a log, for a folder that
@@ -118,8 +115,8 @@ private:
     int handle = -1;
 };
 
-// Moves a file that a library wrote under part (from PartPath(path)) into place, flushed first;
-// removes it when that fails. For writers that only take a path (the MAT files).
+// Moves a file that a library wrote under part (from TemporaryPath(path)) into place, flushed
+// first; removes it when that fails. For writers that only take a path (the MAT files).
 bool CommitPart(const std::string& part, const std::string& path);
 
 // The kinds of calls that can fail on request in test builds.

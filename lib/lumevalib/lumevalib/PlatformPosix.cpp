@@ -310,12 +310,12 @@ std::string CurrentDirectory()
     return dir;
 }
 
-namespace detail {
-
 unsigned long CurrentProcessId()
 {
     return static_cast<unsigned long>(::getpid());
 }
+
+namespace detail {
 
 bool ProcessRuns(unsigned long id)
 {

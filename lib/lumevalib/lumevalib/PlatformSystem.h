@@ -61,9 +61,6 @@ bool CopyThroughBuffer(std::uint64_t offset, std::uint64_t count, ReadAt readAt,
     return true;
 }
 
-// The id of this process.
-unsigned long CurrentProcessId();
-
 // True unless the system says that no process of that id runs.
 bool ProcessRuns(unsigned long id);
 

@@ -199,12 +199,12 @@ std::string CurrentDirectory()
     return dir;
 }
 
-namespace detail {
-
 unsigned long CurrentProcessId()
 {
     return static_cast<unsigned long>(GetCurrentProcessId());
 }
+
+namespace detail {
 
 bool ProcessRuns(unsigned long id)
 {

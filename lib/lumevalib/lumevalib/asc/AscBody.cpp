@@ -222,14 +222,16 @@ public:
     {
         data_.myStoredSamples = 0;
         for (; data_.HasLine(data_.myCurrentLine); ++data_.myCurrentLine) {
+            // A line before stopped the parse as a corrupted file.
+            if (data_.Aborted()) return false;
             const std::string_view line = data_.Line(data_.myCurrentLine);
             // A line led by a time stamp is a sample line: it needs no more than its first words.
             sw_.Scan(line);
             if (sw_.count + sw_.more < 3) continue;
             if (sw_.time) {
                 if (sw_.timeValue > std::numeric_limits<std::uint32_t>::max())
-                    data_.AbortAtLine(340, "Corrupted ASC file ",
-                                      static_cast<std::size_t>(line.data() - data_.myBytes.data()));
+                    return data_.AbortAtLine(340, "Corrupted ASC file ",
+                                             static_cast<std::size_t>(line.data() - data_.myBytes.data()));
                 // Most files sample every millisecond: no division per line for them.
                 const std::uint32_t offset = static_cast<std::uint32_t>(sw_.timeValue) - data_.myStartTime;
                 const std::uint32_t m = period_ == 1 ? offset : offset / period_;
@@ -239,6 +241,7 @@ public:
             SplitAscWords(line, words_);
             if (!OtherLine()) return false;
         }
+        if (data_.Aborted()) return false;
         CheckClosedAtEnd();
         data_.FillSamples(data_.myNbSamples);
         std::printf("100 %%\n");
@@ -643,10 +646,12 @@ private:
                       index);
     }
 
-    // The sample of a time word, or kNoSample after a note when it is not on the grid.
+    // The sample of a time word, or kNoSample after a note when it is not on the grid. A time
+    // beyond 32 bits stops the parse instead: no note then, and Run returns at its next turn.
     std::uint32_t SampleOf(std::string_view word)
     {
         const std::uint32_t index = data_.TimeToSample(word);
+        if (data_.Aborted()) return kNoSample;
         if (index >= data_.myNbSamples) {
             data_.LogNote("Line " + std::to_string(data_.myCurrentLine + 1) + " has the time " + std::string(word) +
                               " outside the recording and is skipped",
@@ -666,8 +671,7 @@ private:
     bool Abort(int sourceLine, std::uint32_t time) { return Abort(sourceLine, "Corrupted ASC file ", time); }
     bool Abort(int sourceLine, std::string_view message, std::uint32_t time)
     {
-        data_.AbortParse(sourceLine, message, time);
-        return false;
+        return data_.AbortParse(sourceLine, message, time);
     }
 
     AscRawData& data_;

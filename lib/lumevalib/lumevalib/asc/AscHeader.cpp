@@ -10,11 +10,6 @@
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
-
 // The integer at the start of a word, kept in 16 bits.
 template <class T>
 T Number16(std::string_view word)
@@ -154,12 +149,12 @@ bool AscRawData::ReadEndTime()
         if (words.empty()) continue;
         if (GivesEndTime(words)) {
             myEndTime = TimeValue(words[1]);
-            return true;
+            return !Aborted();
         }
         std::uint64_t time = 0;
         if (ReadAscTime(words[0], time)) {
             myEndTime = TimeValue(words[0]);
-            return true;
+            return !Aborted();
         }
     }
     return false;
@@ -187,6 +182,8 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
                 bodyFound = true;
                 myCurrentLine = i;
                 myStartTime = TimeValue(words[1]);
+                // A time beyond 32 bits stopped the parse as a corrupted file.
+                if (Aborted()) return false;
             }
             continue;
         }

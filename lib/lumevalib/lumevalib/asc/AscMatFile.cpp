@@ -1,6 +1,7 @@
 // The MAT file of an ASC file: one struct "EyetrackerAcq" holding the header,
 // the sample matrix with its description, and every event family; and the
 // ".event.txt" log that names and counts the event codes.
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/Paths.h"
@@ -87,9 +88,7 @@ Table CommonRows(const List& list)
 
 bool AscRawData::SaveMatFile(RunSettings& settings) const
 {
-    std::string directory, name, extension;
-    SplitPath(settings.ascMatFile, directory, name, extension);
-    settings.eventTextFile = directory + Platform::kSeparator + name + ".event.txt";
+    settings.eventTextFile = MatEventLogPath(settings.ascMatFile);
 
     MatVarList parts;
     parts.Append(MakeAscHeaderStruct(myHeader));
@@ -110,56 +109,45 @@ bool AscRawData::SaveMatFile(RunSettings& settings) const
         events.Append(MakeStruct("EventTypes", types));
     }
 
-    auto plain = [&](const auto& list, const char* structName) {
-        if (!list.empty()) events.Append(MakeEventStruct(CommonRows<EventTable>(list), structName));
-    };
-    plain(myAcqPhases, "AcqPhases");
-    plain(myRecords, "RecordSteps");
-    if (!mySequences.empty()) {
-        auto table = CommonRows<SequenceTable>(mySequences);
-        for (std::size_t i = 0; i < mySequences.size(); ++i)
-            table.SetSequence(i, mySequences[i]->index, mySequences[i]->name);
-        events.Append(MakeEventStruct(table));
+    EventFamilies families;
+    families.acqPhases = CommonRows<EventTable>(myAcqPhases);
+    families.recordSteps = CommonRows<EventTable>(myRecords);
+    families.sequences = CommonRows<SequenceTable>(mySequences);
+    for (std::size_t i = 0; i < mySequences.size(); ++i)
+        families.sequences.SetSequence(i, mySequences[i]->index, mySequences[i]->name);
+    families.displayables = CommonRows<DisplayableTable>(myDisplayables);
+    for (std::size_t i = 0; i < myDisplayables.size(); ++i) {
+        const Displayable& d = *myDisplayables[i];
+        const DisplayableNumbers numbers{d.frameDuration, d.frameNb,  d.framePlayed, d.frameFirst,
+                                         d.leftRect,      d.topRect, d.rightRect,   d.bottomRect};
+        families.displayables.SetDisplayable(i, numbers, d.name, d.relativePath);
     }
-    if (!myDisplayables.empty()) {
-        auto table = CommonRows<DisplayableTable>(myDisplayables);
-        for (std::size_t i = 0; i < myDisplayables.size(); ++i) {
-            const Displayable& d = *myDisplayables[i];
-            const DisplayableNumbers numbers{d.frameDuration, d.frameNb,  d.framePlayed, d.frameFirst,
-                                             d.leftRect,      d.topRect, d.rightRect,   d.bottomRect};
-            table.SetDisplayable(i, numbers, d.name, d.relativePath);
-        }
-        events.Append(MakeEventStruct(table));
+    if (myVideoFrames) families.frames = CommonRows<EventTable>(myFrames);
+    families.transitions = CommonRows<TransitionTable>(myTransitions);
+    for (std::size_t i = 0; i < myTransitions.size(); ++i) {
+        const CTransition& t = *myTransitions[i];
+        families.transitions.SetTransition(i, t.name, t.ending.typeAsked, static_cast<std::uint32_t>(t.ending.timeout),
+                                           t.ending.nbEvents, t.ending.stopAttribute, t.ending.posX, t.ending.posY);
     }
-    if (myVideoFrames) plain(myFrames, "Frames");
-    if (!myTransitions.empty()) {
-        auto table = CommonRows<TransitionTable>(myTransitions);
-        for (std::size_t i = 0; i < myTransitions.size(); ++i) {
-            const CTransition& t = *myTransitions[i];
-            table.SetTransition(i, t.name, t.ending.typeAsked, static_cast<std::uint32_t>(t.ending.timeout),
-                                t.ending.nbEvents, t.ending.stopAttribute, t.ending.posX, t.ending.posY);
-        }
-        events.Append(MakeEventStruct(table));
-    }
-    auto positions = [&](const EventList<FixationSaccade>& list, const char* structName) {
-        if (list.empty()) return;
+    const auto positions = [](const EventList<FixationSaccade>& list) {
         auto table = CommonRows<FixationSaccadeTable>(list);
         for (std::size_t i = 0; i < list.size(); ++i)
             table.SetPositions(i, list[i]->startX, list[i]->startY, list[i]->endX, list[i]->endY);
-        events.Append(MakeEventStruct(table, structName));
+        return table;
     };
-    positions(myFixSaccLeft, "FixationSaccadesLeft");
-    positions(myFixSaccRight, "FixationSaccadesRight");
-    plain(myBlinksLeft, "BlinksLeft");
-    plain(myBlinksRight, "BlinksRight");
-    plain(myTriggers, "Triggers");
+    families.fixationsLeft = positions(myFixSaccLeft);
+    families.fixationsRight = positions(myFixSaccRight);
+    families.blinksLeft = CommonRows<EventTable>(myBlinksLeft);
+    families.blinksRight = CommonRows<EventTable>(myBlinksRight);
+    families.triggers = CommonRows<EventTable>(myTriggers);
     if (!myAllEvents.empty()) {
         // The triggers join the other events in this file only: the reader's list stays as it is.
         std::vector<const Event*> all(myAllEvents.begin(), myAllEvents.end());
         for (const auto& trigger : myTriggers) all.push_back(trigger.get());
         std::stable_sort(all.begin(), all.end(), CompareStart);
-        plain(all, "AllEvents");
+        families.allEvents = CommonRows<EventTable>(all);
     }
+    AddEventFamilies(families, events);
     parts.Append(MakeStruct("Events", events));
 
     MatVarPtr acquisition = MakeStruct("EyetrackerAcq", parts);

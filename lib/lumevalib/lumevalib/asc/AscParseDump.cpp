@@ -2,6 +2,7 @@
 // beside the ASC file so that a later conversion skips the body pass.
 // Little-endian, no header; every count is checked against the bytes that
 // remain and against the other counts before anything is believed.
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/File.h"
@@ -213,11 +214,6 @@ bool GetEvents(DumpReader& r, EventList<T>& list)
     return true;
 }
 
-std::string DumpPath(const RunSettings& settings)
-{
-    return settings.ascSourceFile + ".dbg";
-}
-
 // What a dump was made from: the source as it was (its size and modification time) and the
 // options that shape the reader's state (pupil channels, false blinks, video frames).
 struct DumpSource {
@@ -297,13 +293,13 @@ bool AscRawData::WriteDump(const RunSettings& settings)
     w.Put(myNbChannels);
     w.Put(static_cast<std::uint32_t>(myChannelNames.size()));
     for (const auto& name : myChannelNames) w.PutText(name);
-    return Lumeva::File::Write(w.bytes.size(), DumpPath(settings), w.bytes.data());
+    return Lumeva::File::Write(w.bytes.size(), DumpPath(settings.ascSourceFile), w.bytes.data());
 }
 
 bool AscRawData::ReadDump(const RunSettings& settings)
 {
     if (!settings.debugDump) return false;
-    const std::string path = DumpPath(settings);
+    const std::string path = DumpPath(settings.ascSourceFile);
     std::string bytes;
     if (Lumeva::Load(path, bytes) != Lumeva::LoadResult::Done) return false;
 

@@ -1,5 +1,6 @@
 // Set-up of the ASC reader: recognising an ASC file, the reading pipeline,
 // the line list, the sample grid, the trigger names and the reader's log.
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/File.h"
@@ -12,14 +13,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
 namespace {
 
-constexpr const char* kLogName = "Log-AscRawData.txt";
 // The log is written in pieces of this size: a file full of anomalies must
 // not cost one system call per note.
 constexpr std::size_t kLogChunk = 1u << 16;
@@ -67,18 +66,18 @@ bool IsAscFile(RunSettings& settings, const std::string& path)
             settings.invalidFile = settings.companionFile;
             return false;
         }
-    } else if (Platform::Status(path + ".ext")) {
-        settings.companionFile = path + ".ext";
+    } else if (Platform::Status(CompanionPath(path))) {
+        settings.companionFile = CompanionPath(path);
     }
     if (!settings.triggerNamesFile.empty()) {
         if (!Readable(settings.triggerNamesFile)) {
             settings.invalidFile = settings.triggerNamesFile;
             return false;
         }
-    } else if (Platform::Status(path + ".trig.txt")) {
-        settings.triggerNamesFile = path + ".trig.txt";
+    } else if (Platform::Status(TriggerNamesPath(path))) {
+        settings.triggerNamesFile = TriggerNamesPath(path);
     }
-    settings.ascMatFile = (settings.companionFile.empty() ? path : settings.companionFile) + ".mat";
+    settings.ascMatFile = MatPath(settings.companionFile.empty() ? path : settings.companionFile);
     settings.ascSourceFile = path;
     return true;
 }
@@ -115,7 +114,7 @@ AscRawData::AscRawData()
     // The log goes to the temporary directory; its real path is what the
     // warnings print, so the user finds it whatever links lead there.
     const std::string directory = Platform::RealPath(Platform::TempDirectory());
-    myLogFileName = directory + Platform::kSeparator + kLogName;
+    myLogFileName = AscLogPath(directory);
     // The log is written under its temporary name and takes its own once the parse is done, so
     // that the log under that name is always a whole one.
     myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
@@ -179,19 +178,19 @@ void AscRawData::LogNote(std::string_view message, std::uint32_t index)
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
 
-void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t time)
+bool AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t time)
 {
-    Abort(sourceLine, message, myFileName + " at position " + std::to_string(time));
+    return Abort(sourceLine, message, myFileName + " at position " + std::to_string(time));
 }
 
-void AscRawData::AbortAtLine(int sourceLine, std::string_view message, std::size_t offset)
+bool AscRawData::AbortAtLine(int sourceLine, std::string_view message, std::size_t offset)
 {
     const auto end = static_cast<std::ptrdiff_t>(std::min(offset, myBytes.size()));
     const auto line = std::count(myBytes.begin(), myBytes.begin() + end, '\n') + 1;
-    Abort(sourceLine, message, myFileName + " at line " + std::to_string(line));
+    return Abort(sourceLine, message, myFileName + " at line " + std::to_string(line));
 }
 
-void AscRawData::Abort(int sourceLine, std::string_view message, const std::string& where)
+bool AscRawData::Abort(int sourceLine, std::string_view message, const std::string& where)
 {
     myLogBuffer.append(kAscLocation);
     myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
@@ -202,9 +201,8 @@ void AscRawData::Abort(int sourceLine, std::string_view message, const std::stri
     text.append(where + "\nWARNING > " + UsefulInformation() + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    if (abortHook) abortHook();
-    Platform::Pause();
-    std::exit(-1);
+    myAborted = true;
+    return false;
 }
 
 void AscRawData::ReadTriggerNames(const std::string& path)
@@ -246,7 +244,8 @@ bool AscRawData::TimeOf(std::string_view word, std::uint32_t& time)
     if (!ReadAscTime(word, whole)) return false;
     // The tracker's clock has 32 bits: a larger time is no time of this recording, and would
     // wrap onto one.
-    if (whole > std::numeric_limits<std::uint32_t>::max()) AbortAtLine(250, "Corrupted ASC file ", static_cast<std::size_t>(word.data() - myBytes.data()));
+    if (whole > std::numeric_limits<std::uint32_t>::max())
+        return AbortAtLine(250, "Corrupted ASC file ", static_cast<std::size_t>(word.data() - myBytes.data()));
     time = static_cast<std::uint32_t>(whole);
     return true;
 }
@@ -330,6 +329,7 @@ bool AscRawData::Process(const RunSettings& settings)
     myVideoFrames = settings.videoFrames;
     myFileName = settings.ascSourceFile;
     myDebugDump = settings.debugDump;
+    myAborted = false;
     if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
         return ReportError("File don't extist", myFileName, kAscLocation, 186);
     myMissingValue = -2000.0;
@@ -356,8 +356,11 @@ bool AscRawData::Process(const RunSettings& settings)
         return ReportError("File reading", myFileName, kAscLocation, 194);
     }
 
-    if (!ParseHeader(settings.falseBlinkMsec))
+    if (!ParseHeader(settings.falseBlinkMsec)) {
+        // A corrupted time was already told on the console.
+        if (myAborted) return false;
         return ReportError("AscRawData::Process : processing header", "", kAscLocation, 206);
+    }
     ReadTriggerNames(settings.triggerNamesFile);
     if (ReadDump(settings)) {
         ReleaseLines();
@@ -367,6 +370,7 @@ bool AscRawData::Process(const RunSettings& settings)
     const bool parsed = ParseBody();
     // The lines are not read again: their offsets are all the MAT file keeps.
     ReleaseLines();
+    if (myAborted) return false;
     if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
     // A file none of whose sample lines lies on its grid would give a MAT file without gaze.
     if (myStoredSamples == 0)

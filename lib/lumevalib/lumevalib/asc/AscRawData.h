@@ -5,7 +5,7 @@
 // parse dump (AscParseDump.cpp) and MAT file (AscMatFile.cpp).
 #pragma once
 
-#include "lumevalib/BrainampEEG.h"
+#include "lumevalib/Memory.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/asc/Event.h"
@@ -77,10 +77,6 @@ public:
     // A grid spanning more would be held in memory sample by sample.
     static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
 
-    // When set, AbortParse calls it after its messages in place of the pause
-    // and the exit, so that a harness can go on with its next input. It must not return.
-    static inline void (*abortHook)() = nullptr;
-
     AscRawData();
     ~AscRawData();
     AscRawData(const AscRawData&) = delete;
@@ -94,10 +90,14 @@ public:
     void ReadTriggerNames(const std::string& path);
     // Notes message in the log at the tracker time of sample index.
     void LogNote(std::string_view message, std::uint32_t index);
-    // Stops the program on a corrupted file, naming the tracker time of the fault.
-    [[noreturn]] void AbortParse(int sourceLine, std::string_view message, std::uint32_t time);
-    // Stops the program on a corrupted file, naming the line of the file that holds the byte at offset.
-    [[noreturn]] void AbortAtLine(int sourceLine, std::string_view message, std::size_t offset);
+    // Stops the parse of a corrupted file: logs and prints message with the file and the tracker
+    // time of the fault, closes the log and marks the parse aborted; always false, for the parse
+    // to return at once. The run then ends with -1 and no further message.
+    bool AbortParse(int sourceLine, std::string_view message, std::uint32_t time);
+    // As AbortParse, naming the line of the file that holds the byte at offset.
+    bool AbortAtLine(int sourceLine, std::string_view message, std::size_t offset);
+    // True once AbortParse or AbortAtLine stopped a parse.
+    bool Aborted() const { return myAborted; }
 
     // Stage operations, public for the tests of each stage.
     bool ParseHeader(std::int32_t falseBlinkMsec);
@@ -120,11 +120,12 @@ public:
     bool ReadDump(const RunSettings& settings);
 
     // Sample index of a time word; kNoSample when it is no time. A time beyond
-    // 32 bits stops the program as a corrupted file, at the current line.
+    // 32 bits stops the parse as a corrupted file, naming its line (Aborted() then true).
     std::uint32_t TimeToSample(std::string_view word);
     static constexpr std::uint32_t kNoSample = 0xFFFFFFFFu;
-    // The whole milliseconds of a time word of the file's bytes within 32 bits (a time
-    // beyond stops the program, naming its line); false when the word is no time.
+    // The whole milliseconds of a time word of the file's bytes within 32 bits; false when the
+    // word is no time, and when it is a time beyond, which stops the parse as a corrupted file
+    // naming its line (Aborted() then true).
     bool TimeOf(std::string_view word, std::uint32_t& time);
     // The time of a header line's word (TimeOf), or the number at its start when it is no time.
     std::uint32_t TimeValue(std::string_view word);
@@ -208,9 +209,11 @@ private:
 
     // The header's SAMPLES line: the eyes it names and the sampling period from its rate.
     void ReadSamplesLine(const std::vector<std::string_view>& words, std::int32_t falseBlinkMsec);
-    // The end time, from the last line that gives one; false when no line does.
+    // The end time, from the last line that gives one; false when no line does or when its
+    // time stopped the parse.
     bool ReadEndTime();
-    [[noreturn]] void Abort(int sourceLine, std::string_view message, const std::string& where);
+    // What AbortParse and AbortAtLine share, where naming the place of the fault.
+    bool Abort(int sourceLine, std::string_view message, const std::string& where);
     void ReleaseLines();
     void ClearEvents();
 
@@ -227,6 +230,7 @@ private:
     std::string myLogBuffer;
     int myLastPercent = 0;
     bool myPeriodNoted = false;
+    bool myAborted = false;
     std::uint32_t myFilledSamples = 0;
 };
 

@@ -10,11 +10,6 @@ std::uint16_t CharacterValue(char c)
     return static_cast<std::uint16_t>(static_cast<std::int16_t>(static_cast<signed char>(c)));
 }
 
-bool Contains(std::string_view word, std::string_view text)
-{
-    return word.find(text) != std::string_view::npos;
-}
-
 std::uint16_t Low16(std::int32_t value)
 {
     return static_cast<std::uint16_t>(value);

@@ -1,6 +1,7 @@
 // The MAT file of a BrainVision recording read for conversion. It describes the
 // recording and its markers; the samples stay in the data file (and in the
 // ".raw" copy written here when rejected segments were put back).
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/mat/BrainampMat.h"
 
 #include <matio.h>
@@ -117,102 +118,84 @@ MatVarPtr MakeDataStruct(const Brainamp& recording)
     return MakeStruct("Data", list);
 }
 
-MatVarPtr MakeEventsStruct(const Brainamp& recording, const std::string& logPath)
+std::string MarkerCodeName(std::uint16_t code)
+{
+    if (code <= 255) return Padded("trigger", code, 3);
+    if (code == 256) return "segment256";
+    if (code >= 2000) return Padded("EventStim", code, 4);
+    return EventKindName(code);
+}
+
+StimulationMap MarkerCodes(const Brainamp& recording)
+{
+    StimulationMap codes;
+    for (const CMarker& marker : recording.myVmrk.markers) codes.Add(marker.code, MarkerCodeName(marker.code));
+    return codes;
+}
+
+MatVarPtr MakeEventsStruct(const Brainamp& recording, const StimulationMap& codes)
 {
     MatVarList events;
-    StimulationMap codes;
-    const bool logRead = StimulationMap::Read(logPath, codes);
-    if (logRead) {
-        MatVarList types;
-        AddEventTypeFields(codes, types);
-        events.Append(MakeStruct("EventTypes", types));
-    }
-    codes.clear();
+    MatVarList types;
+    AddEventTypeFields(codes, types);
+    events.Append(MakeStruct("EventTypes", types));
 
-    EventTable acqPhases, recordSteps, frames, blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
-    SequenceTable sequences;
-    DisplayableTable displayables;
-    TransitionTable transitions;
-    FixationSaccadeTable fixationsLeft, fixationsRight;
+    EventFamilies families;
     for (const CMarker& marker : recording.myVmrk.markers) {
         const std::uint16_t code = marker.code;
         const std::uint32_t position = marker.position;
         const std::int32_t length = marker.points;
         const auto fseek = static_cast<std::uint32_t>(marker.channel);
-        allEvents.AppendMarker(code, position, length, fseek);
-        std::string name;
-        if (code <= 255) {
-            triggers.AppendMarker(code, position, length, fseek);
-            name = Padded("trigger", code, 3);
-        } else if (code == 256) {
-            segments.AppendMarker(code, position, length, fseek);
-            name = "segment256";
-        } else if (code >= 2000) {
-            eventStims.AppendMarker(code, position, length, fseek);
-            name = Padded("EventStim", code, 4);
-        } else {
-            name = EventKindName(code);
-            if (code >= kDisplayableSpecial && code <= kDisplayableVideoNoSound)
-                displayables.Append(code, position, length, fseek, {}, "", "");
-            else if (code == kDisplayableFrame)
-                frames.AppendMarker(code, position, length, fseek);
-            else if (code >= kTransitionTime && code <= kTransitionSpecial)
-                transitions.Append(code, position, length, fseek, "", 0, 0, 0, 0, 0, 0);
-            else if (code == kFlowSequence)
-                sequences.Append(code, position, length, fseek, 0, "");
-            else if (code == kFlowFixationLeft || code == kFlowSaccadeLeft)
-                fixationsLeft.Append(code, position, length, fseek, 0, 0, 0, 0);
-            else if (code == kFlowFixationRight || code == kFlowSaccadeRight)
-                fixationsRight.Append(code, position, length, fseek, 0, 0, 0, 0);
-            else if (code == kFlowBlinkLeft)
-                blinksLeft.AppendMarker(code, position, length, fseek);
-            else if (code == kFlowBlinkRight)
-                blinksRight.AppendMarker(code, position, length, fseek);
-            else if (code == kPhaseLearning || code == kPhaseTesting)
-                acqPhases.AppendMarker(code, position, length, fseek);
-            else if (code == kRecordStep)
-                recordSteps.AppendMarker(code, position, length, fseek);
-        }
-        codes.Add(code, name);
+        families.allEvents.AppendMarker(code, position, length, fseek);
+        if (code <= 255)
+            families.triggers.AppendMarker(code, position, length, fseek);
+        else if (code == 256)
+            families.segments.AppendMarker(code, position, length, fseek);
+        else if (code >= 2000)
+            families.eventStims.AppendMarker(code, position, length, fseek);
+        else if (code >= kDisplayableSpecial && code <= kDisplayableVideoNoSound)
+            families.displayables.Append(code, position, length, fseek, {}, "", "");
+        else if (code == kDisplayableFrame)
+            families.frames.AppendMarker(code, position, length, fseek);
+        else if (code >= kTransitionTime && code <= kTransitionSpecial)
+            families.transitions.Append(code, position, length, fseek, "", 0, 0, 0, 0, 0, 0);
+        else if (code == kFlowSequence)
+            families.sequences.Append(code, position, length, fseek, 0, "");
+        else if (code == kFlowFixationLeft || code == kFlowSaccadeLeft)
+            families.fixationsLeft.Append(code, position, length, fseek, 0, 0, 0, 0);
+        else if (code == kFlowFixationRight || code == kFlowSaccadeRight)
+            families.fixationsRight.Append(code, position, length, fseek, 0, 0, 0, 0);
+        else if (code == kFlowBlinkLeft)
+            families.blinksLeft.AppendMarker(code, position, length, fseek);
+        else if (code == kFlowBlinkRight)
+            families.blinksRight.AppendMarker(code, position, length, fseek);
+        else if (code == kPhaseLearning || code == kPhaseTesting)
+            families.acqPhases.AppendMarker(code, position, length, fseek);
+        else if (code == kRecordStep)
+            families.recordSteps.AppendMarker(code, position, length, fseek);
     }
-    if (!logRead) {
-        MatVarList types;
-        AddEventTypeFields(codes, types);
-        events.Append(MakeStruct("EventTypes", types));
-        // The MAT file is still made when its log cannot be written; the log's writer reports that.
-        StimulationMap::Write(logPath, codes);
-    }
-
-    const auto add = [&events](const auto& table, const char* structName) {
-        if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName));
-    };
-    add(acqPhases, "AcqPhases");
-    add(recordSteps, "RecordSteps");
-    add(sequences, "Sequences");
-    add(displayables, "Displayables");
-    add(frames, "Frames");
-    add(transitions, "Transitions");
-    add(fixationsLeft, "FixationSaccadesLeft");
-    add(fixationsRight, "FixationSaccadesRight");
-    add(blinksLeft, "BlinksLeft");
-    add(blinksRight, "BlinksRight");
-    add(eventStims, "EventStims");
-    add(segments, "Segments");
-    add(triggers, "Triggers");
-    add(allEvents, "AllEvents");
+    AddEventFamilies(families, events);
     return MakeStruct("Events", events);
 }
 
-bool Brainamp::SaveMatFile(const RunSettings& settings)
+bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
 {
-    if (!myEEG || !myEEG->SaveRawData()) {
+    if (!recording.myEEG || !recording.myEEG->SaveRawData()) {
         // A copy cut short would pass for the restored samples.
-        Lumeva::File::Remove(ReplaceExtension(settings.sourceFile, "raw"));
+        Lumeva::File::Remove(RawCopyPath(settings.sourceFile));
         return ReportError("Brainamp::SaveMatFile::myEEG.SaveRawData", "", kLocation, 96);
     }
-    MatVarPtr data = MakeDataStruct(*this);
+    MatVarPtr data = MakeDataStruct(recording);
     if (!data) return ReportError("Brainamp::SaveMatFile dataComponents = 0", "", kLocation, 102);
-    MatVarPtr events = MakeEventsStruct(*this, settings.eventTextFile);
+    // The codes are named from the stimulation log; when it cannot be read, from the markers, and
+    // the log is written. The MAT file is still made when the log cannot be written; the log's
+    // writer reports that.
+    StimulationMap codes;
+    if (!StimulationMap::Read(settings.eventTextFile, codes)) {
+        codes = MarkerCodes(recording);
+        StimulationMap::Write(settings.eventTextFile, codes);
+    }
+    MatVarPtr events = MakeEventsStruct(recording, codes);
     if (!events) return ReportError("Brainamp::SaveMatFile eventComponents = 0", "", kLocation, 106);
     MatVarList parts;
     parts.Append(std::move(data));

@@ -1,14 +1,17 @@
 // The MAT file of a BrainVision recording: the "Data" struct (code legends and
 // the header's parameters) and the "Events" struct (the markers sorted into
-// event families by code). Brainamp::SaveMatFile writes them as "EegAcq".
+// event families by code). SaveMatFile writes them as "EegAcq".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "lumevalib/StimulationMap.h"
 #include "lumevalib/mat/MatVar.h"
 
 class Brainamp;
+struct RunSettings;
 
 // The four code legends of "Data": "BinaryFormat", "DataOrientation", "DataType", "SegmentationType".
 void AddDataLegends(MatVarList& list);
@@ -31,7 +34,20 @@ MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN);
 // "Data": the four code legends, then "Params". Null when it cannot be made.
 MatVarPtr MakeDataStruct(const Brainamp& recording);
 
-// "Events": "EventTypes", then every event family that holds a marker, then "AllEvents". The
-// codes are named from the stimulation log at logPath; when it cannot be read they are named from
-// the markers and the log is written. Null when it cannot be made.
-MatVarPtr MakeEventsStruct(const Brainamp& recording, const std::string& logPath);
+// The name of a marker code in the stimulation log made from the markers: "trigger" and three
+// digits up to 255, "segment256", "EventStim" and four digits from 2000, else its event kind's name.
+std::string MarkerCodeName(std::uint16_t code);
+
+// The stimulation log made from the recording's markers: every code with its name and count.
+StimulationMap MarkerCodes(const Brainamp& recording);
+
+// "Events": "EventTypes" naming codes, then every event family that holds a marker, then
+// "AllEvents". Null when it cannot be made.
+MatVarPtr MakeEventsStruct(const Brainamp& recording, const StimulationMap& codes);
+
+// Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
+// "Events" structs, after the ".raw" copy of restored samples, naming the codes from the stimulation
+// log settings.eventTextFile (written from the markers when it cannot be read). False after the
+// reports, with neither a partial MAT file nor a partial ".raw" copy left behind. A function of the
+// MAT writers, so that only programs that write MAT files link libmatio.
+bool SaveMatFile(Brainamp& recording, const RunSettings& settings);

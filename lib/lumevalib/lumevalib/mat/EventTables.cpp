@@ -28,10 +28,62 @@ void AddCommonFields(MatVarList& list, const EventTable& table)
     AddRow32(list, "fseek", table.fseek);
 }
 
-void Grow(std::string& rows, std::size_t width, const std::string& text)
+// A column's items of rows rows, zeroed; a row is perRow items (characters of a character column).
+template <class Table>
+void SizeColumns(Table& table, std::size_t rows)
 {
-    rows.resize(rows.size() + width, '\0');
-    PutRow(rows, width, rows.size() / width - 1, text);
+    Table::Columns(table, [rows](const char*, auto& column, std::size_t perRow) { column.resize(rows * perRow); });
+}
+
+// One more row, zeroed, in every own column of table.
+template <class Table>
+void GrowColumns(Table& table)
+{
+    Table::Columns(table,
+                   [](const char*, auto& column, std::size_t perRow) { column.resize(column.size() + perRow); });
+}
+
+// True when every own column of table holds row i.
+template <class Table>
+bool HasRow(const Table& table, std::size_t i)
+{
+    bool has = true;
+    Table::Columns(table, [&](const char*, const auto& column, std::size_t perRow) {
+        has = has && column.size() >= (i + 1) * perRow;
+    });
+    return has;
+}
+
+void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint16_t>& column, std::size_t, std::size_t)
+{
+    AddRow16(list, name, column);
+}
+
+void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint32_t>& column, std::size_t, std::size_t)
+{
+    AddRow32(list, name, column);
+}
+
+// x, y pairs: a 2 x N matrix.
+void AddColumn(MatVarList& list, const char* name, const std::vector<double>& column, std::size_t, std::size_t rows)
+{
+    AddDoubleMatrix(list, name, column, rows);
+}
+
+void AddColumn(MatVarList& list, const char* name, const std::string& column, std::size_t width, std::size_t)
+{
+    AddRows(list, name, column, width);
+}
+
+template <class Table>
+MatVarPtr MakeTableStruct(const Table& table, const std::string& structName)
+{
+    MatVarList list;
+    AddCommonFields(list, table);
+    Table::Columns(table, [&](const char* name, const auto& column, std::size_t perRow) {
+        AddColumn(list, name, column, perRow, table.Rows());
+    });
+    return MakeStruct(structName, list);
 }
 
 }  // namespace
@@ -57,10 +109,9 @@ void EventTable::SetEvent(std::size_t i, std::uint16_t code, std::int32_t start,
     fseek[i] = fseekValue;
 }
 
-TransitionTable::TransitionTable(std::size_t rows)
-    : EventTable(rows), name(rows * kEventNameWidth, '\0'), typeAsked(rows), timeout(rows), nbEvents(rows),
-      stopAttribute(rows), posX(rows), posY(rows)
+TransitionTable::TransitionTable(std::size_t rows) : EventTable(rows)
 {
+    SizeColumns(*this, rows);
 }
 
 void TransitionTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseekValue,
@@ -69,22 +120,16 @@ void TransitionTable::Append(std::uint16_t code, std::uint32_t position, std::in
                              std::uint16_t posYValue)
 {
     AppendMarker(code, position, length, fseekValue);
-    Grow(name, kEventNameWidth, nameText);
-    typeAsked.push_back(typeAskedValue);
-    timeout.push_back(timeoutValue);
-    nbEvents.push_back(nbEventsValue);
-    stopAttribute.push_back(stopAttributeValue);
-    posX.push_back(posXValue);
-    posY.push_back(posYValue);
+    GrowColumns(*this);
+    SetTransition(Rows() - 1, nameText, typeAskedValue, timeoutValue, nbEventsValue, stopAttributeValue, posXValue,
+                  posYValue);
 }
 
 void TransitionTable::SetTransition(std::size_t i, const std::string& nameText, std::uint16_t typeAskedValue,
                                     std::uint32_t timeoutValue, std::uint16_t nbEventsValue,
                                     std::uint16_t stopAttributeValue, std::uint16_t posXValue, std::uint16_t posYValue)
 {
-    if (i >= typeAsked.size() || i >= timeout.size() || i >= nbEvents.size() || i >= stopAttribute.size() ||
-        i >= posX.size() || i >= posY.size())
-        return;
+    if (!HasRow(*this, i)) return;
     PutRow(name, kEventNameWidth, i, nameText);
     typeAsked[i] = typeAskedValue;
     timeout[i] = timeoutValue;
@@ -94,11 +139,9 @@ void TransitionTable::SetTransition(std::size_t i, const std::string& nameText, 
     posY[i] = posYValue;
 }
 
-DisplayableTable::DisplayableTable(std::size_t rows)
-    : EventTable(rows), frameDuration(rows), frameNb(rows), framePlayed(rows), frameFirst(rows), leftRect(rows),
-      topRect(rows), rightRect(rows), bottomRect(rows), name(rows * kEventNameWidth, '\0'),
-      relativePath(rows * kRelativePathWidth, '\0')
+DisplayableTable::DisplayableTable(std::size_t rows) : EventTable(rows)
 {
+    SizeColumns(*this, rows);
 }
 
 void DisplayableTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length,
@@ -106,24 +149,14 @@ void DisplayableTable::Append(std::uint16_t code, std::uint32_t position, std::i
                               const std::string& pathText)
 {
     AppendMarker(code, position, length, fseekValue);
-    frameDuration.push_back(numbers.frameDuration);
-    frameNb.push_back(numbers.frameNb);
-    framePlayed.push_back(numbers.framePlayed);
-    frameFirst.push_back(numbers.frameFirst);
-    leftRect.push_back(numbers.leftRect);
-    topRect.push_back(numbers.topRect);
-    rightRect.push_back(numbers.rightRect);
-    bottomRect.push_back(numbers.bottomRect);
-    Grow(name, kEventNameWidth, nameText);
-    Grow(relativePath, kRelativePathWidth, pathText);
+    GrowColumns(*this);
+    SetDisplayable(Rows() - 1, numbers, nameText, pathText);
 }
 
 void DisplayableTable::SetDisplayable(std::size_t i, const DisplayableNumbers& numbers, const std::string& nameText,
                                       const std::string& pathText)
 {
-    for (const auto* column : {&frameDuration, &frameNb, &framePlayed, &frameFirst, &leftRect, &topRect, &rightRect,
-                               &bottomRect})
-        if (i >= column->size()) return;
+    if (!HasRow(*this, i)) return;
     frameDuration[i] = numbers.frameDuration;
     frameNb[i] = numbers.frameNb;
     framePlayed[i] = numbers.framePlayed;
@@ -136,38 +169,42 @@ void DisplayableTable::SetDisplayable(std::size_t i, const DisplayableNumbers& n
     PutRow(relativePath, kRelativePathWidth, i, pathText);
 }
 
-SequenceTable::SequenceTable(std::size_t rows) : EventTable(rows), index(rows), name(rows * kEventNameWidth, '\0') {}
+SequenceTable::SequenceTable(std::size_t rows) : EventTable(rows)
+{
+    SizeColumns(*this, rows);
+}
 
 void SequenceTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseekValue,
                            std::uint16_t indexValue, const std::string& nameText)
 {
     AppendMarker(code, position, length, fseekValue);
-    index.push_back(indexValue);
-    Grow(name, kEventNameWidth, nameText);
+    GrowColumns(*this);
+    SetSequence(Rows() - 1, indexValue, nameText);
 }
 
 void SequenceTable::SetSequence(std::size_t i, std::uint16_t indexValue, const std::string& nameText)
 {
-    if (i >= index.size()) return;
+    if (!HasRow(*this, i)) return;
     index[i] = indexValue;
     PutRow(name, kEventNameWidth, i, nameText);
 }
 
-FixationSaccadeTable::FixationSaccadeTable(std::size_t rows) : EventTable(rows), startPos(rows * 2), endPos(rows * 2) {}
+FixationSaccadeTable::FixationSaccadeTable(std::size_t rows) : EventTable(rows)
+{
+    SizeColumns(*this, rows);
+}
 
 void FixationSaccadeTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length,
                                   std::uint32_t fseekValue, double startX, double startY, double endX, double endY)
 {
     AppendMarker(code, position, length, fseekValue);
-    startPos.push_back(startX);
-    startPos.push_back(startY);
-    endPos.push_back(endX);
-    endPos.push_back(endY);
+    GrowColumns(*this);
+    SetPositions(Rows() - 1, startX, startY, endX, endY);
 }
 
 void FixationSaccadeTable::SetPositions(std::size_t i, double startX, double startY, double endX, double endY)
 {
-    if (2 * i + 1 >= startPos.size() || 2 * i + 1 >= endPos.size()) return;
+    if (!HasRow(*this, i)) return;
     startPos[2 * i] = startX;
     startPos[2 * i + 1] = startY;
     endPos[2 * i] = endX;
@@ -183,49 +220,41 @@ MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName
 
 MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName)
 {
-    MatVarList list;
-    AddCommonFields(list, table);
-    AddRows(list, "name", table.name, kEventNameWidth);
-    AddRow16(list, "typeAsked", table.typeAsked);
-    AddRow32(list, "timeout", table.timeout);
-    AddRow16(list, "nbEvents", table.nbEvents);
-    AddRow16(list, "stopAttribute", table.stopAttribute);
-    AddRow16(list, "posX", table.posX);
-    AddRow16(list, "posY", table.posY);
-    return MakeStruct(structName, list);
+    return MakeTableStruct(table, structName);
 }
 
 MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName)
 {
-    MatVarList list;
-    AddCommonFields(list, table);
-    AddRow16(list, "frameDuration", table.frameDuration);
-    AddRow16(list, "frameNb", table.frameNb);
-    AddRow16(list, "framePlayed", table.framePlayed);
-    AddRow16(list, "frameFirst", table.frameFirst);
-    AddRow16(list, "leftRect", table.leftRect);
-    AddRow16(list, "topRect", table.topRect);
-    AddRow16(list, "rightRect", table.rightRect);
-    AddRow16(list, "bottomRect", table.bottomRect);
-    AddRows(list, "name", table.name, kEventNameWidth);
-    AddRows(list, "relativePath", table.relativePath, kRelativePathWidth);
-    return MakeStruct(structName, list);
+    return MakeTableStruct(table, structName);
 }
 
 MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName)
 {
-    MatVarList list;
-    AddCommonFields(list, table);
-    AddRow16(list, "index", table.index);
-    AddRows(list, "name", table.name, kEventNameWidth);
-    return MakeStruct(structName, list);
+    return MakeTableStruct(table, structName);
 }
 
 MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName)
 {
-    MatVarList list;
-    AddCommonFields(list, table);
-    AddDoubleMatrix(list, "startPos", table.startPos, table.value.size());
-    AddDoubleMatrix(list, "endPos", table.endPos, table.value.size());
-    return MakeStruct(structName, list);
+    return MakeTableStruct(table, structName);
+}
+
+void AddEventFamilies(const EventFamilies& families, MatVarList& events)
+{
+    const auto add = [&events](const auto& table, const char* structName) {
+        if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName));
+    };
+    add(families.acqPhases, "AcqPhases");
+    add(families.recordSteps, "RecordSteps");
+    add(families.sequences, "Sequences");
+    add(families.displayables, "Displayables");
+    add(families.frames, "Frames");
+    add(families.transitions, "Transitions");
+    add(families.fixationsLeft, "FixationSaccadesLeft");
+    add(families.fixationsRight, "FixationSaccadesRight");
+    add(families.blinksLeft, "BlinksLeft");
+    add(families.blinksRight, "BlinksRight");
+    add(families.eventStims, "EventStims");
+    add(families.segments, "Segments");
+    add(families.triggers, "Triggers");
+    add(families.allEvents, "AllEvents");
 }

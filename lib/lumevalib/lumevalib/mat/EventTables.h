@@ -47,6 +47,18 @@ public:
     std::vector<std::uint16_t> nbEvents, stopAttribute, posX, posY;
 
     explicit TransitionTable(std::size_t rows = 0);
+    // The table's own columns, in the order of its MAT fields: f(field name, column, items per row).
+    template <class Self, class F>
+    static void Columns(Self& table, F&& f)
+    {
+        f("name", table.name, kEventNameWidth);
+        f("typeAsked", table.typeAsked, 1);
+        f("timeout", table.timeout, 1);
+        f("nbEvents", table.nbEvents, 1);
+        f("stopAttribute", table.stopAttribute, 1);
+        f("posX", table.posX, 1);
+        f("posY", table.posY, 1);
+    }
     // AppendMarker, then the row's own columns.
     void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
                 const std::string& name, std::uint16_t typeAsked, std::uint32_t timeout, std::uint16_t nbEvents,
@@ -70,6 +82,20 @@ public:
     std::string relativePath;  // kRelativePathWidth bytes per row
 
     explicit DisplayableTable(std::size_t rows = 0);
+    template <class Self, class F>
+    static void Columns(Self& table, F&& f)
+    {
+        f("frameDuration", table.frameDuration, 1);
+        f("frameNb", table.frameNb, 1);
+        f("framePlayed", table.framePlayed, 1);
+        f("frameFirst", table.frameFirst, 1);
+        f("leftRect", table.leftRect, 1);
+        f("topRect", table.topRect, 1);
+        f("rightRect", table.rightRect, 1);
+        f("bottomRect", table.bottomRect, 1);
+        f("name", table.name, kEventNameWidth);
+        f("relativePath", table.relativePath, kRelativePathWidth);
+    }
     void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
                 const DisplayableNumbers& numbers, const std::string& name, const std::string& relativePath);
     void SetDisplayable(std::size_t i, const DisplayableNumbers& numbers, const std::string& name,
@@ -82,6 +108,12 @@ public:
     std::string name;  // kEventNameWidth bytes per row
 
     explicit SequenceTable(std::size_t rows = 0);
+    template <class Self, class F>
+    static void Columns(Self& table, F&& f)
+    {
+        f("index", table.index, 1);
+        f("name", table.name, kEventNameWidth);
+    }
     void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
                 std::uint16_t index, const std::string& name);
     void SetSequence(std::size_t i, std::uint16_t index, const std::string& name);
@@ -93,15 +125,39 @@ public:
     std::vector<double> endPos;    // x, y per row; "endPos", 2 x N
 
     explicit FixationSaccadeTable(std::size_t rows = 0);
+    template <class Self, class F>
+    static void Columns(Self& table, F&& f)
+    {
+        f("startPos", table.startPos, 2);
+        f("endPos", table.endPos, 2);
+    }
     void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
                 double startX, double startY, double endX, double endY);
     void SetPositions(std::size_t i, double startX, double startY, double endX, double endY);
 };
 
-// The struct of a table: "value", "time", "fseek", then the table's own columns in the order
-// declared above. Null when it cannot be made. Callers make structs only for tables with rows.
+// The struct of a table: "value", "time", "fseek", then the table's own columns in the order of
+// its Columns. Null when it cannot be made. Callers make structs only for tables with rows.
 MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName);
 MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName = "Transitions");
 MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName = "Displayables");
 MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName = "Sequences");
 MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName);
+
+// The event families of an "Events" struct, one table each. Both MAT writers fill them, and
+// AddEventFamilies writes them in one order under one set of names.
+struct EventFamilies {
+    EventTable acqPhases, recordSteps;
+    SequenceTable sequences;
+    DisplayableTable displayables;
+    EventTable frames;
+    TransitionTable transitions;
+    FixationSaccadeTable fixationsLeft, fixationsRight;
+    EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
+};
+
+// Appends to events the struct of every family that holds an event: "AcqPhases", "RecordSteps",
+// "Sequences", "Displayables", "Frames", "Transitions", "FixationSaccadesLeft",
+// "FixationSaccadesRight", "BlinksLeft", "BlinksRight", "EventStims", "Segments", "Triggers",
+// "AllEvents", in this order.
+void AddEventFamilies(const EventFamilies& families, MatVarList& events);

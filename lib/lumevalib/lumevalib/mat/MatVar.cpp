@@ -1,3 +1,4 @@
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/mat/MatVar.h"
 
 #include <matio.h>
@@ -212,7 +213,7 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
     // The file is made under its temporary name and takes its own only when complete, so that a
     // full disk or a killed run never leaves a MAT file that loads with data missing.
     Platform::RemoveLeftoverParts(path);
-    const std::string part = Platform::PartPath(path);
+    const std::string part = TemporaryPath(path);
     mat_t* file = Platform::IsDirectory(path) || !Platform::Proceed(Platform::Call::Open, part)
                       ? nullptr
                       : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);

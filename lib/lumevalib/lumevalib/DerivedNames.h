@@ -1,0 +1,61 @@
+// The names of every file that the system derives from another one: the
+// output copy, the stimulation log (".event.txt"), the MAT file, the ".raw"
+// copy of restored samples, the ASC reader's parse dump and log, the siblings
+// an ASC file is read with, and the temporary name a result is written under.
+// Every caller takes its names from here, so that one rule makes each name.
+#pragma once
+
+#include <string>
+
+// The stimulation log of a file: its whole name followed by ".event.txt" (the output copy's log,
+// and the log a BrainVision conversion reads beside its data file).
+std::string EventLogPath(const std::string& path);
+
+// The stimulation log of a recording named by any of its three files: the log of its data file,
+// the file with the extension "eeg".
+std::string RecordingEventLogPath(const std::string& recordingFile);
+
+// The stimulation log written beside a MAT file: the MAT file's folder and name, without its
+// extension, followed by ".event.txt".
+std::string MatEventLogPath(const std::string& matFile);
+
+// The MAT file of a source: its whole name followed by ".mat".
+std::string MatPath(const std::string& source);
+
+// The file of path, under its own name and extension, in folder instead of its own.
+std::string InFolder(const std::string& folder, const std::string& path);
+
+// The output copy of an environment: folder, the event-stimulation file's name, '-', the
+// recording's name, '.', the recording's extension.
+std::string OutputCopyPath(const std::string& folder, const std::string& eventStimFile,
+                           const std::string& recordingFile);
+
+// The copy of the restored samples of a data file: its extension replaced by "raw".
+std::string RawCopyPath(const std::string& dataFile);
+
+// The ASC reader's parse dump of an ASC file: its whole name followed by ".dbg".
+std::string DumpPath(const std::string& ascFile);
+
+// The ASC reader's log in folder.
+std::string AscLogPath(const std::string& folder);
+
+// The companion of an ASC file, which names its MAT file: its whole name followed by ".ext".
+std::string CompanionPath(const std::string& ascFile);
+
+// The trigger names found next to an ASC file: its whole name followed by ".trig.txt".
+std::string TriggerNamesPath(const std::string& ascFile);
+
+// Every result file is written under a temporary name beside its final one and renamed into
+// place after its last byte, so that a full disk or a killed run never leaves a file under the
+// final name that looks complete and is not. Each call gives a fresh name, unique to the process
+// and short whatever the final name's length: hidden, the process id and a random part, then the
+// final name's last bytes and ".part". Two runs that write the same result thus meet only at the
+// rename.
+std::string TemporaryPath(const std::string& path);
+
+// The folder where the temporary names of path lie, with its separator ("" for a bare name).
+std::string TemporaryFolder(const std::string& path);
+
+// True when name, a file name of TemporaryFolder(path), is a temporary name of path; process is
+// then the id of the process that made it.
+bool IsTemporaryNameOf(const std::string& name, const std::string& path, unsigned long& process);
