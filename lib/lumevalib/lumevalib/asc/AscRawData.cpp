@@ -195,7 +195,7 @@ void AscRawData::ReadTriggerNames(const std::string& path)
     if (path.empty() || !Platform::Status(path)) return;
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
-        ReportError("Opening log file : ", path, kAscLocation, 2000);
+        Report(Site::AscTriggerNamesUnread, path);
         return;
     }
     // Pairs of a code and a name, any number per line, up to the first pair that does not read.
@@ -253,8 +253,7 @@ bool AscRawData::SizeGrid()
     // is refused rather than allocated.
     if (end <= myStartTime || end - myStartTime > myMaxGridMsec) {
         myEndTime = static_cast<std::uint32_t>(end);
-        return ReportError("ASC recording time range refused : " + std::to_string(first) + " to " + std::to_string(last),
-                           myFileName, kAscLocation, 206);
+        return Report(Site::AscTimeRangeRefused, {std::to_string(first), std::to_string(last)}, myFileName);
     }
     myEndTime = static_cast<std::uint32_t>(end);
     myNbSamples = (myEndTime - myStartTime) / period;
@@ -265,7 +264,7 @@ bool AscRawData::SizeGrid()
         myData.resize(std::size_t{myNbSamples} * kSlots);
     });
     myFilledSamples = 0;
-    if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
+    if (!sized) return Report(Site::AscSamplesMemory, myFileName);
     return true;
 }
 
@@ -276,7 +275,7 @@ bool AscRawData::Process(const RunSettings& settings)
     myFileName = settings.ascSourceFile;
     myDebugDump = settings.debugDump;
     if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
-        return ReportError("File don't extist", myFileName, kAscLocation, 186);
+        return Report(Site::AscFileMissing, myFileName);
     myMissingValue = -2000.0;
 
     // The file is mapped where the system allows it, else read whole.
@@ -288,21 +287,21 @@ bool AscRawData::Process(const RunSettings& settings)
         const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
         if (loaded != Lumeva::LoadResult::Done) {
             Lumeva::ReportReadVector(loaded, myFileName);
-            return ReportError("File reading", myFileName, kAscLocation, 194);
+            return Report(Site::AscFileUnread, myFileName);
         }
         myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     }
-    if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
+    if (myBytes.empty()) return Report(Site::AscFileEmpty, myFileName);
     if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
-        return ReportError("Invalid ASC file", myFileName, kAscLocation, 200);
+        return Report(Site::AscFileInvalid, myFileName);
     // Line offsets are 32-bit, as the MAT file stores them.
     if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
         Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
-        return ReportError("File reading", myFileName, kAscLocation, 194);
+        return Report(Site::AscFileUnread, myFileName);
     }
 
     if (!ParseHeader(settings.falseBlinkMsec))
-        return ReportError("AscRawData::Process : processing header", "", kAscLocation, 206);
+        return Report(Site::AscHeaderFailed);
     ReadTriggerNames(settings.triggerNamesFile);
     if (ReadDump(settings)) {
         ReleaseLines();
@@ -312,14 +311,14 @@ bool AscRawData::Process(const RunSettings& settings)
     const bool parsed = ParseBody();
     // The lines are not read again: their offsets are all the MAT file keeps.
     ReleaseLines();
-    if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
-    if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
+    if (!parsed) return Report(Site::AscBodyFailed);
+    if (!OrganizeData()) return Report(Site::AscOrganizeFailed);
     // The warning names a log that is in place and whole.
     CloseLog();
     if (myUsefulInfo && myLogLost)
-        ReportWarning("Useful information could not be written to", myLogFileName, kAscLocation, 237);
+        Report(Site::AscUsefulInformationLost, myLogFileName);
     else if (myUsefulInfo)
-        ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
+        Report(Site::AscUsefulInformation, myLogFileName);
     WriteDump(settings);
     return true;
 }

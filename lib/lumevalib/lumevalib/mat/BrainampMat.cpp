@@ -23,9 +23,6 @@
 
 namespace {
 
-// Part of the recording module: its reports carry that module's location.
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
-
 constexpr std::size_t kChannelNameWidth = 16;
 
 // A struct of uint16 legend fields, in the given order.
@@ -208,23 +205,23 @@ bool Brainamp::SaveMatFile(const RunSettings& settings)
     if (!myEEG || !myEEG->SaveRawData()) {
         // A copy cut short would pass for the restored samples.
         Lumeva::File::Remove(ReplaceExtension(settings.sourceFile, "raw"));
-        return ReportError("Brainamp::SaveMatFile::myEEG.SaveRawData", "", kLocation, 96);
+        return Report(Site::MatRawDataNotSaved);
     }
     MatVarPtr data = MakeDataStruct(*this);
-    if (!data) return ReportError("Brainamp::SaveMatFile dataComponents = 0", "", kLocation, 102);
+    if (!data) return Report(Site::MatDataStructMissing);
     MatVarPtr events = MakeEventsStruct(*this, settings.eventTextFile);
-    if (!events) return ReportError("Brainamp::SaveMatFile eventComponents = 0", "", kLocation, 106);
+    if (!events) return Report(Site::MatEventStructMissing);
     MatVarList parts;
     parts.Append(std::move(data));
     parts.Append(std::move(events));
     MatVarPtr acquisition = MakeStruct("EegAcq", parts);
-    if (!acquisition) return ReportError("Brainamp::SaveMatFile eegAcq = 0", "", kLocation, 110);
+    if (!acquisition) return Report(Site::MatAcquisitionStructMissing);
 
     switch (WriteMatFile(settings.matFile, acquisition)) {
     case MatWriteResult::NotCreated:
-        return ReportError("Brainamp::SaveMatFile can not create MAT file", settings.matFile, kLocation, 114);
+        return Report(Site::MatNotCreated, settings.matFile);
     case MatWriteResult::NotWritten:
-        return ReportError("Brainamp::SaveMatFile can not write MAT file", settings.matFile, kLocation, 118);
+        return Report(Site::MatNotWritten, settings.matFile);
     case MatWriteResult::Done: break;
     }
     return true;
