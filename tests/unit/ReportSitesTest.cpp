@@ -10,11 +10,16 @@ namespace {
 
 using testsupport::CaptureStdout;
 
-// The console line of an entry without its object, escaped so that each entry stays on one line.
+// The console line of a report without its object, or the log line of a parse abort without the
+// place in the file; escaped so that each entry stays on one line.
 std::string Line(const ReportSite& site)
 {
-    std::string line = std::string(site.name) + ": " + (site.kind == ReportKind::Error ? "ERROR" : "WARNING") +
-                       " in : " + site.location + " (" + std::to_string(site.line) + ") ";
+    std::string line = std::string(site.name) + ": ";
+    if (site.kind == ReportKind::ParseAbort)
+        line += std::string(site.location) + "::" + std::to_string(site.line) + " ";
+    else
+        line += std::string(site.kind == ReportKind::Error ? "ERROR" : "WARNING") + " in : " + site.location + " (" +
+                std::to_string(site.line) + ") ";
     for (const char* c = site.message; *c != '\0'; ++c) {
         if (*c == '\n')
             line += "\\n";

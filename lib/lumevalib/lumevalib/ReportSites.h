@@ -24,7 +24,10 @@ inline constexpr const char* StimulationMap = "lib/lumevalib/lumevalib/Stimulati
 inline constexpr const char* Asc = "lib/lumevalib/lumevalib/asc/AscRawData.cpp";
 }  // namespace ReportLocation
 
-enum class ReportKind : std::uint8_t { Error, Warning };
+// An Error or a Warning is written by Report. A ParseAbort ends the ASC reader's parse: its
+// message and the place in the file go to the console, and "<location>::<line> " before them to
+// the reader's log.
+enum class ReportKind : std::uint8_t { Error, Warning, ParseAbort };
 
 // X(id, kind, location, line, message)
 #define OMBRIX_REPORT_SITES(X)                                                                                      \
@@ -126,7 +129,18 @@ enum class ReportKind : std::uint8_t { Error, Warning };
     X(AscMatNotCreated, Error, Asc, 1352, "AscRawData::SaveMatFile creating MAT file")                              \
     X(AscMatNotWritten, Error, Asc, 1352, "AscRawData::SaveMatFile writing MAT file")                               \
     X(AscTriggerNamesUnread, Error, Asc, 2000, "Opening log file : ")                                               \
-    X(AscParseDumpUnusable, Warning, Asc, 2100, "Parse dump not usable, the ASC file is parsed again :")
+    X(AscParseDumpUnusable, Warning, Asc, 2100, "Parse dump not usable, the ASC file is parsed again :")           \
+    /* Ends of the ASC body parse, followed by the file and position */                                              \
+    X(AscSampleBeforeLast, ParseAbort, Asc, 353, "Corrupted ASC file ")                                             \
+    X(AscSamplePastGrid, ParseAbort, Asc, 355, "Corrupted ASC file ")                                               \
+    X(AscSampleLeftOfTwoUnread, ParseAbort, Asc, 372, "Corrupted ASC file ")                                        \
+    X(AscSampleRightOfTwoUnread, ParseAbort, Asc, 375, "Corrupted ASC file ")                                       \
+    X(AscSampleLeftUnread, ParseAbort, Asc, 430, "Corrupted ASC file ")                                             \
+    X(AscSampleRightUnread, ParseAbort, Asc, 459, "Corrupted ASC file ")                                            \
+    X(AscTransitionShort, ParseAbort, Asc, 498,                                                                     \
+      "Invalide TRANSITION syntax ( !!! verify the EDF2ASC version !!! )\nExactly 18 substrings should be available " \
+      "in ")                                                                                                        \
+    X(AscTransitionUnmerged, ParseAbort, Asc, 501, "Invalide TRANSITION syntax (can not merge substrings)")
 
 #define OMBRIX_REPORT_SITE_ID(id, kind, location, line, message) id,
 enum class Site : std::uint16_t { OMBRIX_REPORT_SITES(OMBRIX_REPORT_SITE_ID) };

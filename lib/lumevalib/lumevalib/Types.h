@@ -9,7 +9,7 @@
 
 // Writes an empty line, then "<KIND> in : <location> (<line>) <message> <object>" with the
 // site's kind ("ERROR", "WARNING"), location, line and message; always false, so that a failing
-// step can return it.
+// step can return it. For Error and Warning sites.
 bool Report(Site site, std::string_view object = {});
 
 // Same, with the variable parts of the site's message put in its "{}" places, in order.

@@ -297,8 +297,8 @@ bool AscRawData::ParseBody()
             shortLine(m < myNbSamples ? m : st.lastSample);
             return;
         }
-        if (m < st.lastSample) AbortParse(353, "Corrupted ASC file ", m);
-        if (m >= myNbSamples) AbortParse(355, "Corrupted ASC file ", m);
+        if (m < st.lastSample) AbortParse(Site::AscSampleBeforeLast, m);
+        if (m >= myNbSamples) AbortParse(Site::AscSamplePastGrid, m);
         st.lastSample = m;
         myCurrentSample = m;
         // The percentage changes once in a hundredth of the grid: computed only past the next step.
@@ -315,14 +315,14 @@ bool AscRawData::ParseBody()
         FillSamples(m + 1);
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(372, "Corrupted ASC file ", m);
-            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(375, "Corrupted ASC file ", m);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(Site::AscSampleLeftOfTwoUnread, m);
+            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(Site::AscSampleRightOfTwoUnread, m);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
             storeEye(m, 1, true);
             storeEye(m, 4, false);
         } else if (left || right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? 430 : 459, "Corrupted ASC file ", m);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, m);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             storeEye(m, 1, left);
         }
@@ -367,13 +367,9 @@ bool AscRawData::ParseBody()
                 if (n > 9 && words[9] == "IMAGE") CheckState(st.inDisplayable, "InDisplayable", false, s);
                 mySampleFlags[s] |= kSampleEventStart;
                 st.lastFrameNumber = 0;
-                if (n < 18)
-                    AbortParse(498,
-                               "Invalide TRANSITION syntax ( !!! verify the EDF2ASC version !!! )\n"
-                               "Exactly 18 substrings should be available in ",
-                               s);
+                if (n < 18) AbortParse(Site::AscTransitionShort, s);
                 if (n > 18 && !MergeTextWords(words))
-                    AbortParse(501, "Invalide TRANSITION syntax (can not merge substrings)", s);
+                    AbortParse(Site::AscTransitionUnmerged, s);
                 TokenCursor cursor(words.data(), words.size(), 4);
                 auto d = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
                 d->fseek = myCurrentLine;

@@ -168,15 +168,16 @@ void AscRawData::LogNote(std::string_view message, std::uint32_t index)
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
 
-void AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t index)
+void AscRawData::AbortParse(Site site, std::uint32_t index)
 {
+    const ReportSite& entry = ReportSiteOf(site);
     const std::string where = myFileName + " at position " + std::to_string(myStartTime + index);
-    myLogBuffer.append(kAscLocation);
-    myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
-    myLogBuffer.append(message);
+    myLogBuffer.append(entry.location);
+    myLogBuffer.append("::" + std::to_string(entry.line) + " ");
+    myLogBuffer.append(entry.message);
     myLogBuffer.append(where + "\n");
     CloseLog();
-    std::string text(message);
+    std::string text(entry.message);
     text.append(where + "\nWARNING > " + UsefulInformation() + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -7,6 +7,7 @@
 
 #include "lumevalib/BrainampEEG.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/ReportSites.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/mat/Event.h"
 
@@ -18,9 +19,6 @@
 #include <vector>
 
 struct RunSettings;
-
-// Location text of every report of the ASC reader.
-inline constexpr const char* kAscLocation = "lib/lumevalib/lumevalib/asc/AscRawData.cpp";
 
 struct AscHeader {
     std::uint16_t samplePeriod = 1;  // milliseconds
@@ -86,7 +84,7 @@ public:
 
     void ReadTriggerNames(const std::string& path);
     void LogNote(std::string_view message, std::uint32_t index);
-    [[noreturn]] void AbortParse(int sourceLine, std::string_view message, std::uint32_t index);
+    [[noreturn]] void AbortParse(Site site, std::uint32_t index);
 
     // Stage operations, public for the tests of each stage.
     bool ParseHeader(std::int32_t falseBlinkMsec);
