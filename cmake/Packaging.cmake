@@ -2,13 +2,10 @@
 # installed; the example generator, tests and benchmarks stay in the build tree.
 include(GNUInstallDirs)
 
-install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET fenwold)
-  install(TARGETS fenwold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS ombrix fenwold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(CPACK_PACKAGE_NAME ombrix)
-set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Ombrix developers")
 set(CPACK_PACKAGE_CONTACT "Ombrix developers <ombrix@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY

@@ -32,8 +32,8 @@ void PrintConverterSettings(char** arguments, int count, const RunSettings& sett
     if (settings.pupilSize) Line("  Pupile                     : YES");
 }
 
-// Mode 0: bad argument list; 1: the source file (or a sibling) named by file is missing;
-// 2: the source cannot be converted.
+// Mode 0: bad argument list, file then naming the faulty option; 1: the source file (or a
+// sibling) named by file is missing; 2: the source cannot be converted.
 [[noreturn]] void PrintConverterUsage(char** arguments, int count, int mode, const std::string& file)
 {
     PrintBanner(arguments, count, kProgramName);
@@ -41,6 +41,9 @@ void PrintConverterSettings(char** arguments, int count, const RunSettings& sett
         Line("======================");
         Line("Invalid Source file : " + file);
         Line("======================");
+    } else if (mode == 0 && !file.empty()) {
+        Line("Invalid argument list");
+        std::fputs(file.c_str(), stdout);
     } else {
         std::fputs(mode == 0 ? "Invalid argument list" : "Invalid source file for conversion", stdout);
     }
@@ -88,12 +91,15 @@ void RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::stri
     FatalExit("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
-std::int32_t Int32Value(std::string_view text)
+// The -f value: a whole number of milliseconds that the header's 16-bit limit holds; false
+// for anything else (a sign, a fraction, another base, a value beyond).
+bool FalseBlinkMsec(std::string_view text, std::int32_t& msec)
 {
+    if (text.empty() || text.size() > 5 || !IsDigits(text)) return false;
     const std::int64_t value = DecimalValue(text);
-    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
+    if (value > std::numeric_limits<std::uint16_t>::max()) return false;
+    msec = static_cast<std::int32_t>(value);
+    return true;
 }
 
 }  // namespace
@@ -107,7 +113,10 @@ int ConvertToMat(char** arguments, int count)
         // An option that takes a value has none when it comes last: it is ignored.
         const bool hasValue = i + 1 < count;
         if (argument == "-f") {
-            if (hasValue) settings.falseBlinkMsec = Int32Value(arguments[++i]);
+            if (hasValue && !FalseBlinkMsec(arguments[++i], settings.falseBlinkMsec))
+                PrintConverterUsage(arguments, count, 0,
+                                    "-f takes a whole number of milliseconds from 0 to 65535 : " +
+                                        std::string(arguments[i]));
         } else if (argument == "-t") {
             if (hasValue) settings.triggerNamesFile = arguments[++i];
         } else if (argument == "-h") {
@@ -159,6 +168,11 @@ int ConvertToMat(char** arguments, int count)
         Line("!!! Fenwold END !!! ");
         if (settings.pauseAtEnd) Platform::Pause();
         return 0;
+    }
+    // An ASC file whose trigger-name or companion file is missing or unreadable.
+    if (!settings.invalidFile.empty() && settings.invalidFile != source) {
+        eyeTracker.CloseLog();
+        PrintConverterUsage(arguments, count, 1, settings.invalidFile);
     }
     // Every other source is taken as a BrainVision recording.
     if (!recording.SetRecordingPath(settings, source)) {

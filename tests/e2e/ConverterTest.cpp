@@ -8,30 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTexts.h"
+#include "MatDump.h"
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 
 namespace {
 
 using testsupport::Exists;
+using testsupport::ExpectMatLines;
 using testsupport::HeaderSpec;
+using testsupport::kBanner;
+using testsupport::MatDump;
+using testsupport::MatEntry;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-
-// The MAT file as scipy reads it, one line per variable.
-std::string Dump(const std::string& matFile)
-{
-    return testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
-}
-
-// The dump's line for path, or "" when absent.
-std::string Entry(const std::string& dump, const std::string& path)
-{
-    return testsupport::MatEntry(dump, path);
-}
 
 // A recording rec.vhdr/.vmrk/.eeg of points × channels zero samples with the given markers.
 std::string WriteRecording(const TempDir& dir, const HeaderSpec& header, const std::vector<std::string>& markers,
@@ -57,8 +51,6 @@ RunResult RunWithFileSizeLimit(int blocks, const std::vector<std::string>& argum
     return RunProgram("/bin/sh", shell);
 }
 
-const char* const kBanner = "Software version : Release 2014-07-21\n\n";
-
 }  // namespace
 
 TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
@@ -70,42 +62,35 @@ TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
     // Named by its header: the data file is read, and the names follow it.
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vhdr"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, std::string(kBanner) + "Fenwold " + rec + ".vhdr\n\n" + "  File name        : " + rec +
-                         ".eeg\n" + "  MAT file name    : " + rec + ".eeg.mat\n\n" +
+    EXPECT_EQ(r.out, kBanner + "Fenwold " + rec + ".vhdr\n\n" + "  File name        : " + rec + ".eeg\n" +
+                         "  MAT file name    : " + rec + ".eeg.mat\n\n" +
                          "\nERROR in : lib/lumevalib/lumevalib/StimulationMap.cpp (43) File doesn't exist :  " + rec +
                          ".eeg.event.txt\n" + "!!! Fenwold END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(Exists(rec + ".raw"));
 
-    const auto dump = Dump(rec + ".eeg.mat");
-    EXPECT_EQ(Entry(dump, "EegAcq"), "EegAcq struct 1x1 Data,Events");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events"), "EegAcq.Events struct 1x1 EventTypes,Displayables,FixationSaccadesRight,"
-                                             "EventStims,Segments,Triggers,AllEvents");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"),
-              "EegAcq.Events.EventTypes struct 1x1 trigger005,segment256,code300,displayableImage,flowFixationRight,"
-              "EventStim2003");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes.code300"), "EegAcq.Events.EventTypes.code300 uint16 1x1 300");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Triggers.value"), "EegAcq.Events.Triggers.value uint16 1x2 5 5");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Segments.time"), "EegAcq.Events.Segments.time uint32 2x1 21 22");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventStims.value"), "EegAcq.Events.EventStims.value uint16 1x1 2003");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight"),
-              "EegAcq.Events.FixationSaccadesRight struct 1x1 value,time,fseek,startPos,endPos");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight.time"),
-              "EegAcq.Events.FixationSaccadesRight.time uint32 2x1 41 44");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.FixationSaccadesRight.endPos"),
-              "EegAcq.Events.FixationSaccadesRight.endPos double 2x1 0 0");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables"),
-              "EegAcq.Events.Displayables struct 1x1 value,time,fseek,frameDuration,frameNb,framePlayed,frameFirst,"
-              "leftRect,topRect,rightRect,bottomRect,name,relativePath");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.frameNb"), "EegAcq.Events.Displayables.frameNb uint16 1x1 0");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.name"), "EegAcq.Events.Displayables.name char 1x50 ''");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.Displayables.relativePath"),
-              "EegAcq.Events.Displayables.relativePath char 1x256 ''");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.value"),
-              "EegAcq.Events.AllEvents.value uint16 1x7 5 256 1001 1017 2003 300 5");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.time"),
-              "EegAcq.Events.AllEvents.time uint32 2x7 11 12 21 22 31 32 41 44 51 52 61 62 71 72");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.AllEvents.fseek"), "EegAcq.Events.AllEvents.fseek uint32 1x7 0 0 0 0 0 0 0");
+    const auto dump = MatDump(rec + ".eeg.mat");
+    ExpectMatLines(dump, {
+        "EegAcq struct 1x1 Data,Events",
+        "EegAcq.Events struct 1x1 EventTypes,Displayables,FixationSaccadesRight,EventStims,Segments,Triggers,AllEvents",
+        "EegAcq.Events.EventTypes struct 1x1 trigger005,segment256,code300,displayableImage,flowFixationRight,"
+        "EventStim2003",
+        "EegAcq.Events.EventTypes.code300 uint16 1x1 300",
+        "EegAcq.Events.Triggers.value uint16 1x2 5 5",
+        "EegAcq.Events.Segments.time uint32 2x1 21 22",
+        "EegAcq.Events.EventStims.value uint16 1x1 2003",
+        "EegAcq.Events.FixationSaccadesRight struct 1x1 value,time,fseek,startPos,endPos",
+        "EegAcq.Events.FixationSaccadesRight.time uint32 2x1 41 44",
+        "EegAcq.Events.FixationSaccadesRight.endPos double 2x1 0 0",
+        "EegAcq.Events.Displayables struct 1x1 value,time,fseek,frameDuration,frameNb,framePlayed,frameFirst,"
+        "leftRect,topRect,rightRect,bottomRect,name,relativePath",
+        "EegAcq.Events.Displayables.frameNb uint16 1x1 0",
+        "EegAcq.Events.Displayables.name char 1x50 ''",
+        "EegAcq.Events.Displayables.relativePath char 1x256 ''",
+        "EegAcq.Events.AllEvents.value uint16 1x7 5 256 1001 1017 2003 300 5",
+        "EegAcq.Events.AllEvents.time uint32 2x7 11 12 21 22 31 32 41 44 51 52 61 62 71 72",
+        "EegAcq.Events.AllEvents.fseek uint32 1x7 0 0 0 0 0 0 0",
+    });
 
     // The log names and counts every code; the placeholder keeps a code without a kind readable.
     EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "5         trigger005                     2\n"
@@ -137,25 +122,28 @@ TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
         // The gap was put back: the raw copy holds the restored samples.
         EXPECT_TRUE(Exists(rec + ".raw"));
 
-        const auto dump = Dump(rec + ".eeg.mat");
+        const auto dump = MatDump(rec + ".eeg.mat");
         EXPECT_EQ(dump.rfind("top EegAcq struct\n", 0), 0u);
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params"),
-                  "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
-                  "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.valNaN"), std::string("EegAcq.Data.Params.valNaN ") + c.valNaN);
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.samplingRate"), "EegAcq.Data.Params.samplingRate double 1x1 977");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.nbOfChannels"), "EegAcq.Data.Params.nbOfChannels uint32 1x1 3");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.nbOfSamples"), "EegAcq.Data.Params.nbOfSamples uint32 1x1 197");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.channelNames"),
-                  "EegAcq.Data.Params.channelNames char 3x16 'E1' 'E2' 'E3'");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.Params.channelGains"),
-                  "EegAcq.Data.Params.channelGains double 1x3 0.5 0.5 0.5");
-        EXPECT_EQ(Entry(dump, "EegAcq.Data.BinaryFormat"),
-                  "EegAcq.Data.BinaryFormat struct 1x1 tInt16,tFloat32,tFloat64");
-        EXPECT_EQ(Entry(dump, "EegAcq.Events"),
-                  "EegAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
-                  "Transitions,FixationSaccadesLeft,FixationSaccadesRight,BlinksLeft,BlinksRight,EventStims,"
-                  "Segments,Triggers,AllEvents");
+        ExpectMatLines(dump, {
+            "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
+            "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains",
+            std::string("EegAcq.Data.Params.valNaN ") + c.valNaN,
+            "EegAcq.Data.Params.samplingRate double 1x1 977",
+            "EegAcq.Data.Params.nbOfChannels uint32 1x1 3",
+            "EegAcq.Data.Params.nbOfSamples uint32 1x1 197",
+            "EegAcq.Data.Params.channelNames char 3x16 'E1' 'E2' 'E3'",
+            "EegAcq.Data.Params.channelGains double 1x3 0.5 0.5 0.5",
+            "EegAcq.Data.BinaryFormat struct 1x1 tInt16,tFloat32,tFloat64",
+            "EegAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
+            "Transitions,FixationSaccadesLeft,FixationSaccadesRight,BlinksLeft,BlinksRight,EventStims,"
+            "Segments,Triggers,AllEvents",
+            "EegAcq.Events.Transitions.name char 9x50 '' '' '' '' '' '' '' '' ''",
+            "EegAcq.Events.Sequences struct 1x1 value,time,fseek,index,name",
+            "EegAcq.Events.EventTypes.recordStep uint16 1x1 1024",
+            // The stimulus after the gap moved onto the recording's clock: 150 ms at 1024 µs give 146 points
+            // from the first start, 49 of which the data holds, so 97 points later.
+            "EegAcq.Events.EventStims.time uint32 2x1 157 158",
+        });
         struct Family {
             const char* name;
             const char* values;
@@ -168,22 +156,8 @@ TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
                                 Family{"FixationSaccadesRight", "1x2 1017 1019"}, Family{"BlinksLeft", "1x1 1020"},
                                 Family{"BlinksRight", "1x1 1021"}, Family{"EventStims", "1x1 2001"},
                                 Family{"Segments", "1x2 256 256"}, Family{"Triggers", "1x1 7"}})
-            EXPECT_EQ(Entry(dump, std::string("EegAcq.Events.") + f.name + ".value"),
+            EXPECT_EQ(MatEntry(dump, std::string("EegAcq.Events.") + f.name + ".value"),
                       std::string("EegAcq.Events.") + f.name + ".value uint16 " + f.values);
-        EXPECT_EQ(Entry(dump, "EegAcq.Events.Transitions.name"), "EegAcq.Events.Transitions.name char 9x50 " +
-                                                                     [] {
-                                                                         std::string rows;
-                                                                         for (int i = 0; i < 9; ++i)
-                                                                             rows += std::string(i ? " " : "") + "''";
-                                                                         return rows;
-                                                                     }());
-        EXPECT_EQ(Entry(dump, "EegAcq.Events.Sequences"),
-                  "EegAcq.Events.Sequences struct 1x1 value,time,fseek,index,name");
-        EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes.recordStep"),
-                  "EegAcq.Events.EventTypes.recordStep uint16 1x1 1024");
-        // The stimulus after the gap moved onto the recording's clock: 150 ms at 1024 µs give 146 points
-        // from the first start, 49 of which the data holds, so 97 points later.
-        EXPECT_EQ(Entry(dump, "EegAcq.Events.EventStims.time"), "EegAcq.Events.EventStims.time uint32 2x1 157 158");
     }
 }
 
@@ -193,9 +167,11 @@ TEST(Converter, WithoutMarkersOrLogTheTypesAreEmptyAndAnEmptyLogIsWritten)
     const std::string rec = WriteRecording(dir, HeaderSpec(), {});
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vmrk"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const auto dump = Dump(rec + ".eeg.mat");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events"), "EegAcq.Events struct 1x1 EventTypes");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 ");
+    const auto dump = MatDump(rec + ".eeg.mat");
+    ExpectMatLines(dump, {
+        "EegAcq.Events struct 1x1 EventTypes",
+        "EegAcq.Events.EventTypes struct 1x1 ",
+    });
     EXPECT_TRUE(Exists(rec + ".eeg.event.txt"));
     EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "");
 }
@@ -209,8 +185,24 @@ TEST(Converter, AnExistingLogNamesTheCodesAndIsNotRewritten)
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
-    const auto dump = Dump(rec + ".eeg.mat");
-    EXPECT_EQ(Entry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 Fixation,FaceLeft");
+    const auto dump = MatDump(rec + ".eeg.mat");
+    EXPECT_EQ(MatEntry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 Fixation,FaceLeft");
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), log);
+}
+
+TEST(Converter, EventTypeFieldsOfAnyLogNameAreNamesMatlabLoads)
+{
+    TempDir dir;
+    const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(6, 12), Stimulus(2003, 21)});
+    const std::string log = "5         Go-Go                          1\n6         1000                           1\n"
+                            "2003      R\xe9ponse                        1\n";
+    WriteFile(rec + ".eeg.event.txt", log);
+    const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(MatEntry(MatDump(rec + ".eeg.mat"), "EegAcq.Events.EventTypes"),
+              "EegAcq.Events.EventTypes struct 1x1 Go_Go,x1000,R_ponse");
+    EXPECT_EQ(testsupport::FieldNamesWithOctave(rec + ".eeg.mat", "EegAcq.Events.EventTypes"),
+              "Go_Go 1\nx1000 1\nR_ponse 1\n");
     EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), log);
 }
 
@@ -239,11 +231,12 @@ TEST(Converter, OptionsShapeTheSettingsBlockAndTheMatFilePlace)
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         std::string command = "Fenwold";
         for (const std::string& a : c.arguments) command += " " + a;
-        const std::string settings = std::string(kBanner) + command + "\n\n  File name        : " + rec +
+        const std::string settings = kBanner + command + "\n\n  File name        : " + rec +
                                      ".eeg\n  MAT file name    : " + c.matFile + "\n" + c.settingsLines;
         EXPECT_EQ(r.out.substr(0, settings.size()), settings);
         EXPECT_TRUE(Exists(c.matFile));
-        EXPECT_EQ(Entry(Dump(c.matFile), "EegAcq.Events.Triggers.value"), "EegAcq.Events.Triggers.value uint16 1x1 1");
+        EXPECT_EQ(MatEntry(MatDump(c.matFile), "EegAcq.Events.Triggers.value"),
+                  "EegAcq.Events.Triggers.value uint16 1x1 1");
         const std::string end = "!!! Fenwold END !!! \n";
         EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
         testsupport::RunProgram("/bin/rm", {"-f", c.matFile});
@@ -267,7 +260,7 @@ TEST(Converter, RefusalsAndFatalExitsLeaveNoMatFile)
     {
         const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "missing.eeg"});
         EXPECT_EQ(r.code, 255);
-        EXPECT_EQ(r.out, std::string(kBanner) + "Fenwold " + (dir / "missing.eeg") +
+        EXPECT_EQ(r.out, kBanner + "Fenwold " + (dir / "missing.eeg") +
                              "\n\n======================\nInvalid Source file : " + (dir / "missing.eeg") +
                              "\n======================\n" + usage);
     }
@@ -336,9 +329,9 @@ TEST(Converter, OmbrixConvertsEveryOutputCopy)
     for (const char* out : {"/out/", "/out2/"}) {
         const std::string copy = study + out + "s01_stim-s01_reject.eeg";
         EXPECT_NE(r.out.find("Fenwold " + copy + "\n"), std::string::npos);
-        const auto dump = Dump(copy + ".mat");
+        const auto dump = MatDump(copy + ".mat");
         // The codes are named from the log the save has just written.
-        EXPECT_NE(Entry(dump, "EegAcq.Events.EventTypes").find("TrialStart"), std::string::npos);
-        EXPECT_NE(Entry(dump, "EegAcq.Events.EventStims"), "");
+        EXPECT_NE(MatEntry(dump, "EegAcq.Events.EventTypes").find("TrialStart"), std::string::npos);
+        EXPECT_NE(MatEntry(dump, "EegAcq.Events.EventStims"), "");
     }
 }

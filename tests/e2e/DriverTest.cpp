@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 
 namespace {
 
+using testsupport::kBanner;
 using testsupport::RunProgram;
 
-const std::string kBanner = "Software version : Release 2014-07-21\n\n";
 const std::string kUsageTail =
     "Insert EVENT_STIM events in VMRK file\n\n"
     "Calling convention : Ombrix OmbrixFileName\n\n"

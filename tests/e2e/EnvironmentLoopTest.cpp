@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 
 namespace {
 
+using testsupport::FileMissing;
 using testsupport::RunProgram;
-
-std::string Missing(const std::string& path)
-{
-    return "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + path + "\n";
-}
 
 TEST(EnvironmentLoop, ReportsEveryEnvironmentWithMissingFilesAndEndsOnce)
 {
@@ -17,11 +14,10 @@ TEST(EnvironmentLoop, ReportsEveryEnvironmentWithMissingFilesAndEndsOnce)
     testsupport::WriteFile(dir / "rec2.vhdr", "");
     const std::string list = std::string(OMBRIX_FIXTURES) + "/lists/missing-files.txt";
     auto r = RunProgram(OMBRIX_BINARY, {list}, dir.path());
-    EXPECT_EQ(r.out, "Software version : Release 2014-07-21\n\n"
-                     "Ombrix " + list + "\n\n"
+    EXPECT_EQ(r.out, testsupport::kBanner + "Ombrix " + list + "\n\n"
                      "Processing \n"
                      "  OmbrixFileName    : " + list + "\n\n" +
-                     Missing("absent/rec1.vhdr") + Missing("absent/sync2.vhdr") + Missing("") +
+                     FileMissing("absent/rec1.vhdr") + FileMissing("absent/sync2.vhdr") + FileMissing("") +
                      "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);

@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "AscText.h"
+#include "ConsoleTexts.h"
+#include "Environment.h"
 #include "TestSupport.h"
 
 #ifdef OMBRIX_FAULT_INJECTION
 
 namespace {
 
+using testsupport::kBanner;
 using testsupport::ReadFile;
 using testsupport::RunProgram;
 using testsupport::RunResult;
@@ -34,13 +37,10 @@ std::string Report(const std::string& module, int line, const std::string& messa
            object + "\n";
 }
 
-// Sets OMBRIX_FAULT for the programs this process starts, and clears it afterwards.
-class FaultEnvironment {
+// Makes one call of the programs this process starts fail, as a row names it; "" fails none.
+class FaultEnvironment : public testsupport::ScopedVariable {
 public:
-    explicit FaultEnvironment(const std::string& fault) { ::setenv("OMBRIX_FAULT", fault.c_str(), 1); }
-    ~FaultEnvironment() { ::unsetenv("OMBRIX_FAULT"); }
-    FaultEnvironment(const FaultEnvironment&) = delete;
-    FaultEnvironment& operator=(const FaultEnvironment&) = delete;
+    explicit FaultEnvironment(const std::string& fault) : ScopedVariable("OMBRIX_FAULT", fault) {}
 };
 
 // A small generated study, its complete run's outputs, and the texts of such a run.
@@ -75,14 +75,13 @@ protected:
 
     static std::string Processing()
     {
-        return "Software version : Release 2014-07-21\n\nOmbrix " + list + "\n\nProcessing \n  OmbrixFileName    : " +
-               list + "\n\n";
+        return kBanner + "Ombrix " + list + "\n\nProcessing \n  OmbrixFileName    : " + list + "\n\n";
     }
     static std::string Converting()
     {
         const std::string eeg = base + ".eeg";
-        return "Software version : Release 2014-07-21\n\nFenwold " + eeg + "\n\n  File name        : " + eeg +
-               "\n  MAT file name    : " + eeg + ".mat\n\n";
+        return kBanner + "Fenwold " + eeg + "\n\n  File name        : " + eeg + "\n  MAT file name    : " + eeg +
+               ".mat\n\n";
     }
 
     // Each output file is N (as a complete run writes it), O (the older file) or - (absent);
@@ -175,8 +174,7 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          "", "OOOOOO"},
         // The output copy: header, marker file, data file and log, in that order.
         {"mkdir:1:EACCES", false, 0,
-         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") +
-             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + study + "/out\n" + end,
+         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") + testsupport::FileMissing(study + "/out") + end,
          "", "------"},
         {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
         {"write:1:ENOSPC", false, 253, headerFailed, saveFailed, "------"},
@@ -235,8 +233,8 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
     const std::string target = *dir / "mat/a/b";
     const std::string eeg = study + "/out/s01_stim-s01_reject.eeg";
     const std::string mat = target + "/s01_stim-s01_reject.eeg.mat";
-    const std::string settings = "Software version : Release 2014-07-21\n\nFenwold " + source + " -h " + target +
-                                 "\n\n  File name        : " + eeg + "\n  MAT file name    : " + mat + "\n\n";
+    const std::string settings = kBanner + "Fenwold " + source + " -h " + target + "\n\n  File name        : " + eeg +
+                                 "\n  MAT file name    : " + mat + "\n\n";
     const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
     struct ConverterRow {
         std::string fault;
@@ -281,12 +279,9 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
 // fenwold on s.asc with its dump, in dir, its log in logDir, with the fault ("" for none).
 RunResult Convert(const TempDir& dir, const TempDir& logDir, const std::string& fault)
 {
-    ::setenv("TMPDIR", logDir.path().c_str(), 1);
-    if (!fault.empty()) ::setenv("OMBRIX_FAULT", fault.c_str(), 1);
-    RunResult r = RunProgram(FENWOLD_BINARY, {"s.asc", "-G"}, dir.path());
-    ::unsetenv("OMBRIX_FAULT");
-    ::unsetenv("TMPDIR");
-    return r;
+    testsupport::TempFolderSwap logs(logDir.path());
+    FaultEnvironment failing(fault);
+    return RunProgram(FENWOLD_BINARY, {"s.asc", "-G"}, dir.path());
 }
 
 TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MatDump.h"
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 
@@ -420,7 +421,7 @@ TEST(HandEditedInput, StimulationLogsCountPast16BitsAndAreReadWhole)
         const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(Reports(r.out, dir.path()), c.reports) << r.out;
-        const std::string dump = testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, rec + ".eeg.mat");
+        const std::string dump = testsupport::MatDump(rec + ".eeg.mat");
         EXPECT_EQ(testsupport::MatEntry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 " + c.types);
     }
 }

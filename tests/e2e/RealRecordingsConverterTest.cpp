@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "MatDump.h"
 #include "TestSupport.h"
 
 namespace {
@@ -38,7 +39,7 @@ TEST(RealRecordings, FenwoldConvertsOrRefusesEachOne)
             for (const auto& entry : fs::directory_iterator(dir.path()))
                 if (entry.path().extension() == ".mat") matFile = entry.path().string();
             ASSERT_FALSE(matFile.empty()) << r.out;
-            const std::string dump = testsupport::ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
+            const std::string dump = testsupport::MatDump(matFile);
             EXPECT_EQ(dump.rfind("top EegAcq struct\n", 0), 0u) << dump;
             // Every marker is in "AllEvents"; without markers "Events" holds only "EventTypes".
             EXPECT_TRUE(dump.find("EegAcq.Events.AllEvents ") != std::string::npos ||

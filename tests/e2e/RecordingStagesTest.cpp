@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ConsoleTexts.h"
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 
@@ -47,7 +48,7 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
                                     Environment(dir.path(), "rec.vhdr", "nolog.vhdr"));
 
     auto r = testsupport::RunProgram(OMBRIX_BINARY, {"list.txt"}, dir.path());
-    EXPECT_EQ(r.out, "Software version : Release 2014-07-21\n\nOmbrix list.txt\n\n"
+    EXPECT_EQ(r.out, testsupport::kBanner + "Ombrix list.txt\n\n"
                      "Processing \n  OmbrixFileName    : list.txt\n\n" +
                          Error("Types.h (13)", "Invalid BRAINAMP file", dir / "nomarkers.eeg") +
                          Error("BrainampVhdr.cpp (70)", "BrainampEEG::Process nbChannels < 1") +

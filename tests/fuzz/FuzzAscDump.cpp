@@ -2,6 +2,10 @@
 // ASC file; a dump that does not hold together is refused, the file parsed
 // again and the dump rewritten. The MAT file is then written from what was loaded.
 #include "FuzzSupport.h"
+
+#include <algorithm>
+#include <string>
+
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/asc/AscRawData.h"
 
@@ -35,11 +39,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string asc = fuzz::Put("dump.asc", kAsc);
-    fuzz::Put("dump.asc.dbg", std::string_view(reinterpret_cast<const char*>(data), size));
     RunSettings settings;
     settings.debugDump = true;
     if (!IsAscFile(settings, asc)) return 0;
     AscRawData reader;
+    // The input's first bytes become the identity of this source as it is now, so that the
+    // rest of the dump is read (seeds are dumps of other files).
+    const std::string identity = reader.DumpIdentity(settings);
+    std::string dump(reinterpret_cast<const char*>(data), size);
+    dump.replace(0, std::min(dump.size(), identity.size()), identity);
+    fuzz::Put("dump.asc.dbg", dump);
     try {
         if (reader.Process(settings)) reader.SaveMatFile(settings);
     } catch (const Stopped&) {

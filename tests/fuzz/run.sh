@@ -11,6 +11,6 @@ mkdir -p "$fuzz/corpus/$target" "$fuzz/artifacts/$target" "$fuzz/logs/$target"
 # With -jobs the fuzzer's log is fuzz-0.log in the working folder.
 cd "$fuzz/logs/$target"
 # The reports of the readers go to standard output: closed, so the fuzzer's own lines stay readable.
-exec "$fuzz/Fuzz$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -jobs=1 -workers=1 \
+exec "$fuzz/tests/fuzz/Fuzz$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -jobs=1 -workers=1 \
   -close_fd_mask=1 -artifact_prefix="$fuzz/artifacts/$target/" \
   "$fuzz/corpus/$target" "$fuzz/seeds/$target"

@@ -1,18 +1,22 @@
 #!/bin/sh
-# Fills the seed corpora of the fuzz harnesses from the test fixtures, an
-# example study and the real recordings (read, never copied into the
-# repository):   tests/fuzz/seed.sh STUDY_DIR [REAL_DIR] [OUT]
-#   STUDY_DIR  a folder written by make_study
-#   REAL_DIR   defaults to ../shared/data/real/brainvision
-#   OUT        defaults to build/fuzz/seeds
-# The ASC seeds come from the real ASC files beside REAL_DIR, from make_asc and
-# from the parse dumps fenwold -G writes; both tools are taken from TOOLS
-# (defaults to build/release, as scripts/demo builds it).
+# Fills the seed corpora of the fuzz harnesses, afresh, from an example study,
+# the test fixtures and the real recordings (read, never copied into the
+# repository):   tests/fuzz/seed.sh TOOLS OUT [REAL_DIR]
+#   TOOLS     a build folder with examples/make_study, examples/make_asc and
+#             converter/fenwold (the ASC seeds come from make_asc and from the
+#             parse dumps fenwold -G writes)
+#   OUT       the seed folder, one folder per harness inside
+#   REAL_DIR  the real recordings (brainvision/ and asc/); none when empty
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
-study=$1
-real=${2:-$root/../shared/data/real/brainvision}
-out=${3:-$root/build/fuzz/seeds}
+tools=$1
+out=$2
+real=${3:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+study=$scratch/study
+"$tools/examples/make_study" "$study" >/dev/null
+rm -rf "$out"
 sep='
 --8<--
 '
@@ -27,12 +31,12 @@ find "$root/tests/fixtures/lists" -type f | while read -r f; do seed List < "$f"
 seed StimulationMap < "$study/s01_sync.eeg.event.txt"
 seed EventStimMap < "$study/s01_stim.txt"
 seed CleanFile < "$study/s01_clean.txt"
-for f in "$study"/*.vhdr $(find "$real" -name '*.vhdr' 2>/dev/null); do head -c 16384 "$f" | seed Header; done
-for f in "$study"/*.vmrk "$root"/tests/fixtures/brainvision/*.vmrk $(find "$real" -name '*.vmrk' 2>/dev/null); do
+for f in "$study"/*.vhdr $(find "$real/brainvision" -name '*.vhdr' 2>/dev/null); do head -c 16384 "$f" | seed Header; done
+for f in "$study"/*.vmrk "$root"/tests/fixtures/brainvision/*.vmrk $(find "$real/brainvision" -name '*.vmrk' 2>/dev/null); do
   head -c 16384 "$f" | seed Markers
 done
 # Recordings: header, marker file and the start of the data file.
-for h in "$study"/*.vhdr $(find "$real" -name '*.vhdr' 2>/dev/null); do
+for h in "$study"/*.vhdr $(find "$real/brainvision" -name '*.vhdr' 2>/dev/null); do
   m=${h%.vhdr}.vmrk
   d=${h%.vhdr}.eeg
   [ -e "$m" ] || continue
@@ -45,26 +49,18 @@ done
 
 # ASC files: their first 12 KiB (the header and a first stretch of body) and their last 4 KiB
 # (the end time), alone and with a trigger-name file.
-tools=${TOOLS:-$root/build/release}
-realAsc=$(dirname "$real")/asc
-ascFiles=$(find "$realAsc" -type f \( -name '*.asc' -o -name '*.txt' \) ! -name README.md 2>/dev/null || true)
-scratch=$(mktemp -d)
-if [ -x "$tools/examples/make_asc" ]; then
-  "$tools/examples/make_asc" "$scratch/gen.asc" 2
-  ascFiles="$ascFiles $scratch/gen.asc"
-fi
+ascFiles=$(find "$real/asc" -type f \( -name '*.asc' -o -name '*.txt' \) ! -name README.md 2>/dev/null || true)
+"$tools/examples/make_asc" "$scratch/gen.asc" 2
+ascFiles="$ascFiles $scratch/gen.asc"
 for f in $ascFiles; do
   { head -c 12288 "$f"; tail -c 4096 "$f"; } | seed Asc
   { head -c 8192 "$f"; printf '%s' "$sep"; printf '3 Go 4 NoGo\n300 Late\n'; } | seed Asc
 done
 # Parse dumps of small files, written by fenwold -G.
-if [ -x "$tools/converter/fenwold" ]; then
-  for f in $ascFiles; do
-    head -c 20000 "$f" > "$scratch/cut.asc"
-    if TMPDIR=$scratch "$tools/converter/fenwold" "$scratch/cut.asc" -G -p > /dev/null 2>&1 && [ -s "$scratch/cut.asc.dbg" ]; then
-      seed AscDump < "$scratch/cut.asc.dbg"
-    fi
-    rm -f "$scratch/cut.asc.dbg"
-  done
-fi
-rm -rf "$scratch"
+for f in $ascFiles; do
+  head -c 20000 "$f" > "$scratch/cut.asc"
+  if TMPDIR=$scratch "$tools/converter/fenwold" "$scratch/cut.asc" -G -p > /dev/null 2>&1 && [ -s "$scratch/cut.asc.dbg" ]; then
+    seed AscDump < "$scratch/cut.asc.dbg"
+  fi
+  rm -f "$scratch/cut.asc.dbg"
+done

@@ -4,11 +4,11 @@
 
 #include "lumevalib/asc/AscRawData.h"
 
+#include "Environment.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -45,17 +45,9 @@ inline std::string End(unsigned time)
 
 // Sends the reader's log into a scratch directory for the length of a test.
 struct LogDir {
-    LogDir() { setenv("TMPDIR", dir.path().c_str(), 1); }
-    ~LogDir()
-    {
-        if (saved.empty())
-            unsetenv("TMPDIR");
-        else
-            setenv("TMPDIR", saved.c_str(), 1);
-    }
     std::string Log() const { return testsupport::ReadFile(dir / "Log-AscRawData.txt"); }
-    std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     testsupport::TempDir dir;
+    testsupport::TempFolderSwap swap{dir.path()};
 };
 
 // Runs the header pass, the grid and the body pass on text, as the reader does.

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -22,7 +24,12 @@ namespace fs = std::filesystem;
 TempDir::TempDir()
 {
     std::string pattern = (fs::temp_directory_path() / "ombrix-test-XXXXXX").string();
+#ifdef _WIN32
+    // The Windows runtime has no mkdtemp: a fresh name, then the folder.
+    if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 || !fs::create_directory(pattern)) std::abort();
+#else
     if (!mkdtemp(pattern.data())) std::abort();
+#endif
     path_ = pattern;
 }
 
@@ -34,7 +41,15 @@ TempDir::~TempDir()
 
 std::string TempDir::operator/(const std::string& name) const
 {
-    return path_ + "/" + name;
+    return Native(path_ + "/" + name);
+}
+
+std::string Native(std::string path)
+{
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -60,8 +75,14 @@ bool Exists(const std::string& path)
 CaptureStdout::CaptureStdout()
 {
     std::fflush(stdout);
-    char name[] = "/tmp/ombrix-capture-XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = (fs::temp_directory_path() / "ombrix-capture-XXXXXX").string();
+#ifdef _WIN32
+    const int fd = _mktemp_s(name.data(), name.size() + 1) == 0
+                       ? _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE)
+                       : -1;
+#else
+    const int fd = mkstemp(name.data());
+#endif
     if (fd < 0) std::abort();
     file_ = name;
     saved_ = dup(STDOUT_FILENO);
@@ -89,7 +110,9 @@ CaptureStdout::~CaptureStdout()
 
 std::string RealRecordingsRoot()
 {
-    return std::string(OMBRIX_REAL_DATA) + "/brainvision";
+    // An empty folder setting turns the tests on real recordings off.
+    const std::string root = OMBRIX_REAL_DATA;
+    return root.empty() ? root : root + "/brainvision";
 }
 
 std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& extensions)
@@ -106,83 +129,6 @@ std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& exte
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-namespace {
-
-// In a forked child: becomes binary with arguments, or ends with 127.
-[[noreturn]] void Exec(const std::string& binary, const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-}
-
-}  // namespace
-
-RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                     const std::string& cwd)
-{
-    TempDir scratch;
-    const std::string outPath = scratch / "out";
-    const std::string errPath = scratch / "err";
-    RunResult result;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-        Exec(binary, arguments);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
-}
-
-int StartProgram(const std::string& binary, const std::vector<std::string>& arguments)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        Exec(binary, arguments);
-    }
-    return static_cast<int>(pid);
-}
-
-std::string RepeatedStudyList(const std::string& study, const std::vector<std::string>& outputFolders)
-{
-    const std::string one = ReadFile(study + "/study.txt");
-    const std::string key = "outputFullPath = " + study + "/out\n";
-    const auto at = one.find(key);
-    if (at == std::string::npos) return {};
-    std::string list;
-    for (const std::string& folder : outputFolders) {
-        std::string environment = one;
-        environment.replace(at, key.size(), "outputFullPath = " + study + "/" + folder + "\n");
-        list += environment + "\n\n";
-    }
-    return list;
-}
-
-std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile)
-{
-    // Debian's interpreter holds python3-scipy; another python3 earlier on the PATH may not.
-    const RunResult r = RunProgram(Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {matDump, matFile});
-    EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
-    return r.out;
 }
 
 std::string MatEntry(const std::string& dump, const std::string& path)

@@ -15,12 +15,15 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    // path() + '/' + name
+    // path() + separator + name, every '/' the native separator
     std::string operator/(const std::string& name) const;
 
 private:
     std::string path_;
 };
+
+// The path with every '/' turned into the native separator, as the path helpers write it.
+std::string Native(std::string path);
 
 // Writes bytes to a file (creating or truncating it).
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -49,6 +52,7 @@ std::string RealRecordingsRoot();
 // without case, is one of extensions (".vhdr", ...), sorted; empty when the folder is absent.
 std::vector<std::string> RealRecordingFiles(const std::vector<std::string>& extensions);
 
+// Running programs (Programs.cpp): POSIX processes, for the end-to-end tests only.
 struct RunResult {
     std::string out;
     std::string err;
@@ -72,5 +76,10 @@ std::string RepeatedStudyList(const std::string& study, const std::vector<std::s
 std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile);
 // The line of such a dump for path, or "" when absent.
 std::string MatEntry(const std::string& dump, const std::string& path);
+
+// The field names of the struct at path (as "top.Events.EventTypes") of a MAT file loaded
+// by Octave, one line each: the name, then 1 when MATLAB takes it as a name, else 0. A
+// failed load is a test failure.
+std::string FieldNamesWithOctave(const std::string& matFile, const std::string& path);
 
 }  // namespace testsupport

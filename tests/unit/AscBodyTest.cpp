@@ -84,7 +84,7 @@ TEST(AscBodyTest, TrackerEventsAndTheirStates)
                       "ESACC R  1013\t1015\t3\t 1.0\t 2.0\t 3.0\t 4.0\t 0.5\t 80\n"
                       "SBLINK L 1016\n"
                       "EBLINK L 1016\t1018\t3\n"
-                      "SFIX L   1000\n"  // on the first sample: the state stays closed
+                      "SFIX L   1000\n"  // on the first sample: opens the state as anywhere
                       "EFIX L   1000\t1001\t2\t 5.0\t 6.0\t 900\n"
                       "SFIX L   abc\n"         // not a time: skipped with a note
                       "SFIX R   999\n"         // before the grid
@@ -112,8 +112,7 @@ TEST(AscBodyTest, TrackerEventsAndTheirStates)
     const std::string notes = log.Log();
     EXPECT_NE(notes.find("InFixR = false. It means a detection of an event END after a previous event END ( at position 1012 )"),
               std::string::npos);
-    EXPECT_NE(notes.find("InFixL = false. It means a detection of an event END after a previous event END ( at position 1001 )"),
-              std::string::npos);
+    EXPECT_EQ(notes.find("InFixL"), std::string::npos);
     EXPECT_EQ(Count(notes, "outside the recording and is skipped"), 2u);
     EXPECT_EQ(Count(notes, "is too short for its kind and is skipped"), 1u);
 }

@@ -63,6 +63,9 @@ TEST(File, FileTooLargeToHoldIsReported)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer ends the program on a refused allocation instead of throwing";
 #endif
+#ifdef _WIN32
+    GTEST_SKIP() << "a 2 TiB file is sparse only on POSIX file systems; Windows would have to allocate it";
+#endif
     TempDir dir;
     const std::string path = dir / "huge.eeg";
     std::filesystem::resize_file((testsupport::WriteFile(path, ""), path), std::uint64_t{2} << 40);  // sparse

@@ -2,21 +2,19 @@
 
 #include <filesystem>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 #include "lumevalib/OmbrixList.h"
 
 namespace {
 
 using testsupport::CaptureStdout;
+using testsupport::FileMissing;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
-
-std::string Missing(const std::string& path)
-{
-    return "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + path + "\n";
-}
 
 OmbrixList ReadList(const TempDir& dir, const std::string& text)
 {
@@ -47,7 +45,7 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     const COmbrix& first = list[0];
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), "./second");  // a later line replaces; a bare name gets its folder
+    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a later line replaces; a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.hasReferenceTrigger);
     EXPECT_TRUE(first.stimulationDictionary.empty());
@@ -192,7 +190,7 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
     EXPECT_EQ(empty.count("outputFullPath"), 0u);  // nothing is filled before the recording is found
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::ENOTDIR " + (dir / "plain/sub") + "\n" +
-                  Missing(dir / "plain/sub") + Missing(dir / "missing.vhdr") + Missing(""));
+                  FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") + FileMissing(""));
 }
 
 TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
@@ -206,8 +204,8 @@ TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
     const bool valid = !list.empty() && Validate(list[0]);
     std::filesystem::current_path(saved);
     ASSERT_TRUE(valid);
-    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), "./rec.vhdr");
-    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), "./rec.vhdr");
+    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), Native("./rec.vhdr"));
+    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), Native("./rec.vhdr"));
     EXPECT_EQ(GetValue(list[0], "outputFullPath"), ".");  // not the recording's own name
 }
 

@@ -26,30 +26,32 @@ TEST(SplitPath, TakesLastSeparatorAndLastDot)
     for (const auto& c : cases) {
         std::string d, n, e;
         SplitPath(c.path, d, n, e);
-        EXPECT_EQ(d, c.directory) << c.path;
+        EXPECT_EQ(d, testsupport::Native(c.directory)) << c.path;
         EXPECT_EQ(n, c.name) << c.path;
-        EXPECT_EQ(e, c.extension) << c.path;
+        EXPECT_EQ(e, testsupport::Native(c.extension)) << c.path;
     }
 }
 
 TEST(ReplaceExtension, JoinsDirectoryNameAndNewExtension)
 {
-    EXPECT_EQ(ReplaceExtension("/data/s1.eeg", "vmrk"), "/data/s1.vmrk");
-    EXPECT_EQ(ReplaceExtension("/data/s1.vhdr", "eeg.event.txt"), "/data/s1.eeg.event.txt");
-    EXPECT_EQ(ReplaceExtension("C:\\a\\b.c.d", "eeg"), "C:/a/b.c.eeg");
-    EXPECT_EQ(ReplaceExtension("s1.eeg", "vmrk"), "s1.eeg/s1.vmrk");
-    EXPECT_EQ(JoinPath("/d", "n", "e"), "/d/n.e");
+    using testsupport::Native;
+    EXPECT_EQ(ReplaceExtension("/data/s1.eeg", "vmrk"), Native("/data/s1.vmrk"));
+    EXPECT_EQ(ReplaceExtension("/data/s1.vhdr", "eeg.event.txt"), Native("/data/s1.eeg.event.txt"));
+    EXPECT_EQ(ReplaceExtension("C:\\a\\b.c.d", "eeg"), Native("C:/a/b.c.eeg"));
+    EXPECT_EQ(ReplaceExtension("s1.eeg", "vmrk"), Native("s1.eeg/s1.vmrk"));
+    EXPECT_EQ(JoinPath("/d", "n", "e"), "/d" + Native("/n.e"));  // the directory as given
 }
 
 TEST(WithFolder, ABareNameIsAFileOfTheCurrentFolder)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"s1.eeg", "./s1.eeg"}, {"out", "./out"}, {"", ""}, {"d/s1.eeg", "d/s1.eeg"},
+        {"s1.eeg", testsupport::Native("./s1.eeg")}, {"out", testsupport::Native("./out")}, {"", ""},
+        {"d/s1.eeg", "d/s1.eeg"},
         {"d\\s1.eeg", "d\\s1.eeg"}, {"/s1.eeg", "/s1.eeg"}, {"D:", "D:"}, {"D:s1.eeg", "D:s1.eeg"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(WithFolder(path), expected) << path;
     // Its siblings are then found beside it.
-    EXPECT_EQ(ReplaceExtension(WithFolder("s1.eeg"), "vmrk"), "./s1.vmrk");
+    EXPECT_EQ(ReplaceExtension(WithFolder("s1.eeg"), "vmrk"), testsupport::Native("./s1.vmrk"));
 }
 
 TEST(SplitPathToList, KeepsSeparatorsAndGivesDotDirectory)

@@ -130,10 +130,12 @@ TEST(Platform, MappedFilesShowTheirBytes)
     }
 }
 
-#ifndef _WIN32
 // A mapped file cut short while it is read ends the program with a message naming it, not a crash.
 TEST(PlatformDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows reads files the plain way: nothing is mapped that could be cut short";
+#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testsupport::TempDir dir;
     const std::string path = dir / "cut.asc";
@@ -149,7 +151,7 @@ TEST(PlatformDeathTest, AMappedFileCutShortEndsTheProgramWithAMessage)
             std::_Exit(4);
         },
         testing::ExitedWithCode(255), "cut short or unreadable while it was read -> .*cut\\.asc");
-}
 #endif
+}
 
 }  // namespace

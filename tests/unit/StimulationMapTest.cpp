@@ -43,11 +43,16 @@ TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
     map.Add(2005, "a_name_longer_than_thirty_characters");
     map.Add(65535, "Last");
     ASSERT_TRUE(StimulationMap::Write(path, map));
-    EXPECT_EQ(ReadFile(path),
-              "20        Fixation                       48\n"
-              "300       code300                        0\n"
-              "2005      a_name_longer_than_thirty_characters 1\n"
-              "65535     Last                           1\n");
+    // Lines end as text files do on the system that writes them.
+#ifdef _WIN32
+    const std::string end = "\r\n";
+#else
+    const std::string end = "\n";
+#endif
+    EXPECT_EQ(ReadFile(path), "20        Fixation                       48" + end +
+                                  "300       code300                        0" + end +
+                                  "2005      a_name_longer_than_thirty_characters 1" + end +
+                                  "65535     Last                           1" + end);
 
     StimulationMap back;
     back.Add(1, "Kept");

@@ -20,6 +20,9 @@ bool Status(const std::string& path, std::uint64_t* size = nullptr);
 // True when the path exists and is a directory.
 bool IsDirectory(const std::string& path);
 
+// The time of the last change of a file's content, in nanoseconds; false when it has no status.
+bool ModifiedTime(const std::string& path, std::int64_t& time);
+
 // True when the path names a regular file, directly or through links.
 bool IsRegularFile(const std::string& path);
 

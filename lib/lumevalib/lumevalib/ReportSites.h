@@ -117,8 +117,12 @@ enum class ReportKind : std::uint8_t { Error, Warning, ParseAbort };
     X(AscFileInvalid, Error, Asc, 200, "Invalid ASC file")                                                          \
     X(AscHeaderFailed, Error, Asc, 206, "AscRawData::Process : processing header")                                  \
     X(AscTimeRangeRefused, Error, Asc, 206, "ASC recording time range refused : {} to {}")                          \
+    X(AscTooLargeForMat, Error, Asc, 206,                                                                           \
+      "ASC recording too large for a MAT file : its {} samples of {} channels need {} bytes, the limit is {} "      \
+      "bytes :")                                                                                                    \
     X(AscSamplesMemory, Error, Asc, 206, "Not enough memory for the samples of")                                    \
     X(AscBodyFailed, Error, Asc, 231, "AscRawData::Process : processing version")                                   \
+    X(AscNoSampleInBlocks, Error, Asc, 231, "No sample line of the ASC file lies in its recording blocks :")        \
     X(AscOrganizeFailed, Error, Asc, 234, "AscRawData::Process::OrganizeData")                                      \
     X(AscUsefulInformation, Warning, Asc, 237, "Useful information in")                                             \
     X(AscUsefulInformationLost, Warning, Asc, 237, "Useful information could not be written to")                    \
@@ -130,7 +134,9 @@ enum class ReportKind : std::uint8_t { Error, Warning, ParseAbort };
     X(AscMatNotWritten, Error, Asc, 1352, "AscRawData::SaveMatFile writing MAT file")                               \
     X(AscTriggerNamesUnread, Error, Asc, 2000, "Opening log file : ")                                               \
     X(AscParseDumpUnusable, Warning, Asc, 2100, "Parse dump not usable, the ASC file is parsed again :")           \
-    /* Ends of the ASC body parse, followed by the file and position */                                              \
+    /* Ends of the ASC parse, followed by the file and the tracker time or line */                                 \
+    X(AscTimeBeyond32Bits, ParseAbort, Asc, 250, "Corrupted ASC file ")                                             \
+    X(AscSampleTimeBeyond32Bits, ParseAbort, Asc, 340, "Corrupted ASC file ")                                       \
     X(AscSampleBeforeLast, ParseAbort, Asc, 353, "Corrupted ASC file ")                                             \
     X(AscSamplePastGrid, ParseAbort, Asc, 355, "Corrupted ASC file ")                                               \
     X(AscSampleLeftOfTwoUnread, ParseAbort, Asc, 372, "Corrupted ASC file ")                                        \

@@ -7,16 +7,17 @@
 #include "lumevalib/Paths.h"
 
 #include <charconv>
+#include <limits>
 #include <cstdio>
 
 namespace {
 
 constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
 
-// "." is a missing value; anything else is the number written at its start.
-double ParseSampleValue(std::string_view word)
+// "." is a missing value, given as missing; anything else is the number written at its start.
+double ParseSampleValue(std::string_view word, double missing)
 {
-    if (word == ".") return -1.0;
+    if (word == ".") return missing;
     // The tracker writes plain decimals such as "-512.3", which from_chars
     // reads whole; anything else takes the general reader.
     double value = 0.0;
@@ -53,12 +54,14 @@ struct SampleWords {
     bool numberText[kMax] = {};  // only digits, '.' and '-'
     std::size_t count = 0;       // words read, at most kMax
     bool more = false;           // words follow the last one read
-    bool time = false;           // the first word is all digits
-    std::uint32_t timeValue = 0; // its value, kept in 32 bits
+    bool time = false;           // the first word is a time
+    std::uint64_t timeValue = 0; // its whole milliseconds
+    double missing = 0.0;        // the value of a "." word
 
     void Scan(std::string_view line)
     {
         if (!ScanDecimals(line)) ScanAny(line);
+        time = count > 0 && ReadAscTime(word[0], timeValue);
     }
 
     // The words of a sample line as the tracker writes them, each a run of
@@ -72,7 +75,6 @@ struct SampleWords {
         const char* const end = p + line.size();
         count = 0;
         more = false;
-        time = false;
         while (true) {
             while (p < end && IsSeparator(*p)) ++p;
             if (p == end) return true;
@@ -102,10 +104,6 @@ struct SampleWords {
             plain[k] = digits > 0 && digits <= 15;
             mantissa[k] = value;
             decimals[k] = fraction;
-            if (k == 0 && !negative && !point) {
-                time = true;
-                timeValue = static_cast<std::uint32_t>(value);
-            }
         }
     }
 
@@ -116,7 +114,6 @@ struct SampleWords {
         const char* const end = p + line.size();
         count = 0;
         more = false;
-        time = false;
         while (true) {
             while (p < end && IsSeparator(*p)) ++p;
             if (p == end) return;
@@ -154,11 +151,6 @@ struct SampleWords {
             plain[k] = simple && digits > 0 && digits <= 15;
             this->mantissa[k] = mantissa;
             this->decimals[k] = decimals;
-            if (k == 0 && digits == p - begin) {
-                // A time stamp, kept in 32 bits (the mantissa wraps at 64, a multiple).
-                time = true;
-                timeValue = static_cast<std::uint32_t>(mantissa);
-            }
         }
     }
     // Up to 15 digits make an exact integer, and one division by an exact power
@@ -167,7 +159,7 @@ struct SampleWords {
     {
         static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        if (!plain[k]) return ParseSampleValue(word[k]);
+        if (!plain[k]) return ParseSampleValue(word[k], missing);
         const double value = static_cast<double>(mantissa[k]) / kPowers[decimals[k]];
         return word[k][0] == '-' ? -value : value;
     }
@@ -199,7 +191,7 @@ std::uint32_t TakeStartLine(std::uint32_t& remembered, std::uint32_t current)
 
 }  // namespace
 
-bool AscRawData::CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index)
+bool AscRawData::CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index, bool final)
 {
     bool answer = true;
     if (flag != expected) {
@@ -209,7 +201,7 @@ bool AscRawData::CheckState(bool& flag, std::string_view name, bool expected, st
                 index);
         answer = false;
     }
-    if (index != 0) flag = !expected;
+    if (!final) flag = !expected;
     return answer;
 }
 
@@ -240,6 +232,9 @@ bool AscRawData::ParseBody()
     const double width = myHeader.screenWidth;
     const double height = myHeader.screenHeight;
     const std::uint32_t period = myHeader.samplePeriod;
+    // The tracker time of sample s, for the reports.
+    auto timeOf = [&](std::uint32_t s) { return static_cast<std::uint32_t>(myStartTime + std::uint64_t{s} * period); };
+    myStoredSamples = 0;
 
     // Notes for lines the handlers cannot use: too short, or timed off the grid.
     auto shortLine = [&](std::uint32_t index) {
@@ -261,6 +256,7 @@ bool AscRawData::ParseBody()
     };
 
     SampleWords sw;
+    sw.missing = myMissingValue;
     std::uint32_t nextPercentSample = 0;
     auto storeEye = [&](std::uint32_t m, std::size_t first, bool left) {
         if (sw.word[first] == "." || sw.word[first + 1] == ".") return;
@@ -297,8 +293,9 @@ bool AscRawData::ParseBody()
             shortLine(m < myNbSamples ? m : st.lastSample);
             return;
         }
-        if (m < st.lastSample) AbortParse(Site::AscSampleBeforeLast, m);
-        if (m >= myNbSamples) AbortParse(Site::AscSamplePastGrid, m);
+        const auto time = static_cast<std::uint32_t>(sw.timeValue);
+        if (m < st.lastSample) AbortParse(Site::AscSampleBeforeLast, time);
+        if (m >= myNbSamples) AbortParse(Site::AscSamplePastGrid, time);
         st.lastSample = m;
         myCurrentSample = m;
         // The percentage changes once in a hundredth of the grid: computed only past the next step.
@@ -315,17 +312,18 @@ bool AscRawData::ParseBody()
         FillSamples(m + 1);
         mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
         if (left && right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(Site::AscSampleLeftOfTwoUnread, m);
-            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(Site::AscSampleRightOfTwoUnread, m);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(Site::AscSampleLeftOfTwoUnread, time);
+            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(Site::AscSampleRightOfTwoUnread, time);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
             storeEye(m, 1, true);
             storeEye(m, 4, false);
         } else if (left || right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, m);
+            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
             if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
             storeEye(m, 1, left);
         }
+        ++myStoredSamples;
     };
 
     // SFIX, SSACC, SBLINK: the start of a tracker event of one eye.
@@ -343,8 +341,10 @@ bool AscRawData::ParseBody()
         if (sw.count + sw.more < 3) continue;
         const std::string_view w0 = sw.word[0];
         if (sw.time) {
+            if (sw.timeValue > std::numeric_limits<std::uint32_t>::max())
+                AbortAtLine(Site::AscSampleTimeBeyond32Bits, static_cast<std::size_t>(line.data() - myBytes.data()));
             // Most files sample every millisecond: no division per line for them.
-            const std::uint32_t offset = sw.timeValue - myStartTime;
+            const std::uint32_t offset = static_cast<std::uint32_t>(sw.timeValue) - myStartTime;
             const std::uint32_t m = period == 1 ? offset : offset / period;
             if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
             continue;
@@ -367,9 +367,9 @@ bool AscRawData::ParseBody()
                 if (n > 9 && words[9] == "IMAGE") CheckState(st.inDisplayable, "InDisplayable", false, s);
                 mySampleFlags[s] |= kSampleEventStart;
                 st.lastFrameNumber = 0;
-                if (n < 18) AbortParse(Site::AscTransitionShort, s);
+                if (n < 18) AbortParse(Site::AscTransitionShort, timeOf(s));
                 if (n > 18 && !MergeTextWords(words))
-                    AbortParse(Site::AscTransitionUnmerged, s);
+                    AbortParse(Site::AscTransitionUnmerged, timeOf(s));
                 TokenCursor cursor(words.data(), words.size(), 4);
                 auto d = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
                 d->fseek = myCurrentLine;
@@ -458,10 +458,10 @@ bool AscRawData::ParseBody()
                 CheckState(isLeft ? st.inFixL : st.inFixR, isLeft ? "InFixL" : "InFixR", true, t2);
             else
                 CheckState(isLeft ? st.inSaccL : st.inSaccR, isLeft ? "InSaccL" : "InSaccR", true, t2);
-            const double sx = ParseSampleValue(words[5]);
-            const double sy = ParseSampleValue(words[6]);
-            const double ex = fixation ? sx : ParseSampleValue(words[7]);
-            const double ey = fixation ? sy : ParseSampleValue(words[8]);
+            const double sx = ParseSampleValue(words[5], myMissingValue);
+            const double sy = ParseSampleValue(words[6], myMissingValue);
+            const double ex = fixation ? sx : ParseSampleValue(words[7], myMissingValue);
+            const double ey = fixation ? sy : ParseSampleValue(words[8], myMissingValue);
             const std::uint16_t code = fixation ? (isLeft ? kFlowFixationLeft : kFlowFixationRight)
                                                 : (isLeft ? kFlowSaccadeLeft : kFlowSaccadeRight);
             auto event = std::make_unique<FixationSaccade>(code, static_cast<std::int32_t>(t1),
@@ -522,16 +522,16 @@ bool AscRawData::ParseBody()
         }
     }
 
-    CheckState(st.inDisplayable, "End - inDisplayable", false, 0);
-    CheckState(st.inFixL, "End - inFixL", false, 0);
-    CheckState(st.inFixR, "End - inFixR", false, 0);
-    CheckState(st.inSaccL, "End - inSaccL", false, 0);
-    CheckState(st.inSaccR, "End - inSaccR", false, 0);
-    CheckState(st.inBlinkL, "End - inBlinkL", false, 0);
-    CheckState(st.inBlinkR, "End - inBlinkR", false, 0);
-    CheckState(st.inPhase, "End - inPhase", false, 0);
-    CheckState(st.inSequence, "End - inSequence", false, 0);
-    CheckState(st.inRecord, "End - inRecord", false, 0);
+    CheckState(st.inDisplayable, "End - inDisplayable", false, 0, true);
+    CheckState(st.inFixL, "End - inFixL", false, 0, true);
+    CheckState(st.inFixR, "End - inFixR", false, 0, true);
+    CheckState(st.inSaccL, "End - inSaccL", false, 0, true);
+    CheckState(st.inSaccR, "End - inSaccR", false, 0, true);
+    CheckState(st.inBlinkL, "End - inBlinkL", false, 0, true);
+    CheckState(st.inBlinkR, "End - inBlinkR", false, 0, true);
+    CheckState(st.inPhase, "End - inPhase", false, 0, true);
+    CheckState(st.inSequence, "End - inSequence", false, 0, true);
+    CheckState(st.inRecord, "End - inRecord", false, 0, true);
     FillSamples(myNbSamples);
     std::printf("100 %%\n");
     std::fflush(stdout);

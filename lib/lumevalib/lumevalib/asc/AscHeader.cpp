@@ -5,6 +5,7 @@
 
 #include "lumevalib/Paths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +28,12 @@ std::uint32_t Number32(std::string_view word)
 }
 
 }  // namespace
+
+std::uint32_t AscRawData::TimeValue(std::string_view word)
+{
+    std::uint32_t time = 0;
+    return TimeOf(word, time) ? time : Number32(word);
+}
 
 bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
 {
@@ -81,6 +88,8 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
         else if (words[0] == "START" && last == "EVENTS" && words[n - 2] == "SAMPLES")
             startLine = true;
         else if (words[0] == "SAMPLES" && words[1] == "GAZE") {
+            const auto eyes = std::count(words.begin(), words.end(), "LEFT") + std::count(words.begin(), words.end(), "RIGHT");
+            myHeaderEyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
             for (std::size_t k = 2; k + 1 < n; ++k) {
                 if (words[k] != "RATE") continue;
                 const double rate = RealValue(words[k + 1]);
@@ -108,7 +117,7 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
         if (startLine && !found) {
             found = true;
             myCurrentLine = i;
-            myStartTime = Number32(words[1]);
+            myStartTime = TimeValue(words[1]);
         }
     }
 
@@ -126,11 +135,12 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
             (n >= 3 && Contains(first, "CMD") && Contains(words[2], "close_data_file")) ||
             (n >= 2 && Contains(first, "INPUT")) ||
             (n >= 4 && Contains(first, "END") && Contains(words[2], "SAMPLES") && Contains(words[3], "EVENTS"))) {
-            myEndTime = Number32(words[1]);
+            myEndTime = TimeValue(words[1]);
             return true;
         }
-        if (IsDigits(first)) {
-            myEndTime = Number32(first);
+        std::uint64_t time = 0;
+        if (ReadAscTime(first, time)) {
+            myEndTime = TimeValue(first);
             return true;
         }
     }

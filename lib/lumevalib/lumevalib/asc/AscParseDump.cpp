@@ -5,6 +5,7 @@
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/File.h"
+#include "lumevalib/Platform.h"
 #include "lumevalib/RunSettings.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
@@ -215,12 +216,58 @@ std::string DumpPath(const RunSettings& settings)
     return settings.ascSourceFile + ".dbg";
 }
 
+// What a dump was made from: the source as it was (its size and modification time) and the
+// options that shape the reader's state (pupil channels, false blinks, video frames).
+struct DumpSource {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::uint32_t pupil = 0;
+    std::uint32_t falseBlinkSamples = 0;
+    std::uint32_t videoFrames = 0;
+
+    bool operator==(const DumpSource&) const = default;
+};
+
+DumpSource SourceOf(const RunSettings& settings, const AscHeader& header)
+{
+    DumpSource source;
+    Platform::Status(settings.ascSourceFile, &source.size);
+    Platform::ModifiedTime(settings.ascSourceFile, source.modified);
+    source.pupil = settings.pupilSize;
+    source.falseBlinkSamples = header.falseBlinkSamples;
+    source.videoFrames = settings.videoFrames;
+    return source;
+}
+
+void PutSource(DumpWriter& w, const DumpSource& source)
+{
+    w.Put(source.size);
+    w.Put(source.modified);
+    w.Put(source.pupil);
+    w.Put(source.falseBlinkSamples);
+    w.Put(source.videoFrames);
+}
+
+bool GetSource(DumpReader& r, DumpSource& source)
+{
+    return r.Get(source.size) && r.Get(source.modified) && r.Get(source.pupil) && r.Get(source.falseBlinkSamples) &&
+           r.Get(source.videoFrames);
+}
+
 }  // namespace
+
+std::string AscRawData::DumpIdentity(const RunSettings& settings) const
+{
+    DumpWriter w;
+    PutSource(w, SourceOf(settings, myHeader));
+    return w.bytes;
+}
 
 bool AscRawData::WriteDump(const RunSettings& settings)
 {
     if (!settings.debugDump) return true;
     DumpWriter w;
+    w.bytes = DumpIdentity(settings);
     w.Put(myMissingValue);
     w.Put(myBlinkValue);
     w.Put(myCurrentLine);
@@ -271,7 +318,9 @@ bool AscRawData::ReadDump(const RunSettings& settings)
     const bool allocated = TryAllocate([&] {
         DumpReader r(bytes);
         std::uint32_t left = 0, right = 0, names = 0;
-        loaded = r.Get(myMissingValue) && r.Get(myBlinkValue) && r.Get(myCurrentLine) && r.GetList(myLineOffsets) &&
+        DumpSource source;
+        // A dump of another state of the source, or made with other options, is not this file's.
+        loaded = GetSource(r, source) && source == SourceOf(settings, myHeader) && r.Get(myMissingValue) && r.Get(myBlinkValue) && r.Get(myCurrentLine) && r.GetList(myLineOffsets) &&
                  r.GetList(mySampleFlags) && r.GetList(myFrameSteps) && r.GetList(myTriggerValues) && r.Get(left) &&
                  r.Get(right) && r.GetList(myData) && GetEvents(r, mySequences) && GetEvents(r, myDisplayables) &&
                  GetEvents(r, myFrames) && GetEvents(r, myTransitions) && GetEvents(r, myFixSaccLeft) &&

@@ -9,6 +9,7 @@
 #include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,16 @@ bool FirstLineSaysConverted(const std::string& path)
     std::string_view first(buffer, static_cast<std::size_t>(got));
     first = first.substr(0, first.find('\n'));
     return first.find("** CONVERTED FROM") != std::string_view::npos;
+}
+
+// True when path is a file that opens for reading: a folder, or a file without read
+// permission, is as unusable as a missing one.
+bool Readable(const std::string& path)
+{
+    if (!Platform::Status(path) || Platform::IsDirectory(path)) return false;
+    const int handle = Platform::OpenRead(path);
+    Platform::Close(handle);
+    return handle != -1;
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ bool IsAscFile(RunSettings& settings, const std::string& path)
         settings.companionFile = path + ".ext";
     }
     if (!settings.triggerNamesFile.empty()) {
-        if (!Platform::Status(settings.triggerNamesFile)) {
+        if (!Readable(settings.triggerNamesFile)) {
             settings.invalidFile = settings.triggerNamesFile;
             return false;
         }
@@ -162,16 +173,27 @@ void AscRawData::LogNote(std::string_view message, std::uint32_t index)
 {
     myLogBuffer.append(message);
     myLogBuffer.append(" ( at position ");
-    myLogBuffer.append(std::to_string(myStartTime + index));
+    myLogBuffer.append(std::to_string(std::uint64_t{myStartTime} + std::uint64_t{index} * myHeader.samplePeriod));
     myLogBuffer.append(" )\n");
     myUsefulInfo = true;
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
 
-void AscRawData::AbortParse(Site site, std::uint32_t index)
+void AscRawData::AbortParse(Site site, std::uint32_t time)
+{
+    Abort(site, myFileName + " at position " + std::to_string(time));
+}
+
+void AscRawData::AbortAtLine(Site site, std::size_t offset)
+{
+    const auto end = static_cast<std::ptrdiff_t>(std::min(offset, myBytes.size()));
+    const auto line = std::count(myBytes.begin(), myBytes.begin() + end, '\n') + 1;
+    Abort(site, myFileName + " at line " + std::to_string(line));
+}
+
+void AscRawData::Abort(Site site, const std::string& where)
 {
     const ReportSite& entry = ReportSiteOf(site);
-    const std::string where = myFileName + " at position " + std::to_string(myStartTime + index);
     myLogBuffer.append(entry.location);
     myLogBuffer.append("::" + std::to_string(entry.line) + " ");
     myLogBuffer.append(entry.message);
@@ -207,12 +229,34 @@ void AscRawData::ReadTriggerNames(const std::string& path)
         myTriggerNames[code] = std::string(word);
 }
 
-std::uint32_t AscRawData::TimeToSample(std::string_view word) const
+bool ReadAscTime(std::string_view word, std::uint64_t& whole)
 {
-    if (word.empty() || !IsDigits(word)) return kNoSample;
-    std::uint32_t value = 0;
-    for (char c : word) value = value * 10u + static_cast<std::uint32_t>(c - '0');
-    return (value - myStartTime) / myHeader.samplePeriod;
+    constexpr std::uint64_t kBeyond = std::uint64_t{1} << 32;
+    const std::size_t point = word.find('.');
+    const std::string_view digits = word.substr(0, point);
+    if (digits.empty() || !IsDigits(digits)) return false;
+    if (point != std::string_view::npos && !IsDigits(word.substr(point + 1))) return false;
+    whole = 0;
+    for (char c : digits) whole = std::min(whole * 10u + static_cast<std::uint64_t>(c - '0'), kBeyond);
+    return true;
+}
+
+bool AscRawData::TimeOf(std::string_view word, std::uint32_t& time)
+{
+    std::uint64_t whole = 0;
+    if (!ReadAscTime(word, whole)) return false;
+    // The tracker's clock has 32 bits: a larger time is no time of this recording, and would
+    // wrap onto one.
+    if (whole > std::numeric_limits<std::uint32_t>::max()) AbortAtLine(Site::AscTimeBeyond32Bits, static_cast<std::size_t>(word.data() - myBytes.data()));
+    time = static_cast<std::uint32_t>(whole);
+    return true;
+}
+
+std::uint32_t AscRawData::TimeToSample(std::string_view word)
+{
+    std::uint32_t time = 0;
+    if (!TimeOf(word, time)) return kNoSample;
+    return (time - myStartTime) / myHeader.samplePeriod;
 }
 
 bool AscRawData::IndexLines()
@@ -250,14 +294,26 @@ bool AscRawData::SizeGrid()
     const std::uint32_t last = myEndTime;
     myStartTime = period * (first / period);
     const std::uint64_t end = std::uint64_t{period} * (last / period + 1);
-    // An end before the start, or a range too long to hold sample by sample,
-    // is refused rather than allocated.
-    if (end <= myStartTime || end - myStartTime > myMaxGridMsec) {
-        myEndTime = static_cast<std::uint32_t>(end);
-        return Report(Site::AscTimeRangeRefused, {std::to_string(first), std::to_string(last)}, myFileName);
-    }
     myEndTime = static_cast<std::uint32_t>(end);
-    myNbSamples = (myEndTime - myStartTime) / period;
+    const std::string from = std::to_string(first);
+    const std::string to = std::to_string(last);
+    if (end <= myStartTime) return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
+    const std::uint64_t samples = (end - myStartTime) / period;
+    // The sample matrix is written as one array, of every sample of the grid: a file whose grid
+    // the MAT file cannot hold is refused before its body is read.
+    const std::uint64_t channels = myHeaderEyes * (myPupil ? 3u : 2u) + 1u;
+    const std::uint64_t need = samples * channels * sizeof(double) + kMatArrayTags;
+    if (need > kMatArrayLimit)
+        return Report(Site::AscTooLargeForMat,
+                      {std::to_string(samples), std::to_string(channels), std::to_string(need),
+                       std::to_string(kMatArrayLimit)},
+                      myFileName);
+    // The grid is held sample by sample, about 60 bytes each: it may not be much larger than
+    // the file's sample lines (20 bytes and more each) could fill, beyond room for pauses.
+    const std::uint64_t bound = std::max(kGridFloorSamples, myBytes.size() / kGridBytesPerSample);
+    if (end - myStartTime > myMaxGridMsec || samples > bound)
+        return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
+    myNbSamples = static_cast<std::uint32_t>(samples);
     const bool sized = TryAllocate([&] {
         mySampleFlags.assign(myNbSamples, 0);
         myFrameSteps.assign(myNbSamples, 0);
@@ -313,6 +369,9 @@ bool AscRawData::Process(const RunSettings& settings)
     // The lines are not read again: their offsets are all the MAT file keeps.
     ReleaseLines();
     if (!parsed) return Report(Site::AscBodyFailed);
+    // A file none of whose sample lines lies on its grid would give a MAT file without gaze.
+    if (myStoredSamples == 0)
+        return Report(Site::AscNoSampleInBlocks, myFileName);
     if (!OrganizeData()) return Report(Site::AscOrganizeFailed);
     // The warning names a log that is in place and whole.
     CloseLog();

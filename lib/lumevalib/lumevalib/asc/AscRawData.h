@@ -57,6 +57,11 @@ bool IsAscFile(RunSettings& settings, const std::string& path);
 // separate them); words views into line.
 void SplitAscWords(std::string_view line, std::vector<std::string_view>& words);
 
+// Reads a tracker time word: digits, with decimals where the rate is above
+// 1000 Hz ("2154556.5"); whole receives its whole milliseconds, held at 2^32
+// when larger. False when the word is no time.
+bool ReadAscTime(std::string_view word, std::uint64_t& whole);
+
 template <class T>
 using EventList = std::vector<std::unique_ptr<T>>;
 
@@ -83,13 +88,19 @@ public:
     bool SaveMatFile(RunSettings& settings);
 
     void ReadTriggerNames(const std::string& path);
+    // Notes message in the log at the tracker time of sample index.
     void LogNote(std::string_view message, std::uint32_t index);
-    [[noreturn]] void AbortParse(Site site, std::uint32_t index);
+    // Stops the program on a corrupted file, naming the tracker time of the fault.
+    [[noreturn]] void AbortParse(Site site, std::uint32_t time);
+    // Stops the program on a corrupted file, naming the line of the file that holds the byte at offset.
+    [[noreturn]] void AbortAtLine(Site site, std::size_t offset);
 
     // Stage operations, public for the tests of each stage.
     bool ParseHeader(std::int32_t falseBlinkMsec);
     bool ParseBody();
-    bool CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index);
+    // Notes a state that is not the expected one; then the state switches, unless final
+    // (the checks of the states left open when the file ends).
+    bool CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index, bool final = false);
     // Brings the words of a TEXT display's BEGIN TRANSITION message back to 18
     // by joining the words of its text with '_'; true when there are 18.
     bool MergeTextWords(std::vector<std::string_view>& words);
@@ -105,11 +116,20 @@ public:
     static bool CompareStart(const Event* a, const Event* b);
     bool OrganizeData();
     bool WriteDump(const RunSettings& settings);
+    // The first bytes of a parse dump: what it is made from (the source's size and modification
+    // time, the options that shape it), from settings and the header pass.
+    std::string DumpIdentity(const RunSettings& settings) const;
     bool ReadDump(const RunSettings& settings);
 
-    // Sample index of a time word; kNoSample when it is not all digits.
-    std::uint32_t TimeToSample(std::string_view word) const;
+    // Sample index of a time word; kNoSample when it is no time. A time beyond
+    // 32 bits stops the program as a corrupted file, at the current line.
+    std::uint32_t TimeToSample(std::string_view word);
     static constexpr std::uint32_t kNoSample = 0xFFFFFFFFu;
+    // The whole milliseconds of a time word of the file's bytes within 32 bits (a time
+    // beyond stops the program, naming its line); false when the word is no time.
+    bool TimeOf(std::string_view word, std::uint32_t& time);
+    // The time of a header line's word (TimeOf), or the number at its start when it is no time.
+    std::uint32_t TimeValue(std::string_view word);
 
     // True when the file has a line i in its line list. Lines are indexed as
     // the passes reach them, so the body pass reads each byte of the file once.
@@ -119,7 +139,8 @@ public:
 
     // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line feed.
     bool LoadLines(std::string bytes);
-    // Rounds the time range to the grid and sizes the per-sample lists; false after a report.
+    // Rounds the time range to the grid and sizes the per-sample lists; false after a report
+    // (a grid larger than the file can fill, or a MAT file beyond its format's size limit).
     bool SizeGrid();
     // Gives the samples before end, from the first not yet given, their initial
     // values. Sample lines come in time order, so the body pass fills the grid
@@ -162,6 +183,8 @@ public:
     bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name
     bool myDebugDump = false;
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
+    std::uint32_t myHeaderEyes = 1;      // eyes named by the header's SAMPLES line
+    std::uint32_t myStoredSamples = 0;   // sample lines stored on the grid by the body pass
 
     // Writes the notes held back so far to the log file.
     void FlushLog();
@@ -174,7 +197,16 @@ public:
     // Drops the log unwritten, for a run refused before it wrote anything.
     void DiscardLog();
 
+    // The bytes a MAT file may give one array; the sample matrix is the largest.
+    static constexpr std::uint64_t kMatArrayLimit = 0x7FFFFFFFu;
+    static constexpr std::uint64_t kMatArrayTags = 64;  // its tags, dimensions and name
+    // The grid is never refused below this many samples (64 MB of memory)...
+    static constexpr std::uint64_t kGridFloorSamples = std::uint64_t{1} << 20;
+    // ... nor while it has one sample for every so many bytes of the file.
+    static constexpr std::uint64_t kGridBytesPerSample = 4;
+
 private:
+    [[noreturn]] void Abort(Site site, const std::string& where);
     void ReleaseLines();
     void ClearEvents();
 

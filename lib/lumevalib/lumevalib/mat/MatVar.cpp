@@ -170,6 +170,25 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }
 
+namespace {
+
+// The longest field name MATLAB loads.
+constexpr std::size_t kFieldNameMax = 63;
+
+// name as a MATLAB identifier: every byte other than an ASCII letter, digit or '_' becomes
+// '_', a name that does not start with a letter gets an 'x' before it, and the result is cut
+// to leave room for the suffix.
+std::string FieldName(const std::string& name, const std::string& suffix)
+{
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::string field = name.empty() || !isLetter(name[0]) ? "x" : "";
+    for (char c : name) field.push_back(isLetter(c) || (c >= '0' && c <= '9') ? c : '_');
+    field.resize(std::min(field.size(), kFieldNameMax - suffix.size()));
+    return field + suffix;
+}
+
+}  // namespace
+
 void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
 {
     // A log may give two codes one name (a trigger and the stimulation it stands for). A struct
@@ -177,9 +196,14 @@ void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
     // whose name is taken is named with its code appended ("Fixation_2005").
     std::set<std::string> taken;
     for (const auto& [code, entry] : map) {
-        std::string name = StimulationMap::NameForFile(code, entry.name);
-        while (!taken.insert(name).second) name.append(1, '_').append(std::to_string(code));
-        AddUInt16Scalar(list, name, code);
+        const std::string name = StimulationMap::NameForFile(code, entry.name);
+        std::string suffix;
+        std::string field = FieldName(name, suffix);
+        while (!taken.insert(field).second) {
+            suffix.append(1, '_').append(std::to_string(code));
+            field = FieldName(name, suffix);
+        }
+        AddUInt16Scalar(list, field, code);
     }
 }
 
