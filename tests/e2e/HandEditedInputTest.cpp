@@ -176,6 +176,13 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
          },
          {"WARNING in : " + kLib + "BrainampVmrk.cpp (229) BrainampVmrk::Process marker number repeated : "
           "<dir>/s01_reject.vmrk Mk5"}},
+        {"a stimulus marker cut short on line 12: that marker alone is skipped",
+         EditLines(kMarkers, [](auto& lines) { lines[LineIndex(lines, "Mk5=")] = "Mk5=Stimulus,S  3\r\n"; }),
+         [](ExampleStudy& s) {
+             EditLines(kMarkers, [](auto& lines) { RemoveLine(lines, "Mk5="); })(s);
+             s.Edit(kMarkers, [](std::string& text) { text = Renumbered(text); });
+         },
+         {"WARNING in : " + kLib + "TextScan.cpp (20) Line does not parse, skipped : <dir>/s01_reject.vmrk line 12"}},
         {"stimulation file without a final line end",
          [](ExampleStudy& s) { s.Edit(kStimulations, [](std::string& text) { text.pop_back(); }); }, nullptr, {}},
         {"synchronisation log whose last line, the reference trigger, has no line end",

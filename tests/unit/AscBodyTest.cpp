@@ -170,7 +170,7 @@ TEST(AscBodyTest, StimulationMessages)
     EXPECT_EQ(image.start, 4);
     EXPECT_EQ(image.end, 10);
     EXPECT_EQ(image.transition, kTransitionMouse);
-    EXPECT_EQ(image.posX, 150);
+    EXPECT_EQ(image.ending.posX, 150);
     EXPECT_EQ(data->myFrameSteps[5], 1);
     EXPECT_EQ(data->myFrameSteps[6], 1);
     EXPECT_EQ(data->myFrameSteps[8], 2);

@@ -156,7 +156,7 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
         EXPECT_EQ(second.myAllEvents[i]->end, first.myAllEvents[i]->end);
         EXPECT_EQ(second.myAllEvents[i]->fseek, first.myAllEvents[i]->fseek);
     }
-    EXPECT_EQ(second.myDisplayables[0]->stopAttribute, 'b');
+    EXPECT_EQ(second.myDisplayables[0]->ending.stopAttribute, 'b');
     EXPECT_EQ(second.myDisplayables[0]->name, "");  // names are not kept
     EXPECT_EQ(second.mySequences[0]->name, "seq");
     EXPECT_EQ(second.myFixSaccRight[0]->startY, 2.5);
@@ -171,4 +171,32 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
     EXPECT_EQ(third.myDisplayables[0]->name, "pic.bmp");
     EXPECT_EQ(testsupport::ReadFile(dir / "s.asc.dbg"), whole);
     EXPECT_NE(capture.Finish().find("Parse dump not usable, the ASC file is parsed again"), std::string::npos);
+}
+
+TEST(AscEventsTest, MatFileWrittenTwiceIsTheSame)
+{
+    asctext::LogDir log;
+    testsupport::TempDir dir;
+    RunSettings settings;
+    settings.ascSourceFile = dir / "s.asc";
+    testsupport::WriteFile(settings.ascSourceFile,
+                           Header(1000) + Samples(1000, 1020) + "MSG\t1002 BEGIN PHASE TEST\n"
+                           "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
+                           "INPUT\t1009\t7\n" + End(1020));
+    testsupport::CaptureStdout capture;
+    AscRawData data;
+    ASSERT_TRUE(data.Process(settings));
+    const std::size_t events = data.myAllEvents.size();
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+        settings.ascMatFile = dir / ("s" + std::to_string(i) + ".mat");
+        ASSERT_TRUE(data.SaveMatFile(settings));
+        // The first 116 bytes are the header text, which holds the time of writing.
+        files[i] = testsupport::ReadFile(settings.ascMatFile).substr(116);
+    }
+    capture.Finish();
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_EQ(data.myAllEvents.size(), events);
+    EXPECT_EQ(data.myFixSaccRight[0]->start, 5);
+    EXPECT_EQ(data.myTriggers[0]->start, 9);
 }

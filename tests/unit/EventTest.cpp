@@ -1,4 +1,4 @@
-#include "lumevalib/mat/Event.h"
+#include "lumevalib/asc/Event.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +62,14 @@ TEST(EventTest, DisplayableKindsAndFields)
     for (const auto& c : cases) {
         auto d = Display(c.words);
         EXPECT_EQ(d->code, c.code) << c.words;
-        EXPECT_EQ(d->typeAsked, c.typeAsked) << c.words;
+        EXPECT_EQ(d->ending.typeAsked, c.typeAsked) << c.words;
         EXPECT_EQ(d->transition, c.typeAsked) << c.words;
     }
 
     auto d = Display("keyboard_transition next . . unused IMAGE pic.bmp img/pic.bmp . 40000 1 2 300 400");
     EXPECT_EQ(d->transitionName, "next");
-    EXPECT_EQ(d->timeout, -1);
-    EXPECT_EQ(d->nbEvents, 65535);
+    EXPECT_EQ(d->ending.timeout, -1);
+    EXPECT_EQ(d->ending.nbEvents, 65535);
     EXPECT_EQ(d->name, "pic.bmp");
     EXPECT_EQ(d->relativePath, "img/pic.bmp");
     EXPECT_EQ(d->frameNb, 65535);
@@ -112,9 +112,9 @@ TEST(EventTest, TransitionResults)
         ParseTransitionResult(*d, 99, cursor);
         EXPECT_EQ(d->end, 99) << c.words;
         EXPECT_EQ(d->transition, c.transition) << c.words;
-        EXPECT_EQ(d->stopAttribute, c.stopAttribute) << c.words;
-        EXPECT_EQ(d->posX, c.posX) << c.words;
-        EXPECT_EQ(d->posY, c.posY) << c.words;
+        EXPECT_EQ(d->ending.stopAttribute, c.stopAttribute) << c.words;
+        EXPECT_EQ(d->ending.posX, c.posX) << c.words;
+        EXPECT_EQ(d->ending.posY, c.posY) << c.words;
     }
 }
 
@@ -130,12 +130,12 @@ TEST(EventTest, TransitionOfAMouseEndedDisplay)
     EXPECT_EQ(t->start, 250);
     EXPECT_EQ(t->end, 250);
     EXPECT_EQ(t->fseek, 33u);
-    EXPECT_EQ(t->typeAsked, kTransitionKeyboard);
-    EXPECT_EQ(t->timeout, 5000);
-    EXPECT_EQ(t->nbEvents, 1);
-    EXPECT_EQ(t->stopAttribute, '1');
-    EXPECT_EQ(t->posX, 640);
-    EXPECT_EQ(t->posY, 480);
+    EXPECT_EQ(t->ending.typeAsked, kTransitionKeyboard);
+    EXPECT_EQ(t->ending.timeout, 5000);
+    EXPECT_EQ(t->ending.nbEvents, 1);
+    EXPECT_EQ(t->ending.stopAttribute, '1');
+    EXPECT_EQ(t->ending.posX, 640);
+    EXPECT_EQ(t->ending.posY, 480);
     EXPECT_EQ(t->name, "choose");
 }
 

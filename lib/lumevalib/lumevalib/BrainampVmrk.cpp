@@ -101,6 +101,7 @@ std::string WithoutMarkerLines(std::string_view text)
 struct MarkerLine {
     std::uint64_t number = 0;
     std::string_view value;
+    std::size_t line = 0;  // its line in the file, counted from 1, for reports
 };
 
 // Every definition line of the marker section ("[Marker Infos]" up to the next line opening a
@@ -126,7 +127,7 @@ std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& pa
         }
         std::string_view value = line.substr(equal + 1);
         value = value.substr(0, value.find('\r'));
-        found.push_back({read.magnitude, value});
+        found.push_back({read.magnitude, value, walker.Number()});
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const MarkerLine& a, const MarkerLine& b) { return a.number < b.number; });
@@ -279,10 +280,18 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
         Fields(value, fields);
         if (fields.empty()) continue;
         if (fields[0] == "New Segment") {
-            if (fields.size() < 2) continue;
+            // A segment start or stimulus without the fields that place it is a marker lost:
+            // named with its line, never passed over.
+            if (fields.size() < 2) {
+                TextScan::ReportSkippedLine(path, line.line);
+                continue;
+            }
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
         } else if (fields[0] == "Stimulus") {
-            if (fields.size() < 4) continue;
+            if (fields.size() < 4) {
+                TextScan::ReportSkippedLine(path, line.line);
+                continue;
+            }
             const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
             CMarker stimulus(value, StimulusCode(fields[1]), PositionAt(fields[2]), static_cast<std::int32_t>(points));
             // A stimulus one sample after another is the same event seen twice:

@@ -1,7 +1,7 @@
 // Body of an ASC file: one pass over the lines from the first body line,
 // storing gaze samples on the grid and creating the tracker's and the
-// stimulation program's events. Anomalies are noted in the log; a corrupted
-// file stops the program.
+// stimulation program's events, with one handler per kind of line.
+// Anomalies are noted in the log; a corrupted file stops the parse.
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/Paths.h"
@@ -165,20 +165,33 @@ struct SampleWords {
     }
 };
 
-// Parser state of one body pass.
-struct BodyState {
-    std::uint32_t recordingEyes = 0;
-    bool inRecord = false, inPhase = false, inSequence = false, inDisplayable = false;
-    bool inFixL = false, inFixR = false, inSaccL = false, inSaccR = false, inBlinkL = false, inBlinkR = false;
-    std::uint32_t lastSample = 0;
-    std::int16_t lastInputValue = 0;
-    std::uint16_t lastFrameNumber = 0;
-    std::uint16_t sequenceCounter = 1;
-    // Line of the open start line of each eye's fixation, saccade and blink.
-    std::uint32_t fixLine[2] = {kNoLine, kNoLine};
-    std::uint32_t saccLine[2] = {kNoLine, kNoLine};
-    std::uint32_t blinkLine[2] = {kNoLine, kNoLine};
+// The states a body line opens or closes, in the order the end of the file checks them.
+enum OpenState : unsigned {
+    kInDisplayable,
+    kInFixL,
+    kInFixR,
+    kInSaccL,
+    kInSaccR,
+    kInBlinkL,
+    kInBlinkR,
+    kInPhase,
+    kInSequence,
+    kInRecord,
+    kOpenStates
 };
+
+// Their names in the log notes.
+constexpr const char* kStateNames[kOpenStates] = {"InDisplayable", "InFixL",   "InFixR",  "InSaccL",    "InSaccR",
+                                                  "InBlinkL",      "InBlinkR", "InPhase", "InSequence", "InRecord"};
+
+// The tracker events of one eye that a start line opens and an end line closes.
+enum EyeEvent : unsigned { kFixation, kSaccade, kBlink, kEyeEvents };
+
+// The state of an eye event of the left (0) or right (1) eye.
+OpenState EyeState(EyeEvent kind, unsigned eye)
+{
+    return static_cast<OpenState>(kInFixL + 2 * kind + eye);
+}
 
 // The line where a fixation, saccade or blink started, or its own end line
 // when no start line came; the start line is used once.
@@ -191,349 +204,487 @@ std::uint32_t TakeStartLine(std::uint32_t& remembered, std::uint32_t current)
 
 }  // namespace
 
-bool AscRawData::CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index, bool final)
-{
-    bool answer = true;
-    if (flag != expected) {
-        const char* which = flag ? "BEGIN" : "END";
-        LogNote(std::string(name) + " = " + (flag ? "true" : "false") + ". It means a detection of an event " + which +
-                    " after a previous event " + which,
-                index);
-        answer = false;
+// One body pass: the state between lines, and one handler per kind of line.
+class AscRawData::BodyParser {
+public:
+    explicit BodyParser(AscRawData& data)
+        : data_(data),
+          width_(data.myHeader.screenWidth),
+          height_(data.myHeader.screenHeight),
+          period_(data.myHeader.samplePeriod)
+    {
+        sw_.missing = data.myMissingValue;
+        words_.reserve(32);
     }
-    if (!final) flag = !expected;
-    return answer;
-}
 
-bool AscRawData::MergeTextWords(std::vector<std::string_view>& words)
-{
-    if (words.size() > 10 && words[9] == "TEXT") {
-        std::size_t k = 10;
-        while (k < words.size() && words[k] != "TEXT") ++k;
-        if (k < words.size() && k > 11) {
-            // The words of the text lie in the line one after the other: the
-            // joined word runs from the first to the end of the last, each run
-            // of separators between them becoming one '_'.
-            std::string joined(words[10]);
-            for (std::size_t j = 11; j < k; ++j) joined.append("_").append(words[j]);
-            myMergedText = std::move(joined);
-            words[10] = myMergedText;
-            words.erase(words.begin() + 11, words.begin() + static_cast<std::ptrdiff_t>(k));
+    // Reads the lines from the current one to the last; false when a corrupted file stopped it.
+    bool Run()
+    {
+        data_.myStoredSamples = 0;
+        for (; data_.HasLine(data_.myCurrentLine); ++data_.myCurrentLine) {
+            const std::string_view line = data_.Line(data_.myCurrentLine);
+            // A line led by a time stamp is a sample line: it needs no more than its first words.
+            sw_.Scan(line);
+            if (sw_.count + sw_.more < 3) continue;
+            if (sw_.time) {
+                if (sw_.timeValue > std::numeric_limits<std::uint32_t>::max())
+                    data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits,
+                                      static_cast<std::size_t>(line.data() - data_.myBytes.data()));
+                // Most files sample every millisecond: no division per line for them.
+                const std::uint32_t offset = static_cast<std::uint32_t>(sw_.timeValue) - data_.myStartTime;
+                const std::uint32_t m = period_ == 1 ? offset : offset / period_;
+                if (m != kNoSample && recordingEyes_ != 0 && !SampleLine(m)) return false;
+                continue;
+            }
+            SplitAscWords(line, words_);
+            if (!OtherLine()) return false;
+        }
+        CheckClosedAtEnd();
+        data_.FillSamples(data_.myNbSamples);
+        std::printf("100 %%\n");
+        std::fflush(stdout);
+        return data_.SortEvents(false);
+    }
+
+private:
+    // A line that is no sample line, by its first word; false when it stopped the parse.
+    bool OtherLine()
+    {
+        const std::string_view kind = words_[0];
+        const unsigned eye = words_[1] == "L" ? 0 : 1;
+        if (kind == "MSG") return Message();
+        if (kind == "SFIX")
+            EyeEventStart(kFixation, eye);
+        else if (kind == "SSACC")
+            EyeEventStart(kSaccade, eye);
+        else if (kind == "SBLINK")
+            EyeEventStart(kBlink, eye);
+        else if (kind == "EFIX")
+            FixationSaccadeEnd(kFixation, eye);
+        else if (kind == "ESACC")
+            FixationSaccadeEnd(kSaccade, eye);
+        else if (kind == "EBLINK")
+            BlinkEnd(eye);
+        else if (kind == "INPUT")
+            Input();
+        else if (kind == "START")
+            StartRecord();
+        else if (kind == "END")
+            EndRecord();
+        // Any other line (calibration, commands, buttons, ...) holds nothing the reader keeps.
+        return true;
+    }
+
+    // --- Sample lines ---
+
+    // A sample line whose words are in sw_, for sample m; false when it stopped the parse.
+    bool SampleLine(std::uint32_t m)
+    {
+        const bool left = (recordingEyes_ & kSampleLeftEye) != 0;
+        const bool right = (recordingEyes_ & kSampleRightEye) != 0;
+        const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
+        if (sw_.count < needed) {
+            ShortLine(m < data_.myNbSamples ? m : lastSample_);
+            return true;
+        }
+        const auto time = static_cast<std::uint32_t>(sw_.timeValue);
+        if (m < lastSample_) return Abort(Site::AscSampleBeforeLast, time);
+        if (m >= data_.myNbSamples) return Abort(Site::AscSamplePastGrid, time);
+        lastSample_ = m;
+        data_.myCurrentSample = m;
+        ShowProgress(m);
+        data_.FillSamples(m + 1);
+        data_.mySampleFlags[m] |= static_cast<std::uint8_t>(recordingEyes_);
+        if (left && right) {
+            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(Site::AscSampleLeftOfTwoUnread, time);
+            if (!sw_.numberText[4] || !sw_.numberText[5]) return Abort(Site::AscSampleRightOfTwoUnread, time);
+            if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
+            if (StartsNegative(sw_.word[4]) || StartsNegative(sw_.word[5])) data_.LogNote("Negative value", m);
+            StoreEye(m, 1, true);
+            StoreEye(m, 4, false);
+        } else if (left || right) {
+            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
+            if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
+            StoreEye(m, 1, left);
+        }
+        ++data_.myStoredSamples;
+        return true;
+    }
+
+    // The percentage of the grid read, printed when it changes; it changes once in a
+    // hundredth of the grid, so it is computed only past the next step.
+    void ShowProgress(std::uint32_t m)
+    {
+        if (m < nextPercentSample_) return;
+        const std::uint32_t samples = data_.myNbSamples;
+        const auto percent = static_cast<int>(std::uint64_t{m} * 100u / samples);
+        nextPercentSample_ =
+            static_cast<std::uint32_t>((std::uint64_t{static_cast<unsigned>(percent) + 1} * samples + 99) / 100);
+        if (percent != data_.myLastPercent) {
+            std::printf("%3d %%\r", percent);
+            std::fflush(stdout);
+            data_.myLastPercent = percent;
         }
     }
-    return words.size() == 18;
-}
 
-bool AscRawData::ParseBody()
-{
-    BodyState st;
-    std::vector<std::string_view> words;
-    words.reserve(32);
-    const double width = myHeader.screenWidth;
-    const double height = myHeader.screenHeight;
-    const std::uint32_t period = myHeader.samplePeriod;
-    // The tracker time of sample s, for the reports.
-    auto timeOf = [&](std::uint32_t s) { return static_cast<std::uint32_t>(myStartTime + std::uint64_t{s} * period); };
-    myStoredSamples = 0;
+    // The x, y and pupil words of one eye from word first on, stored for sample m unless missing.
+    void StoreEye(std::uint32_t m, std::size_t first, bool left)
+    {
+        if (sw_.word[first] == "." || sw_.word[first + 1] == ".") return;
+        const double x = sw_.Value(first);
+        const double y = sw_.Value(first + 1);
+        const double p = sw_.Value(first + 2);
+        (left ? data_.myHasLeftEye : data_.myHasRightEye) = true;
+        double* values = &data_.Value(left ? kEyeLx : kEyeRx, m);
+        values[0] = x;
+        values[1] = y;
+        values[2] = p;
+        if (x < 0 || x >= width_ || y < 0 || y >= height_) data_.mySampleFlags[m] |= kSampleOffScreen;
+        if (open_[kInDisplayable] && !data_.myDisplayables.empty()) {
+            const Displayable& d = *data_.myDisplayables.back();
+            if (x < d.leftRect || x >= d.rightRect || y < d.topRect || y >= d.bottomRect)
+                data_.mySampleFlags[m] |= kSampleOffDisplayable;
+        }
+    }
 
-    // Notes for lines the handlers cannot use: too short, or timed off the grid.
-    auto shortLine = [&](std::uint32_t index) {
-        LogNote("Line " + std::to_string(myCurrentLine + 1) + " is too short for its kind and is skipped", index);
-    };
-    auto offGrid = [&](std::string_view word) {
-        LogNote("Line " + std::to_string(myCurrentLine + 1) + " has the time " + std::string(word) +
-                    " outside the recording and is skipped",
-                st.lastSample);
-    };
-    // The index of a time word, or kNoSample after a note when it is not on the grid.
-    auto sampleOf = [&](std::string_view word) {
-        const std::uint32_t index = TimeToSample(word);
-        if (index >= myNbSamples) {
-            offGrid(word);
+    // --- Fixations, saccades and blinks ---
+
+    // SFIX, SSACC, SBLINK: the start of a tracker event of one eye.
+    void EyeEventStart(EyeEvent kind, unsigned eye)
+    {
+        const std::uint32_t t = SampleOf(words_[2]);
+        if (t == kNoSample) return;
+        Check(EyeState(kind, eye), false, t);
+        startLine_[kind][eye] = data_.myCurrentLine;
+    }
+
+    // EFIX, ESACC: a fixation (with its mean position) or a saccade (with its two positions) ends.
+    void FixationSaccadeEnd(EyeEvent kind, unsigned eye)
+    {
+        const bool fixation = kind == kFixation;
+        std::uint32_t first = 0, last = 0;
+        if (!EndTimes(fixation ? 7 : 9, first, last)) return;
+        Check(EyeState(kind, eye), true, last);
+        const double sx = ParseSampleValue(words_[5], data_.myMissingValue);
+        const double sy = ParseSampleValue(words_[6], data_.myMissingValue);
+        const double ex = fixation ? sx : ParseSampleValue(words_[7], data_.myMissingValue);
+        const double ey = fixation ? sy : ParseSampleValue(words_[8], data_.myMissingValue);
+        const bool left = eye == 0;
+        const std::uint16_t code = fixation ? (left ? kFlowFixationLeft : kFlowFixationRight)
+                                            : (left ? kFlowSaccadeLeft : kFlowSaccadeRight);
+        auto event = std::make_unique<FixationSaccade>(code, static_cast<std::int32_t>(first),
+                                                       static_cast<std::int32_t>(last), sx, sy, ex, ey);
+        event->fseek = TakeStartLine(startLine_[kind][eye], data_.myCurrentLine);
+        (left ? data_.myFixSaccLeft : data_.myFixSaccRight).push_back(std::move(event));
+    }
+
+    // EBLINK: a blink ends.
+    void BlinkEnd(unsigned eye)
+    {
+        std::uint32_t first = 0, last = 0;
+        if (!EndTimes(4, first, last)) return;
+        const bool left = eye == 0;
+        // A left eye's blink is checked at its last sample, a right eye's at its first.
+        Check(EyeState(kBlink, eye), true, left ? last : first);
+        auto blink = std::make_unique<Blink>(left ? kFlowBlinkLeft : kFlowBlinkRight, static_cast<std::int32_t>(first),
+                                             static_cast<std::int32_t>(last));
+        blink->fseek = TakeStartLine(startLine_[kBlink][eye], data_.myCurrentLine);
+        (left ? data_.myBlinksLeft : data_.myBlinksRight).push_back(std::move(blink));
+    }
+
+    // The first and last samples of an end line that needs words words; false, after its
+    // note, when the line is too short or a time is off the grid.
+    bool EndTimes(std::size_t words, std::uint32_t& first, std::uint32_t& last)
+    {
+        if (words_.size() < words) {
+            ShortLine(lastSample_);
+            return false;
+        }
+        first = SampleOf(words_[2]);
+        if (first == kNoSample) return false;
+        last = SampleOf(words_[3]);
+        return last != kNoSample;
+    }
+
+    // --- Messages of the stimulation program ---
+
+    // MSG: the BEGIN and END messages of displays, frames, sequences and phases; false when it
+    // stopped the parse. Other messages hold nothing the reader keeps.
+    bool Message()
+    {
+        if (words_.size() < 4) return true;
+        const std::string_view what = words_[3];
+        const bool begin = words_[2] == "BEGIN";
+        if (!begin && words_[2] != "END") return true;
+        if (what != "TRANSITION" && what != "SEQUENCE" && what != "PHASE" && !(begin && what == "FRAME")) return true;
+        const std::uint32_t s = SampleOf(words_[1]);
+        if (s == kNoSample) return true;
+        if (begin) {
+            if (what == "TRANSITION") return BeginTransition(s);
+            if (what == "FRAME") {
+                BeginFrame(s);
+            } else if (what == "SEQUENCE") {
+                if (const CSequence* sequence = BeginFlowEvent(s, 6, kInSequence, data_.mySequences, ParseSequence))
+                    sequenceCounter_ = sequence->index;
+            } else {
+                BeginFlowEvent(s, 5, kInPhase, data_.myAcqPhases, ParseAcqPhase);
+            }
+        } else if (what == "TRANSITION") {
+            EndTransition(s);
+        } else if (what == "SEQUENCE") {
+            EndSequence(s);
+        } else {
+            EndPhase(s);
+        }
+        return true;
+    }
+
+    // BEGIN TRANSITION: a display opens; its message must hold 18 words. False when it stopped the parse.
+    bool BeginTransition(std::uint32_t s)
+    {
+        const std::size_t n = words_.size();
+        if (n > 9 && words_[9] == "IMAGE") Check(kInDisplayable, false, s);
+        data_.mySampleFlags[s] |= kSampleEventStart;
+        lastFrameNumber_ = 0;
+        if (n < 18) return Abort(Site::AscTransitionShort, TrackerTime(s));
+        if (n > 18 && !MergeTextWords())
+            return Abort(Site::AscTransitionUnmerged, TrackerTime(s));
+        TokenCursor cursor(words_.data(), words_.size(), 4);
+        auto display = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
+        display->fseek = data_.myCurrentLine;
+        data_.myDisplayables.push_back(std::move(display));
+        return true;
+    }
+
+    // Brings the words of a TEXT display's BEGIN TRANSITION message back to 18
+    // by joining the words of its text with '_'; true when there are 18.
+    bool MergeTextWords()
+    {
+        if (words_.size() > 10 && words_[9] == "TEXT") {
+            std::size_t k = 10;
+            while (k < words_.size() && words_[k] != "TEXT") ++k;
+            if (k < words_.size() && k > 11) {
+                // The words of the text lie in the line one after the other: the
+                // joined word runs from the first to the end of the last, each run
+                // of separators between them becoming one '_'.
+                std::string joined(words_[10]);
+                for (std::size_t j = 11; j < k; ++j) joined.append("_").append(words_[j]);
+                mergedText_ = std::move(joined);
+                words_[10] = mergedText_;
+                words_.erase(words_.begin() + 11, words_.begin() + static_cast<std::ptrdiff_t>(k));
+            }
+        }
+        return words_.size() == 18;
+    }
+
+    // BEGIN FRAME: a video frame of the open display, counted from the display's previous frame.
+    void BeginFrame(std::uint32_t s)
+    {
+        if (!open_[kInDisplayable]) return;
+        if (words_.size() < 5) {
+            ShortLine(s);
+            return;
+        }
+        const auto number = static_cast<std::uint16_t>(ParseNumberToken(words_[4]));
+        data_.myFrameSteps[s] |= static_cast<std::uint16_t>(number - lastFrameNumber_);
+        lastFrameNumber_ = number;
+    }
+
+    // BEGIN SEQUENCE and BEGIN PHASE: the event that parse makes of the words after the
+    // message's kind opens at sample s; null when the line is too short for it.
+    template <class T, class Parse>
+    const T* BeginFlowEvent(std::uint32_t s, std::size_t words, OpenState state, EventList<T>& list, Parse parse)
+    {
+        if (words_.size() < words) {
+            ShortLine(s);
+            return nullptr;
+        }
+        Check(state, false, s);
+        data_.mySampleFlags[s] |= kSampleEventStart;
+        TokenCursor cursor(words_.data(), words_.size(), 4);
+        auto event = parse(static_cast<std::int32_t>(s), cursor);
+        event->fseek = data_.myCurrentLine;
+        list.push_back(std::move(event));
+        return list.back().get();
+    }
+
+    // END TRANSITION: the last display ends, and how.
+    void EndTransition(std::uint32_t s)
+    {
+        if (data_.myDisplayables.empty()) {
+            data_.LogNote("END TRANSITION without any display is ignored", s);
+            return;
+        }
+        Check(kInDisplayable, true, s);
+        TokenCursor cursor(words_.data(), words_.size(), 4);
+        ParseTransitionResult(*data_.myDisplayables.back(), static_cast<std::int32_t>(s), cursor);
+    }
+
+    // END SEQUENCE: the last sequence ends; one that never began is made up from the
+    // recording block, as an "unknown" sequence.
+    void EndSequence(std::uint32_t s)
+    {
+        const bool open = open_[kInSequence];
+        if (!open && data_.myRecords.empty()) {
+            data_.LogNote("END SEQUENCE without a sequence or a recording block is ignored", s);
+            return;
+        }
+        if (open && data_.mySequences.empty()) {
+            data_.LogNote("END SEQUENCE without any sequence is ignored", s);
+            return;
+        }
+        if (!Check(kInSequence, true, s)) {
+            sequenceCounter_ = static_cast<std::uint16_t>(sequenceCounter_ + 1);
+            auto unknown = std::make_unique<CSequence>(kFlowSequence, sequenceCounter_, "unknown");
+            unknown->start = data_.myRecords.back()->start;
+            unknown->fseek = data_.myRecords.back()->fseek;
+            data_.mySequences.push_back(std::move(unknown));
+        }
+        data_.mySequences.back()->end = static_cast<std::int32_t>(s);
+        auto& displays = data_.myDisplayables;
+        if (!displays.empty() && displays.back()->start == displays.back()->end)
+            displays.back()->end = static_cast<std::int32_t>(s);
+    }
+
+    // END PHASE: the last phase ends.
+    void EndPhase(std::uint32_t s)
+    {
+        if (data_.myAcqPhases.empty()) {
+            data_.LogNote("END PHASE without any phase is ignored", s);
+            return;
+        }
+        Check(kInPhase, true, s);
+        data_.myAcqPhases.back()->end = static_cast<std::int32_t>(s);
+    }
+
+    // --- Input values ---
+
+    // INPUT: a new non-zero value of the input port is a trigger on its sample.
+    void Input()
+    {
+        const auto value = static_cast<std::int16_t>(ParseNumberToken(words_.back()));
+        if (value == lastInputValue_) return;
+        lastInputValue_ = value;
+        if (value == 0) return;
+        const std::uint32_t i = SampleOf(words_[1]);
+        if (i == kNoSample) return;
+        data_.myTriggerValues[i] = static_cast<std::uint16_t>(value);
+        auto trigger = std::make_unique<Trigger>(static_cast<std::uint16_t>(value), static_cast<std::int32_t>(i));
+        trigger->fseek = data_.myCurrentLine;
+        data_.myTriggers.push_back(std::move(trigger));
+    }
+
+    // --- Recording blocks ---
+
+    // START ... SAMPLES EVENTS: a recording block opens, with the eyes its line names.
+    void StartRecord()
+    {
+        const std::size_t n = words_.size();
+        if (words_[n - 2] != "SAMPLES" || words_[n - 1] != "EVENTS") return;
+        const std::uint32_t s = SampleOf(words_[1]);
+        if (s == kNoSample) return;
+        Check(kInRecord, false, s);
+        const std::string_view line = data_.Line(data_.myCurrentLine);
+        recordingEyes_ = 1;
+        if (line.find("LEFT") != std::string_view::npos) recordingEyes_ = 3;
+        if (line.find("RIGHT") != std::string_view::npos) recordingEyes_ += 4;
+        auto record = std::make_unique<Record>(static_cast<std::int32_t>(s));
+        record->fseek = data_.myCurrentLine;
+        data_.myRecords.push_back(std::move(record));
+    }
+
+    // END ... SAMPLES EVENTS: the recording block closes; sample lines are skipped until the next.
+    void EndRecord()
+    {
+        if (words_.size() < 4 || words_[2] != "SAMPLES" || words_[3] != "EVENTS") return;
+        const std::uint32_t s = SampleOf(words_[1]);
+        if (s == kNoSample) return;
+        Check(kInRecord, true, s);
+        recordingEyes_ = 0;
+        if (!data_.myRecords.empty()) data_.myRecords.back()->end = static_cast<std::int32_t>(s);
+    }
+
+    // --- Shared steps ---
+
+    // Notes that a state is open (or closed) where the line expects the other; false then.
+    bool NoteState(std::string_view name, bool open, bool expected, std::uint32_t index)
+    {
+        if (open == expected) return true;
+        const char* which = open ? "BEGIN" : "END";
+        data_.LogNote(std::string(name) + " = " + (open ? "true" : "false") + ". It means a detection of an event " +
+                          which + " after a previous event " + which,
+                      index);
+        return false;
+    }
+
+    // Notes a state that is not the expected one, at sample index; then the state switches.
+    bool Check(OpenState state, bool expected, std::uint32_t index)
+    {
+        const bool answer = NoteState(kStateNames[state], open_[state], expected, index);
+        open_[state] = !expected;
+        return answer;
+    }
+
+    // Notes every state still open when the file ends ("End - inFixL" for InFixL).
+    void CheckClosedAtEnd()
+    {
+        for (unsigned k = 0; k < kOpenStates; ++k)
+            NoteState("End - i" + std::string(kStateNames[k] + 1), open_[k], false, 0);
+    }
+
+    // Notes a line too short for its kind, which is skipped.
+    void ShortLine(std::uint32_t index)
+    {
+        data_.LogNote("Line " + std::to_string(data_.myCurrentLine + 1) + " is too short for its kind and is skipped",
+                      index);
+    }
+
+    // The sample of a time word, or kNoSample after a note when it is not on the grid.
+    std::uint32_t SampleOf(std::string_view word)
+    {
+        const std::uint32_t index = data_.TimeToSample(word);
+        if (index >= data_.myNbSamples) {
+            data_.LogNote("Line " + std::to_string(data_.myCurrentLine + 1) + " has the time " + std::string(word) +
+                              " outside the recording and is skipped",
+                          lastSample_);
             return kNoSample;
         }
         return index;
-    };
-
-    SampleWords sw;
-    sw.missing = myMissingValue;
-    std::uint32_t nextPercentSample = 0;
-    auto storeEye = [&](std::uint32_t m, std::size_t first, bool left) {
-        if (sw.word[first] == "." || sw.word[first + 1] == ".") return;
-        const double x = sw.Value(first);
-        const double y = sw.Value(first + 1);
-        const double p = sw.Value(first + 2);
-        if (left) {
-            myHasLeftEye = true;
-            double* values = &Value(kEyeLx, m);
-            values[0] = x;
-            values[1] = y;
-            values[2] = p;
-        } else {
-            myHasRightEye = true;
-            double* values = &Value(kEyeRx, m);
-            values[0] = x;
-            values[1] = y;
-            values[2] = p;
-        }
-        if (x < 0 || x >= width || y < 0 || y >= height) mySampleFlags[m] |= kSampleOffScreen;
-        if (st.inDisplayable && !myDisplayables.empty()) {
-            const Displayable& d = *myDisplayables.back();
-            if (x < d.leftRect || x >= d.rightRect || y < d.topRect || y >= d.bottomRect)
-                mySampleFlags[m] |= kSampleOffDisplayable;
-        }
-    };
-
-    // A sample line whose words are in sw.
-    auto sampleLine = [&](std::uint32_t m) {
-        const bool left = (st.recordingEyes & kSampleLeftEye) != 0;
-        const bool right = (st.recordingEyes & kSampleRightEye) != 0;
-        const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
-        if (sw.count < needed) {
-            shortLine(m < myNbSamples ? m : st.lastSample);
-            return;
-        }
-        const auto time = static_cast<std::uint32_t>(sw.timeValue);
-        if (m < st.lastSample) AbortParse(Site::AscSampleBeforeLast, time);
-        if (m >= myNbSamples) AbortParse(Site::AscSamplePastGrid, time);
-        st.lastSample = m;
-        myCurrentSample = m;
-        // The percentage changes once in a hundredth of the grid: computed only past the next step.
-        if (m >= nextPercentSample) {
-            const auto percent = static_cast<int>(std::uint64_t{m} * 100u / myNbSamples);
-            nextPercentSample =
-                static_cast<std::uint32_t>((std::uint64_t{static_cast<unsigned>(percent) + 1} * myNbSamples + 99) / 100);
-            if (percent != myLastPercent) {
-                std::printf("%3d %%\r", percent);
-                std::fflush(stdout);
-                myLastPercent = percent;
-            }
-        }
-        FillSamples(m + 1);
-        mySampleFlags[m] |= static_cast<std::uint8_t>(st.recordingEyes);
-        if (left && right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(Site::AscSampleLeftOfTwoUnread, time);
-            if (!sw.numberText[4] || !sw.numberText[5]) AbortParse(Site::AscSampleRightOfTwoUnread, time);
-            if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
-            if (StartsNegative(sw.word[4]) || StartsNegative(sw.word[5])) LogNote("Negative value", m);
-            storeEye(m, 1, true);
-            storeEye(m, 4, false);
-        } else if (left || right) {
-            if (!sw.numberText[1] || !sw.numberText[2]) AbortParse(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
-            if (StartsNegative(sw.word[1]) || StartsNegative(sw.word[2])) LogNote("Negative value", m);
-            storeEye(m, 1, left);
-        }
-        ++myStoredSamples;
-    };
-
-    // SFIX, SSACC, SBLINK: the start of a tracker event of one eye.
-    auto startLine = [&](bool& flag, std::string_view name, std::uint32_t& remembered) {
-        const std::uint32_t t = sampleOf(words[2]);
-        if (t == kNoSample) return;
-        CheckState(flag, name, false, t);
-        remembered = myCurrentLine;
-    };
-
-    for (; HasLine(myCurrentLine); ++myCurrentLine) {
-        const std::string_view line = Line(myCurrentLine);
-        // A line led by a time stamp is a sample line: it needs no more than its first words.
-        sw.Scan(line);
-        if (sw.count + sw.more < 3) continue;
-        const std::string_view w0 = sw.word[0];
-        if (sw.time) {
-            if (sw.timeValue > std::numeric_limits<std::uint32_t>::max())
-                AbortAtLine(Site::AscSampleTimeBeyond32Bits, static_cast<std::size_t>(line.data() - myBytes.data()));
-            // Most files sample every millisecond: no division per line for them.
-            const std::uint32_t offset = static_cast<std::uint32_t>(sw.timeValue) - myStartTime;
-            const std::uint32_t m = period == 1 ? offset : offset / period;
-            if (m != kNoSample && st.recordingEyes != 0) sampleLine(m);
-            continue;
-        }
-        SplitAscWords(line, words);
-        const std::size_t n = words.size();
-
-        const bool isLeft = words[1] == "L";
-        const int eye = isLeft ? 0 : 1;
-        if (w0 == "MSG") {
-            if (n < 4) continue;
-            const std::string_view w2 = words[2];
-            const std::string_view w3 = words[3];
-            const bool begin = w2 == "BEGIN";
-            if (!begin && w2 != "END") continue;
-            if (w3 != "TRANSITION" && w3 != "SEQUENCE" && w3 != "PHASE" && !(begin && w3 == "FRAME")) continue;
-            const std::uint32_t s = sampleOf(words[1]);
-            if (s == kNoSample) continue;
-            if (begin && w3 == "TRANSITION") {
-                if (n > 9 && words[9] == "IMAGE") CheckState(st.inDisplayable, "InDisplayable", false, s);
-                mySampleFlags[s] |= kSampleEventStart;
-                st.lastFrameNumber = 0;
-                if (n < 18) AbortParse(Site::AscTransitionShort, timeOf(s));
-                if (n > 18 && !MergeTextWords(words))
-                    AbortParse(Site::AscTransitionUnmerged, timeOf(s));
-                TokenCursor cursor(words.data(), words.size(), 4);
-                auto d = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
-                d->fseek = myCurrentLine;
-                myDisplayables.push_back(std::move(d));
-            } else if (begin && w3 == "FRAME") {
-                if (!st.inDisplayable) continue;
-                if (n < 5) {
-                    shortLine(s);
-                    continue;
-                }
-                const auto number = static_cast<std::uint16_t>(ParseNumberToken(words[4]));
-                myFrameSteps[s] |= static_cast<std::uint16_t>(number - st.lastFrameNumber);
-                st.lastFrameNumber = number;
-            } else if (begin && w3 == "SEQUENCE") {
-                if (n < 6) {
-                    shortLine(s);
-                    continue;
-                }
-                CheckState(st.inSequence, "InSequence", false, s);
-                mySampleFlags[s] |= kSampleEventStart;
-                TokenCursor cursor(words.data(), words.size(), 4);
-                auto sequence = ParseSequence(static_cast<std::int32_t>(s), cursor);
-                sequence->fseek = myCurrentLine;
-                st.sequenceCounter = sequence->index;
-                mySequences.push_back(std::move(sequence));
-            } else if (begin && w3 == "PHASE") {
-                if (n < 5) {
-                    shortLine(s);
-                    continue;
-                }
-                CheckState(st.inPhase, "InPhase", false, s);
-                mySampleFlags[s] |= kSampleEventStart;
-                TokenCursor cursor(words.data(), words.size(), 4);
-                auto phase = ParseAcqPhase(static_cast<std::int32_t>(s), cursor);
-                phase->fseek = myCurrentLine;
-                myAcqPhases.push_back(std::move(phase));
-            } else if (w3 == "TRANSITION") {
-                if (myDisplayables.empty()) {
-                    LogNote("END TRANSITION without any display is ignored", s);
-                    continue;
-                }
-                CheckState(st.inDisplayable, "InDisplayable", true, s);
-                TokenCursor cursor(words.data(), words.size(), 4);
-                ParseTransitionResult(*myDisplayables.back(), static_cast<std::int32_t>(s), cursor);
-            } else if (w3 == "SEQUENCE") {
-                const bool open = st.inSequence;
-                if (!open && myRecords.empty()) {
-                    LogNote("END SEQUENCE without a sequence or a recording block is ignored", s);
-                    continue;
-                }
-                if (open && mySequences.empty()) {
-                    LogNote("END SEQUENCE without any sequence is ignored", s);
-                    continue;
-                }
-                if (!CheckState(st.inSequence, "InSequence", true, s)) {
-                    st.sequenceCounter = static_cast<std::uint16_t>(st.sequenceCounter + 1);
-                    auto unknown = std::make_unique<CSequence>(kFlowSequence, st.sequenceCounter, "unknown");
-                    unknown->start = myRecords.back()->start;
-                    unknown->fseek = myRecords.back()->fseek;
-                    mySequences.push_back(std::move(unknown));
-                }
-                mySequences.back()->end = static_cast<std::int32_t>(s);
-                if (!myDisplayables.empty() && myDisplayables.back()->start == myDisplayables.back()->end)
-                    myDisplayables.back()->end = static_cast<std::int32_t>(s);
-            } else {  // END PHASE
-                if (myAcqPhases.empty()) {
-                    LogNote("END PHASE without any phase is ignored", s);
-                    continue;
-                }
-                CheckState(st.inPhase, "InPhase", true, s);
-                myAcqPhases.back()->end = static_cast<std::int32_t>(s);
-            }
-        } else if (w0 == "SFIX") {
-            startLine(isLeft ? st.inFixL : st.inFixR, isLeft ? "InFixL" : "InFixR", st.fixLine[eye]);
-        } else if (w0 == "EFIX" || w0 == "ESACC") {
-            const bool fixation = w0 == "EFIX";
-            if (n < (fixation ? 7u : 9u)) {
-                shortLine(st.lastSample);
-                continue;
-            }
-            const std::uint32_t t1 = sampleOf(words[2]);
-            if (t1 == kNoSample) continue;
-            const std::uint32_t t2 = sampleOf(words[3]);
-            if (t2 == kNoSample) continue;
-            if (fixation)
-                CheckState(isLeft ? st.inFixL : st.inFixR, isLeft ? "InFixL" : "InFixR", true, t2);
-            else
-                CheckState(isLeft ? st.inSaccL : st.inSaccR, isLeft ? "InSaccL" : "InSaccR", true, t2);
-            const double sx = ParseSampleValue(words[5], myMissingValue);
-            const double sy = ParseSampleValue(words[6], myMissingValue);
-            const double ex = fixation ? sx : ParseSampleValue(words[7], myMissingValue);
-            const double ey = fixation ? sy : ParseSampleValue(words[8], myMissingValue);
-            const std::uint16_t code = fixation ? (isLeft ? kFlowFixationLeft : kFlowFixationRight)
-                                                : (isLeft ? kFlowSaccadeLeft : kFlowSaccadeRight);
-            auto event = std::make_unique<FixationSaccade>(code, static_cast<std::int32_t>(t1),
-                                                           static_cast<std::int32_t>(t2), sx, sy, ex, ey);
-            event->fseek = TakeStartLine(fixation ? st.fixLine[eye] : st.saccLine[eye], myCurrentLine);
-            (isLeft ? myFixSaccLeft : myFixSaccRight).push_back(std::move(event));
-        } else if (w0 == "SSACC") {
-            startLine(isLeft ? st.inSaccL : st.inSaccR, isLeft ? "InSaccL" : "InSaccR", st.saccLine[eye]);
-        } else if (w0 == "SBLINK") {
-            startLine(isLeft ? st.inBlinkL : st.inBlinkR, isLeft ? "InBlinkL" : "InBlinkR", st.blinkLine[eye]);
-        } else if (w0 == "EBLINK") {
-            if (n < 4) {
-                shortLine(st.lastSample);
-                continue;
-            }
-            const std::uint32_t t1 = sampleOf(words[2]);
-            if (t1 == kNoSample) continue;
-            const std::uint32_t t2 = sampleOf(words[3]);
-            if (t2 == kNoSample) continue;
-            if (isLeft)
-                CheckState(st.inBlinkL, "InBlinkL", true, t2);
-            else
-                CheckState(st.inBlinkR, "InBlinkR", true, t1);
-            auto blink = std::make_unique<Blink>(isLeft ? kFlowBlinkLeft : kFlowBlinkRight,
-                                                 static_cast<std::int32_t>(t1), static_cast<std::int32_t>(t2));
-            blink->fseek = TakeStartLine(st.blinkLine[eye], myCurrentLine);
-            (isLeft ? myBlinksLeft : myBlinksRight).push_back(std::move(blink));
-        } else if (w0 == "INPUT") {
-            const auto value = static_cast<std::int16_t>(ParseNumberToken(words.back()));
-            if (value == st.lastInputValue) continue;
-            st.lastInputValue = value;
-            if (value == 0) continue;
-            const std::uint32_t i = sampleOf(words[1]);
-            if (i == kNoSample) continue;
-            myTriggerValues[i] = static_cast<std::uint16_t>(value);
-            auto trigger = std::make_unique<Trigger>(static_cast<std::uint16_t>(value), static_cast<std::int32_t>(i));
-            trigger->fseek = myCurrentLine;
-            myTriggers.push_back(std::move(trigger));
-        } else if (w0 == "START") {
-            if (words[n - 2] != "SAMPLES" || words[n - 1] != "EVENTS") continue;
-            const std::uint32_t s = sampleOf(words[1]);
-            if (s == kNoSample) continue;
-            CheckState(st.inRecord, "InRecord", false, s);
-            const std::string_view line = Line(myCurrentLine);
-            st.recordingEyes = 1;
-            if (line.find("LEFT") != std::string_view::npos) st.recordingEyes = 3;
-            if (line.find("RIGHT") != std::string_view::npos) st.recordingEyes += 4;
-            auto record = std::make_unique<Record>(static_cast<std::int32_t>(s));
-            record->fseek = myCurrentLine;
-            myRecords.push_back(std::move(record));
-        } else if (w0 == "END") {
-            if (n < 4 || words[2] != "SAMPLES" || words[3] != "EVENTS") continue;
-            const std::uint32_t s = sampleOf(words[1]);
-            if (s == kNoSample) continue;
-            CheckState(st.inRecord, "InRecord", true, s);
-            st.recordingEyes = 0;
-            if (!myRecords.empty()) myRecords.back()->end = static_cast<std::int32_t>(s);
-        }
     }
 
-    CheckState(st.inDisplayable, "End - inDisplayable", false, 0, true);
-    CheckState(st.inFixL, "End - inFixL", false, 0, true);
-    CheckState(st.inFixR, "End - inFixR", false, 0, true);
-    CheckState(st.inSaccL, "End - inSaccL", false, 0, true);
-    CheckState(st.inSaccR, "End - inSaccR", false, 0, true);
-    CheckState(st.inBlinkL, "End - inBlinkL", false, 0, true);
-    CheckState(st.inBlinkR, "End - inBlinkR", false, 0, true);
-    CheckState(st.inPhase, "End - inPhase", false, 0, true);
-    CheckState(st.inSequence, "End - inSequence", false, 0, true);
-    CheckState(st.inRecord, "End - inRecord", false, 0, true);
-    FillSamples(myNbSamples);
-    std::printf("100 %%\n");
-    std::fflush(stdout);
-    return SortEvents(false);
+    // The tracker time of sample s, for the reports.
+    std::uint32_t TrackerTime(std::uint32_t s) const
+    {
+        return static_cast<std::uint32_t>(data_.myStartTime + std::uint64_t{s} * period_);
+    }
+
+    // Stops the parse of a corrupted file at tracker time; always false.
+    bool Abort(Site site, std::uint32_t time)
+    {
+        data_.AbortParse(site, time);
+        return false;
+    }
+
+    AscRawData& data_;
+    const double width_;
+    const double height_;
+    const std::uint32_t period_;
+    SampleWords sw_;                       // the first words of the current line, as numbers
+    std::vector<std::string_view> words_;  // the words of the current line when it is no sample line
+    std::string mergedText_;               // the joined text of the current TEXT display's message
+    std::uint32_t recordingEyes_ = 0;      // sample flags of the open recording block; 0 outside one
+    bool open_[kOpenStates] = {};
+    std::uint32_t lastSample_ = 0;
+    std::uint32_t nextPercentSample_ = 0;
+    std::int16_t lastInputValue_ = 0;
+    std::uint16_t lastFrameNumber_ = 0;
+    std::uint16_t sequenceCounter_ = 1;
+    // Line of the open start line of each eye's fixation, saccade and blink.
+    std::uint32_t startLine_[kEyeEvents][2] = {{kNoLine, kNoLine}, {kNoLine, kNoLine}, {kNoLine, kNoLine}};
+};
+
+bool AscRawData::ParseBody()
+{
+    BodyParser parser(*this);
+    return parser.Run();
 }

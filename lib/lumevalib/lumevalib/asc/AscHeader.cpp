@@ -27,6 +27,84 @@ std::uint32_t Number32(std::string_view word)
     return static_cast<std::uint32_t>(DecimalValue(word));
 }
 
+using Words = std::vector<std::string_view>;
+
+// A header message the line contains, and what of its words it stores.
+struct HeaderKey {
+    std::string_view text;
+    void (*store)(AscHeader& header, const Words& words);
+};
+
+// The keys in the order they are tried: a line stores under the first it contains.
+constexpr HeaderKey kHeaderKeys[] = {
+    {"SOFTWARE NAME", [](AscHeader& h, const Words& w) { h.softwareName = std::string(w.back()); }},
+    {"SOFTWARE VERSION", [](AscHeader& h, const Words& w) { h.softwareVersion = std::string(w.back()); }},
+    {"SUBJECT NAME", [](AscHeader& h, const Words& w) { h.subjectName = std::string(w.back()); }},
+    {"SUBJECT SESSION", [](AscHeader& h, const Words& w) { h.subjectSession = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN WIDTH", [](AscHeader& h, const Words& w) { h.screenWidth = Number16<std::uint16_t>(w.back()); }},
+    {"SCREEN HEIGHT", [](AscHeader& h, const Words& w) { h.screenHeight = Number16<std::uint16_t>(w.back()); }},
+    {"SCREEN PHYS DIMX MM", [](AscHeader& h, const Words& w) { h.screenDimXmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN PHYS DIMY MM", [](AscHeader& h, const Words& w) { h.screenDimYmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN DISTANCE", [](AscHeader& h, const Words& w) { h.screenDistance = Number16<std::int16_t>(w.back()); }},
+    {"GUIDING EYE", [](AscHeader& h, const Words& w) { h.guidingEye = std::string(w.back()); }},
+    // "FRAMERATE 60 Hz": the number before the unit.
+    {"FRAMERATE", [](AscHeader& h, const Words& w) { h.frameRate = Number16<std::int16_t>(w[w.size() - 2]); }},
+};
+
+// A "** CONVERTED FROM" line names the tracker's own file: its name goes into the header.
+void ReadConvertedLine(const Words& words, AscHeader& header)
+{
+    if (words[1] != "CONVERTED") return;
+    for (std::size_t k = 2; k < words.size(); ++k) {
+        if (Contains(words[k], "edf")) {
+            header.fileName = FileNameOf(std::string(words[k]));
+            return;
+        }
+    }
+}
+
+// Stores the value of the first header key the line contains; false when it contains none.
+bool StoreHeaderKey(std::string_view line, const Words& words, AscHeader& header)
+{
+    for (const HeaderKey& key : kHeaderKeys) {
+        if (Contains(line, key.text)) {
+            key.store(header, words);
+            return true;
+        }
+    }
+    return false;
+}
+
+// True for the lines that may open the body: the start of the initial calibration,
+// a lone input value, the calibration points message or the start of a recording block.
+bool OpensBody(std::string_view line, const Words& words)
+{
+    const std::size_t n = words.size();
+    const std::string_view last = words.back();
+    return Contains(line, "START CALIBRATION INITIAL") || Contains(line, "BEGIN CALIBRATION INITIAL") ||
+           (n == 3 && words[0] == "INPUT") ||
+           (words[0] == "MSG" && last == "points:" && n >= 4 && words[2] == "!CAL" && words[3] == "Calibration") ||
+           (words[0] == "START" && last == "EVENTS" && words[n - 2] == "SAMPLES");
+}
+
+// True for the line that gives the eyes and the sampling rate ("SAMPLES GAZE LEFT RATE 500.00 ...").
+bool IsSamplesLine(const Words& words)
+{
+    return words[0] == "SAMPLES" && words[1] == "GAZE";
+}
+
+// True for a line from which the backward pass takes the end time: a message, the
+// closing of the data file, an input value or the end of a recording block.
+bool GivesEndTime(const Words& words)
+{
+    const std::size_t n = words.size();
+    const std::string_view first = words[0];
+    return (n >= 2 && Contains(first, "MSG")) ||
+           (n >= 3 && Contains(first, "CMD") && Contains(words[2], "close_data_file")) ||
+           (n >= 2 && Contains(first, "INPUT")) ||
+           (n >= 4 && Contains(first, "END") && Contains(words[2], "SAMPLES") && Contains(words[3], "EVENTS"));
+}
+
 }  // namespace
 
 std::uint32_t AscRawData::TimeValue(std::string_view word)
@@ -35,93 +113,38 @@ std::uint32_t AscRawData::TimeValue(std::string_view word)
     return TimeOf(word, time) ? time : Number32(word);
 }
 
-bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
+void AscRawData::ReadSamplesLine(const std::vector<std::string_view>& words, std::int32_t falseBlinkMsec)
 {
-    std::vector<std::string_view> words;
-    myCurrentLine = 0;
-    bool found = false;
-    for (std::uint32_t i = 0; HasLine(i); ++i) {
-        const std::string_view line = Line(i);
-        SplitAscWords(line, words);
-        if (words.size() < 2) continue;
-        const std::string_view last = words.back();
-        const std::size_t n = words.size();
-        if (words[0] == "**") {
-            if (words[1] != "CONVERTED") continue;
-            for (std::size_t k = 2; k < n; ++k) {
-                if (Contains(words[k], "edf")) {
-                    myHeader.fileName = FileNameOf(std::string(words[k]));
-                    break;
-                }
+    const auto eyes = std::count(words.begin(), words.end(), "LEFT") + std::count(words.begin(), words.end(), "RIGHT");
+    myHeaderEyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
+    for (std::size_t k = 2; k + 1 < words.size(); ++k) {
+        if (words[k] != "RATE") continue;
+        const double rate = RealValue(words[k + 1]);
+        const double period = rate > 0.0 ? std::trunc(1000.0 / rate) : 0.0;
+        // Above 1000 Hz a whole-millisecond period would be 0: the grid
+        // keeps 1 ms and samples sharing a time stamp merge, the later
+        // one kept, as for any repeated time stamp.
+        if (!(period >= 1.0)) {
+            myHeader.samplePeriod = 1;
+            if (!myPeriodNoted) {
+                LogNote("Sampling rate " + std::string(words[k + 1]) +
+                            " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
+                        0);
+                myPeriodNoted = true;
             }
-            continue;
+        } else {
+            myHeader.samplePeriod = static_cast<std::uint16_t>(period > 65535.0 ? 65535.0 : period);
         }
-        bool startLine = false;
-        if (Contains(line, "SOFTWARE NAME"))
-            myHeader.softwareName = std::string(last);
-        else if (Contains(line, "SOFTWARE VERSION"))
-            myHeader.softwareVersion = std::string(last);
-        else if (Contains(line, "SUBJECT NAME"))
-            myHeader.subjectName = std::string(last);
-        else if (Contains(line, "SUBJECT SESSION"))
-            myHeader.subjectSession = Number16<std::int16_t>(last);
-        else if (Contains(line, "SCREEN WIDTH"))
-            myHeader.screenWidth = Number16<std::uint16_t>(last);
-        else if (Contains(line, "SCREEN HEIGHT"))
-            myHeader.screenHeight = Number16<std::uint16_t>(last);
-        else if (Contains(line, "SCREEN PHYS DIMX MM"))
-            myHeader.screenDimXmm = Number16<std::int16_t>(last);
-        else if (Contains(line, "SCREEN PHYS DIMY MM"))
-            myHeader.screenDimYmm = Number16<std::int16_t>(last);
-        else if (Contains(line, "SCREEN DISTANCE"))
-            myHeader.screenDistance = Number16<std::int16_t>(last);
-        else if (Contains(line, "GUIDING EYE"))
-            myHeader.guidingEye = std::string(last);
-        else if (Contains(line, "FRAMERATE"))
-            myHeader.frameRate = Number16<std::int16_t>(words[n - 2]);
-        else if (Contains(line, "START CALIBRATION INITIAL") || Contains(line, "BEGIN CALIBRATION INITIAL"))
-            startLine = true;
-        else if (n == 3 && words[0] == "INPUT")
-            startLine = true;
-        else if (words[0] == "MSG" && last == "points:" && n >= 4 && words[2] == "!CAL" && words[3] == "Calibration")
-            startLine = true;
-        else if (words[0] == "START" && last == "EVENTS" && words[n - 2] == "SAMPLES")
-            startLine = true;
-        else if (words[0] == "SAMPLES" && words[1] == "GAZE") {
-            const auto eyes = std::count(words.begin(), words.end(), "LEFT") + std::count(words.begin(), words.end(), "RIGHT");
-            myHeaderEyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
-            for (std::size_t k = 2; k + 1 < n; ++k) {
-                if (words[k] != "RATE") continue;
-                const double rate = RealValue(words[k + 1]);
-                const double period = rate > 0.0 ? std::trunc(1000.0 / rate) : 0.0;
-                // Above 1000 Hz a whole-millisecond period would be 0: the grid
-                // keeps 1 ms and samples sharing a time stamp merge, the later
-                // one kept, as for any repeated time stamp.
-                if (!(period >= 1.0)) {
-                    myHeader.samplePeriod = 1;
-                    if (!myPeriodNoted) {
-                        LogNote("Sampling rate " + std::string(words[k + 1]) +
-                                    " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
-                                0);
-                        myPeriodNoted = true;
-                    }
-                } else {
-                    myHeader.samplePeriod = static_cast<std::uint16_t>(period > 65535.0 ? 65535.0 : period);
-                }
-                myHeader.falseBlinkSamples = static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) /
-                                                                        myHeader.samplePeriod);
-                break;
-            }
-            if (found) break;
-        }
-        if (startLine && !found) {
-            found = true;
-            myCurrentLine = i;
-            myStartTime = TimeValue(words[1]);
-        }
+        myHeader.falseBlinkSamples =
+            static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / myHeader.samplePeriod);
+        return;
     }
+}
 
-    // From the end: the lines are cut here without the line list, which the body pass builds.
+bool AscRawData::ReadEndTime()
+{
+    // The lines are cut here without the line list, which the body pass builds.
+    std::vector<std::string_view> words;
     const std::string_view text(myBytes.data(), myBytes.size());
     for (std::size_t end = text.size(); end > 0;) {
         const std::size_t feed = text.rfind('\n', end - 1);
@@ -129,20 +152,48 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
         SplitAscWords(text.substr(begin, end - begin), words);
         end = feed == std::string_view::npos ? 0 : feed;
         if (words.empty()) continue;
-        const std::size_t n = words.size();
-        const std::string_view first = words[0];
-        if ((n >= 2 && Contains(first, "MSG")) ||
-            (n >= 3 && Contains(first, "CMD") && Contains(words[2], "close_data_file")) ||
-            (n >= 2 && Contains(first, "INPUT")) ||
-            (n >= 4 && Contains(first, "END") && Contains(words[2], "SAMPLES") && Contains(words[3], "EVENTS"))) {
+        if (GivesEndTime(words)) {
             myEndTime = TimeValue(words[1]);
             return true;
         }
         std::uint64_t time = 0;
-        if (ReadAscTime(first, time)) {
-            myEndTime = TimeValue(first);
+        if (ReadAscTime(words[0], time)) {
+            myEndTime = TimeValue(words[0]);
             return true;
         }
     }
     return false;
+}
+
+bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
+{
+    std::vector<std::string_view> words;
+    myCurrentLine = 0;
+    bool bodyFound = false;
+    // The header ends at the first SAMPLES line after the line that opens the body;
+    // without one, the whole file is read for its header messages.
+    bool headerDone = false;
+    for (std::uint32_t i = 0; !headerDone && HasLine(i); ++i) {
+        const std::string_view line = Line(i);
+        SplitAscWords(line, words);
+        if (words.size() < 2) continue;
+        if (words[0] == "**") {
+            ReadConvertedLine(words, myHeader);
+            continue;
+        }
+        if (StoreHeaderKey(line, words, myHeader)) continue;
+        if (OpensBody(line, words)) {
+            if (!bodyFound) {
+                bodyFound = true;
+                myCurrentLine = i;
+                myStartTime = TimeValue(words[1]);
+            }
+            continue;
+        }
+        if (IsSamplesLine(words)) {
+            ReadSamplesLine(words, falseBlinkMsec);
+            headerDone = bodyFound;
+        }
+    }
+    return ReadEndTime();
 }

@@ -65,21 +65,27 @@ MatVarPtr MakeAscDataStruct(const AscRawData& data)
     return MakeStruct("Data", list);
 }
 
-// The rows common to every table: code, the two times as they are, the line.
+// Sample numbers in the file count from 1; the reader's count from 0.
+std::int32_t FileSample(std::int32_t sample)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) + 1u);
+}
+
+// The rows common to every table: code, the two times as the file counts them, the line.
 template <class Table, class List>
 Table CommonRows(const List& list)
 {
     Table table(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Event& e = *list[i];
-        table.SetEvent(i, e.code, e.start, e.end, e.fseek);
+        table.SetEvent(i, e.code, FileSample(e.start), FileSample(e.end), e.fseek);
     }
     return table;
 }
 
 }  // namespace
 
-bool AscRawData::SaveMatFile(RunSettings& settings)
+bool AscRawData::SaveMatFile(RunSettings& settings) const
 {
     std::string directory, name, extension;
     SplitPath(settings.ascMatFile, directory, name, extension);
@@ -88,16 +94,6 @@ bool AscRawData::SaveMatFile(RunSettings& settings)
     MatVarList parts;
     parts.Append(MakeAscHeaderStruct(myHeader));
     parts.Append(MakeAscDataStruct(*this));
-
-    // Sample numbers in the file count from 1.
-    for (Event* event : myAllEvents) {
-        ++event->start;
-        ++event->end;
-    }
-    for (auto& trigger : myTriggers) {
-        ++trigger->start;
-        ++trigger->end;
-    }
 
     MatVarList events;
     {
@@ -140,8 +136,8 @@ bool AscRawData::SaveMatFile(RunSettings& settings)
         auto table = CommonRows<TransitionTable>(myTransitions);
         for (std::size_t i = 0; i < myTransitions.size(); ++i) {
             const CTransition& t = *myTransitions[i];
-            table.SetTransition(i, t.name, t.typeAsked, static_cast<std::uint32_t>(t.timeout), t.nbEvents,
-                                t.stopAttribute, t.posX, t.posY);
+            table.SetTransition(i, t.name, t.ending.typeAsked, static_cast<std::uint32_t>(t.ending.timeout),
+                                t.ending.nbEvents, t.ending.stopAttribute, t.ending.posX, t.ending.posY);
         }
         events.Append(MakeEventStruct(table));
     }
@@ -158,9 +154,11 @@ bool AscRawData::SaveMatFile(RunSettings& settings)
     plain(myBlinksRight, "BlinksRight");
     plain(myTriggers, "Triggers");
     if (!myAllEvents.empty()) {
-        for (const auto& trigger : myTriggers) myAllEvents.push_back(trigger.get());
-        std::stable_sort(myAllEvents.begin(), myAllEvents.end(), CompareStart);
-        plain(myAllEvents, "AllEvents");
+        // The triggers join the other events in this file only: the reader's list stays as it is.
+        std::vector<const Event*> all(myAllEvents.begin(), myAllEvents.end());
+        for (const auto& trigger : myTriggers) all.push_back(trigger.get());
+        std::stable_sort(all.begin(), all.end(), CompareStart);
+        plain(all, "AllEvents");
     }
     parts.Append(MakeStruct("Events", events));
 

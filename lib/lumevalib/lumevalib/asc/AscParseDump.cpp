@@ -107,16 +107,16 @@ void PutExtra(DumpWriter& w, const CSequence& s)
 void PutExtra(DumpWriter& w, const Displayable& d)
 {
     for (std::uint16_t v : {d.frameNb, d.framePlayed, d.frameFirst, d.frameDuration, d.leftRect, d.topRect, d.rightRect,
-                            d.bottomRect, d.typeAsked, d.transition})
+                            d.bottomRect, d.ending.typeAsked, d.transition})
         w.Put(v);
-    w.Put(d.timeout);
-    for (std::uint16_t v : {d.nbEvents, d.stopAttribute, d.posX, d.posY}) w.Put(v);
+    w.Put(d.ending.timeout);
+    for (std::uint16_t v : {d.ending.nbEvents, d.ending.stopAttribute, d.ending.posX, d.ending.posY}) w.Put(v);
 }
 void PutExtra(DumpWriter& w, const CTransition& t)
 {
-    w.Put(t.typeAsked);
-    w.Put(t.timeout);
-    for (std::uint16_t v : {t.nbEvents, t.stopAttribute, t.posX, t.posY}) w.Put(v);
+    w.Put(t.ending.typeAsked);
+    w.Put(t.ending.timeout);
+    for (std::uint16_t v : {t.ending.nbEvents, t.ending.stopAttribute, t.ending.posX, t.ending.posY}) w.Put(v);
 }
 void PutExtra(DumpWriter& w, const FixationSaccade& f)
 {
@@ -154,17 +154,17 @@ bool GetExtra(DumpReader& r, CSequence& s)
 bool GetExtra(DumpReader& r, Displayable& d)
 {
     for (std::uint16_t* v : {&d.frameNb, &d.framePlayed, &d.frameFirst, &d.frameDuration, &d.leftRect, &d.topRect,
-                             &d.rightRect, &d.bottomRect, &d.typeAsked, &d.transition})
+                             &d.rightRect, &d.bottomRect, &d.ending.typeAsked, &d.transition})
         if (!r.Get(*v)) return false;
-    if (!r.Get(d.timeout)) return false;
-    for (std::uint16_t* v : {&d.nbEvents, &d.stopAttribute, &d.posX, &d.posY})
+    if (!r.Get(d.ending.timeout)) return false;
+    for (std::uint16_t* v : {&d.ending.nbEvents, &d.ending.stopAttribute, &d.ending.posX, &d.ending.posY})
         if (!r.Get(*v)) return false;
     return true;
 }
 bool GetExtra(DumpReader& r, CTransition& t)
 {
-    if (!r.Get(t.typeAsked) || !r.Get(t.timeout)) return false;
-    for (std::uint16_t* v : {&t.nbEvents, &t.stopAttribute, &t.posX, &t.posY})
+    if (!r.Get(t.ending.typeAsked) || !r.Get(t.ending.timeout)) return false;
+    for (std::uint16_t* v : {&t.ending.nbEvents, &t.ending.stopAttribute, &t.ending.posX, &t.ending.posY})
         if (!r.Get(*v)) return false;
     return true;
 }

@@ -9,7 +9,7 @@
 #include "lumevalib/Platform.h"
 #include "lumevalib/ReportSites.h"
 #include "lumevalib/TextScan.h"
-#include "lumevalib/mat/Event.h"
+#include "lumevalib/asc/Event.h"
 
 #include <cstdint>
 #include <map>
@@ -85,7 +85,9 @@ public:
     AscRawData& operator=(const AscRawData&) = delete;
 
     bool Process(const RunSettings& settings);
-    bool SaveMatFile(RunSettings& settings);
+    // Writes the MAT file and its ".event.txt" log (their names into settings); the reader is left as it
+    // was, so a second call writes the same file.
+    bool SaveMatFile(RunSettings& settings) const;
 
     void ReadTriggerNames(const std::string& path);
     // Notes message in the log at the tracker time of sample index.
@@ -98,12 +100,6 @@ public:
     // Stage operations, public for the tests of each stage.
     bool ParseHeader(std::int32_t falseBlinkMsec);
     bool ParseBody();
-    // Notes a state that is not the expected one; then the state switches, unless final
-    // (the checks of the states left open when the file ends).
-    bool CheckState(bool& flag, std::string_view name, bool expected, std::uint32_t index, bool final = false);
-    // Brings the words of a TEXT display's BEGIN TRANSITION message back to 18
-    // by joining the words of its text with '_'; true when there are 18.
-    bool MergeTextWords(std::vector<std::string_view>& words);
     bool SortEvents(bool readFromDump);
     bool ProcessFrames();
     void RemoveFalseBlinks();
@@ -206,6 +202,12 @@ public:
     static constexpr std::uint64_t kGridBytesPerSample = 4;
 
 private:
+    class BodyParser;  // the body pass (AscBody.cpp)
+
+    // The header's SAMPLES line: the eyes it names and the sampling period from its rate.
+    void ReadSamplesLine(const std::vector<std::string_view>& words, std::int32_t falseBlinkMsec);
+    // The end time, from the last line that gives one; false when no line does.
+    bool ReadEndTime();
     [[noreturn]] void Abort(Site site, const std::string& where);
     void ReleaseLines();
     void ClearEvents();
@@ -219,7 +221,6 @@ private:
     std::vector<char, UninitializedAllocator<char>> myReadBytes;
     const char* myMapped = nullptr;  // the mapping behind myBytes, when the file could be mapped
     std::uint64_t myMappedSize = 0;
-    std::string myMergedText;   // the joined text of the current TEXT display's message
     std::unique_ptr<Platform::OutputFile> myLog;
     std::string myLogBuffer;
     int myLastPercent = 0;

@@ -1,4 +1,4 @@
-// The gaze and stimulation events that reach the MAT files: one small class
+// The gaze and stimulation events of an ASC file that reach its MAT file: one small class
 // family rooted in Event, held in lists of base pointers and destroyed through
 // them. The parse operations read the words of one message line of the eye
 // tracker's file, written there by the stimulation program.
@@ -73,10 +73,21 @@ public:
     std::string name;
 };
 
+// What a display waited for and how its wait ended: kept by the display, and
+// copied whole into the transition made from it.
+struct TransitionFields {
+    std::uint16_t typeAsked = kTransitionTime;  // the transition the display waited for
+    std::int32_t timeout = 0;
+    std::uint16_t nbEvents = 1;
+    std::uint16_t stopAttribute = 0;  // the key or button that ended it
+    std::uint16_t posX = 0;           // where the mouse was then
+    std::uint16_t posY = 0;
+};
+
 // A display and the transition that ended it.
-class DisplayableNum : public Event {
+class Displayable : public Event {
 public:
-    DisplayableNum() : Event(0, 0, 0) {}
+    Displayable() : Event(0, 0, 0) {}
     std::uint16_t frameNb = 1;
     std::uint16_t framePlayed = 1;
     std::uint16_t frameFirst = 0;
@@ -85,39 +96,18 @@ public:
     std::uint16_t topRect = 0;
     std::uint16_t rightRect = 0;
     std::uint16_t bottomRect = 0;
-    std::uint16_t typeAsked = kTransitionTime;   // the transition the display waited for
     std::uint16_t transition = kTransitionTime;  // the transition that happened
-    std::int32_t timeout = 0;
-    std::uint16_t nbEvents = 1;
-    std::uint16_t stopAttribute = 0;
-    std::uint16_t posX = 0;
-    std::uint16_t posY = 0;
-};
-
-class Displayable : public DisplayableNum {
-public:
-    Displayable() = default;
-    Displayable(std::string name, std::string relativePath) : name(std::move(name)), relativePath(std::move(relativePath)) {}
+    TransitionFields ending;
     std::string name;
     std::string relativePath;
     std::string transitionName;
 };
 
-class CTransitionNum : public Event {
+class CTransition : public Event {
 public:
-    CTransitionNum() : Event(0, 0, 0) {}
-    std::uint16_t typeAsked = 0;
-    std::int32_t timeout = 0;
-    std::uint16_t nbEvents = 0;
-    std::uint16_t stopAttribute = 0;
-    std::uint16_t posX = 0;
-    std::uint16_t posY = 0;
-};
-
-class CTransition : public CTransitionNum {
-public:
-    CTransition() = default;
-    explicit CTransition(std::string name) : name(std::move(name)) {}
+    CTransition() : Event(0, 0, 0) {}
+    explicit CTransition(std::string name) : Event(0, 0, 0), name(std::move(name)) {}
+    TransitionFields ending;
     std::string name;
 };
 

@@ -1,4 +1,4 @@
-#include "lumevalib/mat/Event.h"
+#include "lumevalib/asc/Event.h"
 
 #include "lumevalib/Paths.h"
 
@@ -59,20 +59,20 @@ std::unique_ptr<Displayable> ParseDisplayable(std::int32_t time, TokenCursor& cu
         {"sfix_transition", kTransitionSFix},         {"efix_transition", kTransitionEFix},
         {"special_transition", kTransitionSpecial},
     };
-    d->typeAsked = kTransitionTime;
+    d->ending.typeAsked = kTransitionTime;
     for (const auto& awaited : kAwaited) {
         if (Contains(cursor.Word(), awaited.text)) {
-            d->typeAsked = awaited.code;
+            d->ending.typeAsked = awaited.code;
             break;
         }
     }
-    d->transition = d->typeAsked;
+    d->transition = d->ending.typeAsked;
     cursor.Advance();
     d->transitionName = std::string(cursor.Word());
     cursor.Advance();
-    d->timeout = ParseNumberToken(cursor.Word());
+    d->ending.timeout = ParseNumberToken(cursor.Word());
     cursor.Advance();
-    d->nbEvents = Low16(ParseNumberToken(cursor.Word()));
+    d->ending.nbEvents = Low16(ParseNumberToken(cursor.Word()));
     cursor.Advance();
     cursor.Advance();  // a word the stimulation program writes but nothing uses
 
@@ -116,22 +116,22 @@ void ParseTransitionResult(Displayable& d, std::int32_t time, TokenCursor& curso
     } else if (result == "KEYBOARD") {
         cursor.Advance();
         const std::string_view key = cursor.Word();
-        d.stopAttribute = key.size() <= 1 ? CharacterValue(' ') : CharacterValue(key[1]);
+        d.ending.stopAttribute = key.size() <= 1 ? CharacterValue(' ') : CharacterValue(key[1]);
         d.transition = kTransitionKeyboard;
     } else if (result == "MOUSE") {
         cursor.Advance();
         const std::string_view button = cursor.Word();
-        d.stopAttribute = button.empty() ? 0 : CharacterValue(button[0]);
+        d.ending.stopAttribute = button.empty() ? 0 : CharacterValue(button[0]);
         cursor.Advance();
-        d.posX = Low16(ParseNumberToken(cursor.Word()));
+        d.ending.posX = Low16(ParseNumberToken(cursor.Word()));
         cursor.Advance();
-        d.posY = Low16(ParseNumberToken(cursor.Word()));
+        d.ending.posY = Low16(ParseNumberToken(cursor.Word()));
         cursor.Advance();
         d.transition = kTransitionMouse;
     } else if (result == "GAZE") {
         cursor.Advance();
         const std::string_view word = cursor.Word();
-        d.stopAttribute = word.empty() ? 0 : CharacterValue(word[0]);
+        d.ending.stopAttribute = word.empty() ? 0 : CharacterValue(word[0]);
         cursor.Advance();
         d.transition = kTransitionGaze;
     }
@@ -143,11 +143,6 @@ std::unique_ptr<CTransition> MakeTransition(const Displayable& d)
     t->code = d.transition;
     t->start = t->end = d.end;
     t->fseek = d.fseek;
-    t->typeAsked = d.typeAsked;
-    t->timeout = d.timeout;
-    t->nbEvents = d.nbEvents;
-    t->stopAttribute = d.stopAttribute;
-    t->posX = d.posX;
-    t->posY = d.posY;
+    t->ending = d.ending;
     return t;
 }
