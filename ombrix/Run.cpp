@@ -61,12 +61,12 @@ void PrintProcessing(const std::vector<std::string>& words, const RunSettings& s
 bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
 {
     if (!recording.SetRecordingPath(settings, settings.sourceFile))
-        return ReportTypesError("Invalid BRAINAMP file", settings.sourceFile);
+        return Report(Site::DriverInvalidBrainamp, settings.sourceFile);
     settings.synchroEventFile = RecordingEventLogPath(synchroFile);
     if (!Platform::Status(settings.synchroEventFile))
-        return ReportTypesError("Invalid EVENT file", settings.synchroEventFile);
+        return Report(Site::DriverInvalidEvent, settings.synchroEventFile);
     if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
-        return ReportTypesError("Processing BRAINAMP file", settings.sourceFile);
+        return Report(Site::DriverProcessingBrainamp, settings.sourceFile);
     return true;
 }
 
@@ -126,7 +126,7 @@ RunEnd Run(char** arguments, int count)
         Brainamp recording;
         if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) continue;
         if (!InsertEventStim(settings, recording.myVmrk.markers)) {
-            ReportTypesError("Inserting EVENT_STIM in file", "");
+            Report(Site::DriverInsertingEventStim);
             continue;
         }
         const std::string outputPath =

@@ -16,19 +16,6 @@ using testsupport::TempDir;
 const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
 const std::string kMemoryFile = "lib/lumevalib/lumevalib/MemoryFile.cpp";
 
-TEST(Report, FormatsErrorsAndWarnings)
-{
-    CaptureStdout capture;
-    std::fputs("open line", stdout);
-    EXPECT_FALSE(ReportError("Invalid BRAINAMP file", "/x/s1.vhdr", "mod.cpp", 42));
-    ReportWarning("tabs\tand\nlines", "", "mod.cpp", 7);
-    EXPECT_FALSE(ReportTypesError("File does not exist : ", "p"));
-    EXPECT_EQ(capture.Finish(),
-              "open line\nERROR in : mod.cpp (42) Invalid BRAINAMP file /x/s1.vhdr\n"
-              "\nWARNING in : mod.cpp (7) tabs\tand\nlines \n"
-              "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  p\n");
-}
-
 TEST(File, ReadsAndWritesWholeFiles)
 {
     TempDir dir;

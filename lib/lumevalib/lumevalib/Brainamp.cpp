@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
-
 // The fill value of restored gaps: the lowest 16-bit integer, or the NaN whose bits are all
 // set, which a raw copy holds in every restored gap.
 template <typename T>
@@ -77,17 +75,17 @@ bool Brainamp::Process(RunSettings& settings)
     eeg->valNaN = FillValue<T>();
     myEEG = std::move(owned);
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
-        return ReportError("Brainamp::Process::myVhdr.Process", "", kLocation, 72);
+        return Report(Site::RecordingHeaderUnread);
     // Markers that cannot be read would give a copy and a MAT file without a marker.
     if (!myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode))
-        return ReportError("Brainamp::Process::myVmrk.Process", "", kLocation, 74);
+        return Report(Site::RecordingMarkersUnread);
     // The samples are only ever copied out, never changed: they stay in the data file, and the
     // output copy and the raw copy are made from it. The insertion run copies them as read; only
     // the conversion restores the gaps.
     const bool vectorized = myVhdr.dataOrientation == 1;
     if (settings.eventStimMode) {
         if (!eeg->Refer(settings.sourceFile, {}, myVhdr.nbOfChannels, vectorized))
-            return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
+            return Report(Site::RecordingDataUnread);
         return true;
     }
     // The gaps are known from the markers and the file's size, so the store knows each piece's
@@ -96,7 +94,7 @@ bool Brainamp::Process(RunSettings& settings)
     Platform::Status(settings.sourceFile, &bytes);
     const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, std::min<std::uint64_t>(bytes / sizeof(T), UINT32_MAX));
     if (!eeg->Refer(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
-        return ReportError("Brainamp::Process::myEEG.Process", "", kLocation, 78);
+        return Report(Site::RecordingDataUnread);
     return ProcessDataSegments(plan);
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampEEG.cpp";
-
 // a + b, false when it leaves the 64-bit range.
 bool AddChecked(std::uint64_t a, std::uint64_t b, std::uint64_t& sum)
 {
@@ -99,9 +97,9 @@ bool BrainampEEG<T>::Process(const std::string& path)
     dataPath = path;
     modified = false;
     inFile = false;
-    if (!Platform::Status(path)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
+    if (!Platform::Status(path)) return Report(Site::EegDataFileMissing, path);
     if (Lumeva::ReadVector(path, values)) return true;
-    return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
+    return Report(Site::EegDataFileUnread, path);
 }
 
 template <typename T>
@@ -137,7 +135,7 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
     if (!read) {
         values.resize(static_cast<std::size_t>(held));
         modified = false;
-        return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
+        return Report(Site::EegDataFileUnread, path);
     }
     modified = true;
     return true;
@@ -153,9 +151,9 @@ bool BrainampEEG<T>::Refer(const std::string& path, std::vector<SegmentGap> gaps
     inFile = false;
     values = Values();
     std::uint64_t size = 0;
-    if (!Platform::Status(path, &size)) return ReportError("BrainampEEG::Process::File::Exists", path, kLocation, 63);
+    if (!Platform::Status(path, &size)) return Report(Site::EegDataFileMissing, path);
     // The size of a folder or a FIFO counts no samples.
-    if (!Platform::IsRegularFile(path)) return ReportError("BrainampEEG::Process::File::Read", path, kLocation, 66);
+    if (!Platform::IsRegularFile(path)) return Report(Site::EegDataFileUnread, path);
     fileHeld = size / sizeof(T);
     fileTotal = fileHeld;
     fileGaps.clear();
@@ -191,11 +189,11 @@ template <typename T>
 bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
 {
     const int source = Platform::OpenRead(dataPath);
-    if (source == -1) return ReportError("BrainampEEG::SaveData::File::OpenRead", dataPath, kLocation, 160);
+    if (source == -1) return Report(Site::EegSourceUnopened, dataPath);
     Platform::OutputFile target(path);
     if (!target.IsOpen()) {
         Platform::Close(source);
-        return ReportError("BrainampEEG::SaveData::File::OpenWrite", path, kLocation, 164);
+        return Report(Site::EegCopyUnopened, path);
     }
     bool done = true;
     if (fileGaps.empty()) {
@@ -223,7 +221,7 @@ bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
 template <typename T>
 bool BrainampEEG<T>::InsertMissingSegments()
 {
-    if (unplaced) return ReportError("BrainampEEG::InsertMissingSegments::reserve", dataPath, kLocation, 112);
+    if (unplaced) return Report(Site::EegSegmentsNotPlaced, dataPath);
     return true;
 }
 

@@ -7,22 +7,15 @@
 #include "lumevalib/StimulationMap.h"
 #include "lumevalib/Types.h"
 
-namespace {
-
-// Part of the recording module: its reports carry that module's location.
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
-
-}  // namespace
-
 bool Brainamp::SaveEegLab(const std::string& outputPath, RunSettings& settings)
 {
     // In this order, stopping at the first failure: a failed header leaves
     // nothing written, a failed data file leaves header and markers.
     if (!myVhdr.SaveEegLab(settings.sourceFile, outputPath))
-        return ReportError("Brainamp::myVhdr.SaveEegLab", "", kLocation, 469);
+        return Report(Site::RecordingHeaderNotSaved);
     if (!myVmrk.SaveEegLab(outputPath, settings.sourceFile))
-        return ReportError("Brainamp::myVmrk.SaveEegLab", "", kLocation, 472);
-    if (!myEEG || !myEEG->SaveData(outputPath)) return ReportError("Brainamp::myVmrk.SaveEegLab", "", kLocation, 475);
+        return Report(Site::RecordingMarkersNotSaved);
+    if (!myEEG || !myEEG->SaveData(outputPath)) return Report(Site::RecordingDataNotSaved);
 
     // Every code of the final list, named from the environment's dictionary
     // (a code it does not know gets an empty name there and here).

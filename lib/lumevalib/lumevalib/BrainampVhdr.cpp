@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVhdr.cpp";
 // Bytes of channel names that a header may give per byte of its own.
 constexpr std::uint64_t kNameBytesPerHeaderByte = 8;
 
@@ -236,14 +235,14 @@ bool BrainampVhdr::Process(const std::string& path)
     // be read as one and every value taken for another channel's.
     const std::int32_t channels = GetHeaderInt(path, "Common Infos", "NumberOfChannels");
     if (channels < 0 || channels > std::numeric_limits<std::uint16_t>::max())
-        return ReportError("BrainampVhdr::Process NumberOfChannels out of range", path, kLocation, 69);
+        return Report(Site::VhdrChannelCountOutOfRange, path);
     nbOfChannels = static_cast<std::uint16_t>(channels);
-    if (nbOfChannels == 0) return ReportError("BrainampEEG::Process nbChannels < 1", "", kLocation, 70);
+    if (nbOfChannels == 0) return Report(Site::VhdrNoChannel);
 
     samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
     // No interval (0) leaves the sampling rate unknown; a negative one would be taken as a rate.
     if (!(samplingInterval >= 0.0) || !std::isfinite(samplingInterval))
-        return ReportError("BrainampVhdr::Process SamplingInterval out of range", path, kLocation, 71);
+        return Report(Site::VhdrSamplingIntervalOutOfRange, path);
     if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
         segmentationType = 1;
     segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");
@@ -264,7 +263,7 @@ bool BrainampVhdr::Process(const std::string& path)
         nameBytes += entry->second.first.size();
     }
     if (nameBytes > kNameBytesPerHeaderByte * static_cast<std::uint64_t>(headerText.size()))
-        return ReportError("BrainampVhdr::Process channel lines claimed by too many channels", path, kLocation, 73);
+        return Report(Site::VhdrChannelLinesOverclaimed, path);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
@@ -279,7 +278,7 @@ bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::stri
 {
     const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
     if (!Load(ReplaceExtension(sourceDataPath, "vhdr")))
-        return ReportError("BrainampVhdr::SaveLumeva::MemoryFile::Read", "", kLocation, 269);
+        return Report(Site::VhdrMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
@@ -310,7 +309,7 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     dataPath = stem + ".eeg";
     if (!Platform::Status(header)) return true;
     // A header that is there but cannot be read must not leave the data file to a guess.
-    if (!Load(header)) return ReportError("BrainampVhdr::ResolveDataFile header can not be read", header, kLocation, 335);
+    if (!Load(header)) return Report(Site::VhdrHeaderUnread, header);
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.
@@ -323,8 +322,7 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     // The header and markers are found next to the data file: a data file of another name
     // would bring another recording's header and markers in place of the ones named.
     if (Stem(named) != stem)
-        return ReportError("BrainampVhdr::ResolveDataFile header names the data file of another recording",
-                           header + " -> " + named, kLocation, 312);
+        return Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
     dataPath = named;
     return true;
 }

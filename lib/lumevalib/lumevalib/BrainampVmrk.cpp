@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
-
 // The non-empty pieces of a marker definition cut at every ','. A "New
 // Segment" line has an empty description, so its position is the second piece.
 void Fields(std::string_view value, std::vector<std::string_view>& fields)
@@ -145,14 +143,13 @@ void ReportNumbering(const std::vector<MarkerLine>& lines, const std::string& pa
         const std::uint64_t number = lines[i].number;
         if (i > 0 && number == lines[i - 1].number) {
             if (i < 2 || lines[i - 2].number != number)
-                ReportWarning("BrainampVmrk::Process marker number repeated :", path + " Mk" + std::to_string(number),
-                              kLocation, 229);
+                Report(Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number));
             continue;
         }
         if (number > expected) {
             std::string missing = path + " Mk" + std::to_string(expected);
             if (number - 1 > expected) missing += " to Mk" + std::to_string(number - 1);
-            ReportWarning("BrainampVmrk::Process marker number missing :", missing, kLocation, 230);
+            Report(Site::VmrkMarkerNumberMissing, missing);
         }
         if (number >= expected && number < std::numeric_limits<std::uint64_t>::max()) expected = number + 1;
     }
@@ -325,7 +322,7 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
     MemoryFile file;
     file.cursor = 0;
     if (!file.Read(sourceMarkers))
-        return ReportError("BrainampVhdr::SaveLumeva::MemoryFile::Read", "", kLocation, 223);
+        return Report(Site::VmrkMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);

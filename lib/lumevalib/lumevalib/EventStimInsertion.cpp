@@ -11,9 +11,6 @@
 
 namespace {
 
-// The insertion belongs to the marker module: its reports carry that module's location.
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
-
 constexpr std::uint16_t kEventStimBase = 2000;
 constexpr std::size_t kTrialStartsReserve = 5000;
 
@@ -81,9 +78,7 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
         const auto& [key, name] = event;
         if (key.first == 0) {
             // Positions count from 1; a 0 has no sample to meet.
-            ReportWarning(Describe(key, name) + "Offset of EventStim in \n\t" + eventStimPath +
-                              "\nis 0, before the first sample of the VMRK file \n\t" + syncMarkerPath,
-                          "", kLocation, 306);
+            Report(Site::InsertionEventStimAtZero, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
             continue;
         }
         const std::uint32_t target = key.first - 1;
@@ -95,10 +90,7 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
         }
         const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
         if (here != target) {
-            ReportWarning(Describe(key, name) + "Offset of EventStim in \n\t" + eventStimPath +
-                              "\nimproper. It should meet at least one offset in the VMRK file \n\t" +
-                              syncMarkerPath,
-                          "", kLocation, 316);
+            Report(Site::InsertionEventStimOffMarkers, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
             continue;
         }
         pending.push_back({at, &event});
@@ -211,11 +203,10 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
         const std::size_t lost = CopyTrial(target, environment, j, begin + static_cast<std::ptrdiff_t>(starts[k]),
                                            begin + static_cast<std::ptrdiff_t>(starts[k + 1]), pending);
         if (lost > 0)
-            ReportWarning("Trial " + std::to_string(k + 1) + " : " + std::to_string(lost) +
-                              " EventStim not inserted, no marker at their offset from the reference marker at " +
-                              std::to_string(static_cast<std::uint32_t>(marker.position + 1)) +
-                              " in the segment",
-                          "", kLocation, 352);
+            Report(Site::InsertionTrialEventsLost,
+                   {std::to_string(k + 1), std::to_string(lost),
+                    std::to_string(static_cast<std::uint32_t>(marker.position + 1))},
+                   "");
         ++k;
     }
     CommitCopies(target, pending);
@@ -223,37 +214,33 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
 
 bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
 {
-    if (settings.environment == nullptr) return ReportError("InsertEventStim::environment", "", kLocation, 262);
+    if (settings.environment == nullptr) return Report(Site::InsertionWithoutEnvironment);
     COmbrix& environment = *settings.environment;
 
     std::vector<std::uint32_t> rejectedTrials;
     if (!ReadCleanFile(environment, rejectedTrials))
-        return ReportError("Reading aesCleanFile file " + GetValue(environment, "cleanFileFullPath"), "",
-                           kLocation, 266);
+        return Report(Site::InsertionCleanFileUnread, {GetValue(environment, "cleanFileFullPath")}, "");
     if (!LoadSynchroEvents(environment, settings.synchroEventFile))
-        return ReportError("Processing reference trigger in file " + settings.synchroEventFile, "", kLocation,
-                           269);
+        return Report(Site::InsertionReferenceTriggerFailed, {settings.synchroEventFile}, "");
     EventStimMap events;
     if (!events.Read(settings.companionFile))
-        return ReportError("Reading eventStimFileName file " + settings.companionFile, "", kLocation, 273);
+        return Report(Site::InsertionEventStimUnread, {settings.companionFile}, "");
     if (events.empty())
-        return ReportError("EventStimFileName file " + settings.companionFile + " is empty (size = 0)", "",
-                           kLocation, 276);
+        return Report(Site::InsertionEventStimEmpty, {settings.companionFile}, "");
 
     const std::string syncMarkerPath = ReplaceExtension(GetValue(environment, "synchroFileFullPath"), "vmrk");
     BrainampVmrk sync;
     sync.Process(syncMarkerPath, true);
     // Without a marker there is no trial to place anything in.
     if (sync.markers.empty())
-        return ReportError("VMRK file " + syncMarkerPath + " holds no marker (size = 0)", "", kLocation, 291);
+        return Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
 
     // Every stimulation must meet a marker at or before the last one. A
     // position of 0 (skipped with a warning when placed) has no sample at all.
     const auto& [lastKey, lastName] = *events.rbegin();
     if (lastKey.first != 0 && lastKey.first - 1 > sync.markers.back().position)
-        return ReportError(Describe(lastKey, lastName) + "Offset of EventStim in \n\t" + settings.companionFile +
-                               "\nbigger than the offset of the last event in VMRK file \n\t" + syncMarkerPath,
-                           "", kLocation, 295);
+        return Report(Site::InsertionEventStimPastLastMarker,
+                      {Describe(lastKey, lastName), settings.companionFile, syncMarkerPath}, "");
 
     InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, settings.companionFile,
                            syncMarkerPath);

@@ -4,14 +4,10 @@
 #include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
 
-namespace {
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/EventStimMap.cpp";
-}
-
 bool EventStimMap::Read(const std::string& path)
 {
     std::string text;
-    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 9);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return Report(Site::EventStimMapUnread, path);
 
     // The file gives code, name, position; the table is keyed by (position, code).
     TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,

@@ -5,10 +5,6 @@
 
 namespace Lumeva {
 
-namespace {
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/File.cpp";
-}
-
 File::~File()
 {
     Platform::Close(handle);
@@ -18,12 +14,12 @@ bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
 {
     std::uint64_t size = 0;
     const LoadResult sized = LoadSize(path, size);
-    if (sized == LoadResult::Missing) return ReportError("File::Read::File::Exists", path, kLocation, 195);
-    if (sized != LoadResult::Done) return ReportError("File::Read::File::pf", path, kLocation, 201);
+    if (sized == LoadResult::Missing) return Report(Site::FileReadMissing, path);
+    if (sized != LoadResult::Done) return Report(Site::FileReadUnopened, path);
     // The buffer bounds the transfer: a file that grew past what the caller
     // sized for is a short read, never an overrun.
     const LoadResult result = LoadBytes(path, buffer, size < capacity ? size : capacity);
-    if (result == LoadResult::Unopened) return ReportError("File::Read::File::pf", path, kLocation, 201);
+    if (result == LoadResult::Unopened) return Report(Site::FileReadUnopened, path);
     return result == LoadResult::Done && size <= capacity;
 }
 
@@ -33,11 +29,11 @@ bool File::ReadInString(const std::string& path, std::string& text)
     // text file, say) is a report, not an abort.
     switch (Load(path, text)) {
     case LoadResult::Done: return true;
-    case LoadResult::Missing: return ReportError("File::ReadInString::Exists", path, kLocation, 211);
+    case LoadResult::Missing: return Report(Site::FileReadInStringMissing, path);
     case LoadResult::TooLarge:
         text.clear();
-        return ReportError("File::ReadInString::resize", path, kLocation, 214);
-    case LoadResult::Unopened: return ReportError("File::Read::File::pf", path, kLocation, 201);
+        return Report(Site::FileReadInStringTooLarge, path);
+    case LoadResult::Unopened: return Report(Site::FileReadUnopened, path);
     case LoadResult::Short: return false;
     }
     return false;
@@ -48,7 +44,7 @@ bool File::Write(std::uint64_t count, const std::string& path, const void* bytes
     // The file appears under its name only once complete: a short write, a failed flush or
     // rename leaves the older file (or none) and returns false without a report.
     Platform::OutputFile file(path);
-    if (!file.IsOpen()) return ReportError("File::Write::pf", path, kLocation, 227);
+    if (!file.IsOpen()) return Report(Site::FileWriteUnopened, path);
     return file.Write(bytes, count) && file.Commit();
 }
 
@@ -57,13 +53,13 @@ bool File::Mkdir(const std::string& path)
     if (Platform::Status(path)) return true;
     if (Platform::MakeDirectory(path) != Platform::MkdirResult::Failed) return true;
     // The report names the system's cause, so that a refused permission is not read as a name taken.
-    return ReportError("File::Mkdir::" + Platform::ErrorName(errno), path, kLocation, 259);
+    return Report(Site::FileMkdirFailed, {Platform::ErrorName(errno)}, path);
 }
 
 bool File::Remove(const std::string& path)
 {
     if (!Platform::Status(path)) return true;
-    if (!Platform::RemoveFile(path)) return ReportError("File::Remove::remove", path, kLocation, 336);
+    if (!Platform::RemoveFile(path)) return Report(Site::FileRemoveFailed, path);
     return true;
 }
 
@@ -71,7 +67,7 @@ bool File::OpenSequential(const std::string& path)
 {
     Platform::Close(handle);
     handle = Platform::OpenRead(path);
-    if (handle == -1) return ReportError("File creating file", path, kLocation, 98);
+    if (handle == -1) return Report(Site::FileNotCreated, path);
     return true;
 }
 
@@ -104,9 +100,9 @@ LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count)
 bool ReportReadVector(LoadResult result, const std::string& path)
 {
     switch (result) {
-    case LoadResult::Missing: return ReportError("File don't extist", path, kLocation, 87);
-    case LoadResult::TooLarge: return ReportError("File too large to be held in memory", path, kLocation, 98);
-    case LoadResult::Unopened: return ReportError("File creating file", path, kLocation, 98);
+    case LoadResult::Missing: return Report(Site::FileMissing, path);
+    case LoadResult::TooLarge: return Report(Site::FileTooLarge, path);
+    case LoadResult::Unopened: return Report(Site::FileNotCreated, path);
     default: return false;
     }
 }

@@ -3,21 +3,17 @@
 #include "lumevalib/File.h"
 #include "lumevalib/Types.h"
 
-namespace {
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/MemoryFile.cpp";
-}
-
 bool MemoryFile::Read(const std::string& path)
 {
     if (!Lumeva::File::ReadInString(path, content))
-        return ReportError("MemoryFile::Read::File::ReadInString", "", kLocation, 18);
+        return Report(Site::MemoryFileUnread);
     return true;
 }
 
 bool MemoryFile::Write(const std::string& path) const
 {
     if (!Lumeva::File::Write(content.size(), path, content.data()))
-        return ReportError("MemoryFile::Write::File::WriteFromString", "", kLocation, 26);
+        return Report(Site::MemoryFileUnwritten);
     return true;
 }
 

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 constexpr std::size_t kMaxLineLength = 9999;
 const std::string kReferenceTrigger = "referenceTrigger";
 
@@ -70,9 +69,9 @@ void SetReferenceTrigger(COmbrix& environment)
 }
 
 // Reports a block that names no environment: the list, the line where the block starts, what it lacks.
-void ReportBlock(std::string_view message, const std::string& fileName, std::size_t line, int reportLine)
+void ReportBlock(Site site, const std::string& fileName, std::size_t line)
 {
-    ReportError(message, fileName + " line " + std::to_string(line), kLocation, reportLine);
+    Report(site, fileName + " line " + std::to_string(line));
 }
 
 // Every environment of the list text, in file order, appended to list. A block runs from its
@@ -86,7 +85,7 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
     COmbrix environment;
     std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
     const auto closeUnfinished = [&] {
-        if (blockStart != 0) ReportBlock("OmbrixList::Read block without referenceTrigger :", fileName, blockStart, 90);
+        if (blockStart != 0) ReportBlock(Site::ListBlockWithoutReferenceTrigger, fileName, blockStart);
         environment.clear();
         blockStart = 0;
     };
@@ -94,7 +93,7 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
         const LineReader::Result result = reader.Next(line);
         if (result == LineReader::Result::TooLong) {
             // The block being read is dropped: a cut line may have held any of its paths.
-            ReportError("OmbrixList::OmbrixList::line too long", fileName, kLocation, 84);
+            Report(Site::ListLineTooLong, fileName);
             return;
         }
         if (result == LineReader::Result::End) break;
@@ -108,7 +107,7 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
         StoreLine(environment, line);
         if (environment.count(kReferenceTrigger) == 0) continue;
         if (environment.size() == 1) {
-            ReportBlock("OmbrixList::Read referenceTrigger first in block :", fileName, blockStart, 96);
+            ReportBlock(Site::ListReferenceTriggerFirst, fileName, blockStart);
         } else {
             SetReferenceTrigger(environment);
             list.push_back(std::move(environment));
@@ -125,7 +124,7 @@ bool OmbrixList::Read(const std::string& fileName, OmbrixList& list)
 {
     std::string text;
     if (!Lumeva::File::ReadInString(fileName, text))
-        return ReportError("OmbrixList::OmbrixList::File::ReadInString", fileName, kLocation, 64);
+        return Report(Site::ListUnread, fileName);
     list.clear();
     Parse(text, fileName, list);
     return true;
@@ -140,7 +139,7 @@ std::string GetValue(const COmbrix& environment, const std::string& key)
 bool Validate(COmbrix& environment)
 {
     const std::string recording = GetValue(environment, "eegRejectFileFullPath");
-    if (!Platform::Status(recording)) return ReportTypesError("File does not exist : ", recording);
+    if (!Platform::Status(recording)) return Report(Site::EnvironmentFileMissing, recording);
 
     const std::string output = GetValue(environment, "outputFullPath");
     if (output.empty()) {
@@ -148,10 +147,10 @@ bool Validate(COmbrix& environment)
         SplitPath(recording, directory, name, extension);
         environment["outputFullPath"] = directory;
     } else if (!Platform::Status(output) && !MakeDirectories(output)) {
-        return ReportTypesError("File does not exist : ", output);
+        return Report(Site::EnvironmentFileMissing, output);
     }
 
     const std::string synchro = GetValue(environment, "synchroFileFullPath");
-    if (!Platform::Status(synchro)) return ReportTypesError("File does not exist : ", synchro);
+    if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
     return true;
 }

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Part of the recording module: its reports carry that module's location.
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
-
 // The day of a segment date (its YYYYMMDD part) counted from 1970-01-01, or null when the date
 // does not start with a valid day.
 std::optional<std::int64_t> DayNumber(std::string_view date)
@@ -120,7 +117,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
 bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
 {
     for (const std::string& start : plan.refused)
-        ReportWarning("Brainamp::ProcessDataSegments gap too large, not restored", start, kLocation, 86);
+        Report(Site::RecordingGapNotRestored, start);
     MoveStimuli(myVmrk);
     return !myEEG || myEEG->InsertMissingSegments();
 }

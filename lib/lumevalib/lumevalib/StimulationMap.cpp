@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/StimulationMap.cpp";
-
 #ifdef _WIN32
 constexpr const char* kLineEnd = "\r\n";
 #else
@@ -51,18 +49,18 @@ bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
         text.append(kLineEnd);
     }
     Platform::OutputFile file(path);
-    if (!file.IsOpen()) return ReportError("Opening log file : ", path, kLocation, 27);
+    if (!file.IsOpen()) return Report(Site::StimulationLogUnopened, path);
     // A log cut short (a full disk) would drop codes without anyone noticing.
     if (!file.Write(text.data(), text.size()) || !file.Commit())
-        return ReportError("Writing log file : ", path, kLocation, 31);
+        return Report(Site::StimulationLogNotWritten, path);
     return true;
 }
 
 bool StimulationMap::Read(const std::string& path, StimulationMap& map)
 {
-    if (!Platform::Status(path)) return ReportError("File doesn't exist : ", path, kLocation, 43);
+    if (!Platform::Status(path)) return Report(Site::StimulationLogMissing, path);
     std::string text;
-    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return ReportError("Opening log file : ", path, kLocation, 47);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return Report(Site::StimulationLogUnread, path);
 
     TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {

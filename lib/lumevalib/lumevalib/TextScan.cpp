@@ -8,10 +8,6 @@
 
 namespace TextScan {
 
-namespace {
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/TextScan.cpp";
-}
-
 std::size_t ByteOrderMarkSize(std::string_view text)
 {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -19,8 +15,7 @@ std::size_t ByteOrderMarkSize(std::string_view text)
 
 void ReportSkippedLine(std::string_view path, std::size_t number)
 {
-    ReportWarning("Line does not parse, skipped :", std::string(path) + " line " + std::to_string(number), kLocation,
-                  20);
+    Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
 }
 
 void Cursor::SkipSpace()

@@ -1,20 +1,49 @@
 #include "lumevalib/Types.h"
 
+#include <array>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-void WriteReport(const char* kind, std::string_view message, std::string_view object,
-                 std::string_view location, int line)
+#define OMBRIX_REPORT_SITE_ENTRY(id, kind, location, line, message) \
+    {Site::id, #id, ReportKind::kind, ReportLocation::location, line, message},
+constexpr ReportSite kSites[] = {OMBRIX_REPORT_SITES(OMBRIX_REPORT_SITE_ENTRY)};
+#undef OMBRIX_REPORT_SITE_ENTRY
+
+// The table is indexed by id.
+constexpr bool InIdOrder()
+{
+    for (std::size_t i = 0; i < std::size(kSites); ++i)
+        if (static_cast<std::size_t>(kSites[i].id) != i) return false;
+    return true;
+}
+static_assert(InIdOrder());
+
+// The site's message with each "{}" replaced by the next part; a place without a part stays empty.
+std::string Fill(std::string_view message, std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    auto part = parts.begin();
+    for (std::size_t at = 0;;) {
+        const std::size_t place = message.find("{}", at);
+        text.append(message.substr(at, place - at));
+        if (place == std::string_view::npos) return text;
+        if (part != parts.end()) text.append(*part++);
+        at = place + 2;
+    }
+}
+
+void WriteReport(const ReportSite& site, std::string_view message, std::string_view object)
 {
     // Each piece is written and flushed before returning, so reports keep
     // their place among the driver's own console lines.
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    std::string text(kind);
-    text.append(location);
+    std::string text(site.kind == ReportKind::Error ? "ERROR in : " : "WARNING in : ");
+    text.append(site.location);
     text.append(" (");
-    text.append(std::to_string(line));
+    text.append(std::to_string(site.line));
     text.append(") ");
     text.append(message);
     text.push_back(' ');
@@ -26,13 +55,26 @@ void WriteReport(const char* kind, std::string_view message, std::string_view ob
 
 }  // namespace
 
-bool ReportError(std::string_view message, std::string_view object, std::string_view location, int line)
+const ReportSite& ReportSiteOf(Site site)
 {
-    WriteReport("ERROR in : ", message, object, location, line);
+    return kSites[static_cast<std::size_t>(site)];
+}
+
+std::span<const ReportSite> ReportSites()
+{
+    return kSites;
+}
+
+bool Report(Site site, std::string_view object)
+{
+    const ReportSite& entry = ReportSiteOf(site);
+    WriteReport(entry, entry.message, object);
     return false;
 }
 
-void ReportWarning(std::string_view message, std::string_view object, std::string_view location, int line)
+bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object)
 {
-    WriteReport("WARNING in : ", message, object, location, line);
+    const ReportSite& entry = ReportSiteOf(site);
+    WriteReport(entry, Fill(entry.message, parts), object);
+    return false;
 }

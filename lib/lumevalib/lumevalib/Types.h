@@ -1,25 +1,19 @@
 // Shared declarations of the library: the one report channel.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
-// Location text of this header; the driver and the environment check report
-// through it with line kTypesReportLine.
-inline constexpr const char* kTypesLocation = "lib/lumevalib/lumevalib/Types.h";
-inline constexpr int kTypesReportLine = 13;
+#include "lumevalib/ReportSites.h"
 
-// Writes an empty line, then "ERROR in : <location> (<line>) <message> <object>"; always false.
-bool ReportError(std::string_view message, std::string_view object, std::string_view location, int line);
+// Writes an empty line, then "<KIND> in : <location> (<line>) <message> <object>" with the
+// site's kind ("ERROR", "WARNING"), location, line and message; always false, so that a failing
+// step can return it. For Error and Warning sites.
+bool Report(Site site, std::string_view object = {});
 
-// Same as ReportError with "WARNING in : ".
-void ReportWarning(std::string_view message, std::string_view object, std::string_view location, int line);
-
-// Driver and environment-check report: located at this header, line 13.
-inline bool ReportTypesError(std::string_view message, std::string_view object)
-{
-    return ReportError(message, object, kTypesLocation, kTypesReportLine);
-}
+// Same, with the variable parts of the site's message put in its "{}" places, in order.
+bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object);
 
 #include <new>
 #include <stdexcept>

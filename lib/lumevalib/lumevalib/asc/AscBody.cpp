@@ -230,7 +230,7 @@ public:
             if (sw_.count + sw_.more < 3) continue;
             if (sw_.time) {
                 if (sw_.timeValue > std::numeric_limits<std::uint32_t>::max())
-                    return data_.AbortAtLine(340, "Corrupted ASC file ",
+                    return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits,
                                              static_cast<std::size_t>(line.data() - data_.myBytes.data()));
                 // Most files sample every millisecond: no division per line for them.
                 const std::uint32_t offset = static_cast<std::uint32_t>(sw_.timeValue) - data_.myStartTime;
@@ -291,22 +291,22 @@ private:
             return true;
         }
         const auto time = static_cast<std::uint32_t>(sw_.timeValue);
-        if (m < lastSample_) return Abort(353, time);
-        if (m >= data_.myNbSamples) return Abort(355, time);
+        if (m < lastSample_) return Abort(Site::AscSampleBeforeLast, time);
+        if (m >= data_.myNbSamples) return Abort(Site::AscSamplePastGrid, time);
         lastSample_ = m;
         data_.myCurrentSample = m;
         ShowProgress(m);
         data_.FillSamples(m + 1);
         data_.mySampleFlags[m] |= static_cast<std::uint8_t>(recordingEyes_);
         if (left && right) {
-            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(372, time);
-            if (!sw_.numberText[4] || !sw_.numberText[5]) return Abort(375, time);
+            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(Site::AscSampleLeftOfTwoUnread, time);
+            if (!sw_.numberText[4] || !sw_.numberText[5]) return Abort(Site::AscSampleRightOfTwoUnread, time);
             if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
             if (StartsNegative(sw_.word[4]) || StartsNegative(sw_.word[5])) data_.LogNote("Negative value", m);
             StoreEye(m, 1, true);
             StoreEye(m, 4, false);
         } else if (left || right) {
-            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(left ? 430 : 459, time);
+            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
             if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
             StoreEye(m, 1, left);
         }
@@ -449,13 +449,9 @@ private:
         if (n > 9 && words_[9] == "IMAGE") Check(kInDisplayable, false, s);
         data_.mySampleFlags[s] |= kSampleEventStart;
         lastFrameNumber_ = 0;
-        if (n < 18)
-            return Abort(498,
-                         "Invalide TRANSITION syntax ( !!! verify the EDF2ASC version !!! )\n"
-                         "Exactly 18 substrings should be available in ",
-                         TrackerTime(s));
+        if (n < 18) return Abort(Site::AscTransitionShort, TrackerTime(s));
         if (n > 18 && !MergeTextWords())
-            return Abort(501, "Invalide TRANSITION syntax (can not merge substrings)", TrackerTime(s));
+            return Abort(Site::AscTransitionUnmerged, TrackerTime(s));
         TokenCursor cursor(words_.data(), words_.size(), 4);
         auto display = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
         display->fseek = data_.myCurrentLine;
@@ -668,10 +664,9 @@ private:
     }
 
     // Stops the parse of a corrupted file at tracker time; always false.
-    bool Abort(int sourceLine, std::uint32_t time) { return Abort(sourceLine, "Corrupted ASC file ", time); }
-    bool Abort(int sourceLine, std::string_view message, std::uint32_t time)
+    bool Abort(Site site, std::uint32_t time)
     {
-        return data_.AbortParse(sourceLine, message, time);
+        return data_.AbortParse(site, time);
     }
 
     AscRawData& data_;

@@ -32,7 +32,7 @@ bool AscRawData::CompareStart(const Event* a, const Event* b)
 bool AscRawData::SortEvents(bool readFromDump)
 {
     if (myHeader.softwareName.rfind("Quorvex", 0) == 0 && myAcqPhases.empty())
-        return ReportError("AscRawData::SortEvents myAcqPhases.size() == 0", "", kAscLocation, 732);
+        return Report(Site::AscNoAcquisitionPhase);
 
     if (!readFromDump) {
         if (myAcqPhases.empty()) {
@@ -47,7 +47,7 @@ bool AscRawData::SortEvents(bool readFromDump)
             close(myRecords.empty() ? nullptr : myRecords.back().get());
             close(mySequences.empty() ? nullptr : mySequences.back().get());
             close(myDisplayables.empty() ? nullptr : myDisplayables.back().get());
-            if (!ProcessFrames()) return ReportError("Can not process frames", "", kAscLocation, 762);
+            if (!ProcessFrames()) return Report(Site::AscFramesFailed);
             if (!myTransitions.empty()) {
                 for (auto& transition : myTransitions) transition->start = transition->end;
             } else {
@@ -182,9 +182,9 @@ bool AscRawData::OrganizeData()
     }
     add("blink", kBlinkSlot);
     if (myNbSamples == 0 || myNbChannels == 0)
-        return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
+        return Report(Site::AscNoSamples);
     if (myData.size() != std::size_t{myNbSamples} * kSlots)
-        return ReportError("AscRawData::OrganizeData !(myNbSamples && myNbChannels)", "", kAscLocation, 971);
+        return Report(Site::AscNoSamples);
     // In place, sample after sample: a value moves only towards the start, never
     // over one still to be read, since the kept slots keep their order. With
     // every slot kept (both eyes and their pupils) the values are already in place.

@@ -151,12 +151,12 @@ bool AscRawData::SaveMatFile(RunSettings& settings) const
     parts.Append(MakeStruct("Events", events));
 
     MatVarPtr acquisition = MakeStruct("EyetrackerAcq", parts);
-    if (!acquisition) return ReportError("AscRawData::SaveMatFile eyetrackerAcq = 0", "", kAscLocation, 1352);
+    if (!acquisition) return Report(Site::AscMatAcquisitionStructMissing);
     switch (WriteMatFile(settings.ascMatFile, acquisition)) {
     case MatWriteResult::NotCreated:
-        return ReportError("AscRawData::SaveMatFile creating MAT file", settings.ascMatFile, kAscLocation, 1352);
+        return Report(Site::AscMatNotCreated, settings.ascMatFile);
     case MatWriteResult::NotWritten:
-        return ReportError("AscRawData::SaveMatFile writing MAT file", settings.ascMatFile, kAscLocation, 1352);
+        return Report(Site::AscMatNotWritten, settings.ascMatFile);
     case MatWriteResult::Done: break;
     }
     return true;

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kDumpReportLine = 2100;
-
 class DumpWriter {
 public:
     template <class T>
@@ -345,7 +343,7 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples);
     });
     if (!allocated || !loaded) {
-        ReportWarning("Parse dump not usable, the ASC file is parsed again :", path, kAscLocation, kDumpReportLine);
+        Report(Site::AscParseDumpUnusable, path);
         ClearEvents();
         SampleValues().swap(myData);
         mySampleFlags.clear();

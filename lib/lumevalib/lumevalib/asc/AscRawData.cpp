@@ -178,26 +178,27 @@ void AscRawData::LogNote(std::string_view message, std::uint32_t index)
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
 
-bool AscRawData::AbortParse(int sourceLine, std::string_view message, std::uint32_t time)
+bool AscRawData::AbortParse(Site site, std::uint32_t time)
 {
-    return Abort(sourceLine, message, myFileName + " at position " + std::to_string(time));
+    return Abort(site, myFileName + " at position " + std::to_string(time));
 }
 
-bool AscRawData::AbortAtLine(int sourceLine, std::string_view message, std::size_t offset)
+bool AscRawData::AbortAtLine(Site site, std::size_t offset)
 {
     const auto end = static_cast<std::ptrdiff_t>(std::min(offset, myBytes.size()));
     const auto line = std::count(myBytes.begin(), myBytes.begin() + end, '\n') + 1;
-    return Abort(sourceLine, message, myFileName + " at line " + std::to_string(line));
+    return Abort(site, myFileName + " at line " + std::to_string(line));
 }
 
-bool AscRawData::Abort(int sourceLine, std::string_view message, const std::string& where)
+bool AscRawData::Abort(Site site, const std::string& where)
 {
-    myLogBuffer.append(kAscLocation);
-    myLogBuffer.append("::" + std::to_string(sourceLine) + " ");
-    myLogBuffer.append(message);
+    const ReportSite& entry = ReportSiteOf(site);
+    myLogBuffer.append(entry.location);
+    myLogBuffer.append("::" + std::to_string(entry.line) + " ");
+    myLogBuffer.append(entry.message);
     myLogBuffer.append(where + "\n");
     CloseLog();
-    std::string text(message);
+    std::string text(entry.message);
     text.append(where + "\nWARNING > " + UsefulInformation() + "\n");
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -215,7 +216,7 @@ void AscRawData::ReadTriggerNames(const std::string& path)
     if (path.empty() || !Platform::Status(path)) return;
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
-        ReportError("Opening log file : ", path, kAscLocation, 2000);
+        Report(Site::AscTriggerNamesUnread, path);
         return;
     }
     // Pairs of a code and a name, any number per line, up to the first pair that does not read.
@@ -245,7 +246,7 @@ bool AscRawData::TimeOf(std::string_view word, std::uint32_t& time)
     // The tracker's clock has 32 bits: a larger time is no time of this recording, and would
     // wrap onto one.
     if (whole > std::numeric_limits<std::uint32_t>::max())
-        return AbortAtLine(250, "Corrupted ASC file ", static_cast<std::size_t>(word.data() - myBytes.data()));
+        return AbortAtLine(Site::AscTimeBeyond32Bits, static_cast<std::size_t>(word.data() - myBytes.data()));
     time = static_cast<std::uint32_t>(whole);
     return true;
 }
@@ -293,24 +294,24 @@ bool AscRawData::SizeGrid()
     myStartTime = period * (first / period);
     const std::uint64_t end = std::uint64_t{period} * (last / period + 1);
     myEndTime = static_cast<std::uint32_t>(end);
-    const std::string range = std::to_string(first) + " to " + std::to_string(last);
-    if (end <= myStartTime)
-        return ReportError("ASC recording time range refused : " + range, myFileName, kAscLocation, 206);
+    const std::string from = std::to_string(first);
+    const std::string to = std::to_string(last);
+    if (end <= myStartTime) return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
     const std::uint64_t samples = (end - myStartTime) / period;
     // The sample matrix is written as one array, of every sample of the grid: a file whose grid
     // the MAT file cannot hold is refused before its body is read.
     const std::uint64_t channels = myHeaderEyes * (myPupil ? 3u : 2u) + 1u;
     const std::uint64_t need = samples * channels * sizeof(double) + kMatArrayTags;
     if (need > kMatArrayLimit)
-        return ReportError("ASC recording too large for a MAT file : its " + std::to_string(samples) + " samples of " +
-                               std::to_string(channels) + " channels need " + std::to_string(need) +
-                               " bytes, the limit is " + std::to_string(kMatArrayLimit) + " bytes :",
-                           myFileName, kAscLocation, 206);
+        return Report(Site::AscTooLargeForMat,
+                      {std::to_string(samples), std::to_string(channels), std::to_string(need),
+                       std::to_string(kMatArrayLimit)},
+                      myFileName);
     // The grid is held sample by sample, about 60 bytes each: it may not be much larger than
     // the file's sample lines (20 bytes and more each) could fill, beyond room for pauses.
     const std::uint64_t bound = std::max(kGridFloorSamples, myBytes.size() / kGridBytesPerSample);
     if (end - myStartTime > myMaxGridMsec || samples > bound)
-        return ReportError("ASC recording time range refused : " + range, myFileName, kAscLocation, 206);
+        return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
     myNbSamples = static_cast<std::uint32_t>(samples);
     const bool sized = TryAllocate([&] {
         mySampleFlags.assign(myNbSamples, 0);
@@ -319,7 +320,7 @@ bool AscRawData::SizeGrid()
         myData.resize(std::size_t{myNbSamples} * kSlots);
     });
     myFilledSamples = 0;
-    if (!sized) return ReportError("Not enough memory for the samples of", myFileName, kAscLocation, 206);
+    if (!sized) return Report(Site::AscSamplesMemory, myFileName);
     return true;
 }
 
@@ -331,7 +332,7 @@ bool AscRawData::Process(const RunSettings& settings)
     myDebugDump = settings.debugDump;
     myAborted = false;
     if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
-        return ReportError("File don't extist", myFileName, kAscLocation, 186);
+        return Report(Site::AscFileMissing, myFileName);
     myMissingValue = -2000.0;
 
     // The file is mapped where the system allows it, else read whole.
@@ -343,23 +344,23 @@ bool AscRawData::Process(const RunSettings& settings)
         const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
         if (loaded != Lumeva::LoadResult::Done) {
             Lumeva::ReportReadVector(loaded, myFileName);
-            return ReportError("File reading", myFileName, kAscLocation, 194);
+            return Report(Site::AscFileUnread, myFileName);
         }
         myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     }
-    if (myBytes.empty()) return ReportError("Empty ASC file", myFileName, kAscLocation, 197);
+    if (myBytes.empty()) return Report(Site::AscFileEmpty, myFileName);
     if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
-        return ReportError("Invalid ASC file", myFileName, kAscLocation, 200);
+        return Report(Site::AscFileInvalid, myFileName);
     // Line offsets are 32-bit, as the MAT file stores them.
     if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
         Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
-        return ReportError("File reading", myFileName, kAscLocation, 194);
+        return Report(Site::AscFileUnread, myFileName);
     }
 
     if (!ParseHeader(settings.falseBlinkMsec)) {
         // A corrupted time was already told on the console.
         if (myAborted) return false;
-        return ReportError("AscRawData::Process : processing header", "", kAscLocation, 206);
+        return Report(Site::AscHeaderFailed);
     }
     ReadTriggerNames(settings.triggerNamesFile);
     if (ReadDump(settings)) {
@@ -371,18 +372,17 @@ bool AscRawData::Process(const RunSettings& settings)
     // The lines are not read again: their offsets are all the MAT file keeps.
     ReleaseLines();
     if (myAborted) return false;
-    if (!parsed) return ReportError("AscRawData::Process : processing version", "", kAscLocation, 231);
+    if (!parsed) return Report(Site::AscBodyFailed);
     // A file none of whose sample lines lies on its grid would give a MAT file without gaze.
     if (myStoredSamples == 0)
-        return ReportError("No sample line of the ASC file lies in its recording blocks :", myFileName, kAscLocation,
-                           231);
-    if (!OrganizeData()) return ReportError("AscRawData::Process::OrganizeData", "", kAscLocation, 234);
+        return Report(Site::AscNoSampleInBlocks, myFileName);
+    if (!OrganizeData()) return Report(Site::AscOrganizeFailed);
     // The warning names a log that is in place and whole.
     CloseLog();
     if (myUsefulInfo && myLogLost)
-        ReportWarning("Useful information could not be written to", myLogFileName, kAscLocation, 237);
+        Report(Site::AscUsefulInformationLost, myLogFileName);
     else if (myUsefulInfo)
-        ReportWarning("Useful information in", myLogFileName, kAscLocation, 237);
+        Report(Site::AscUsefulInformation, myLogFileName);
     WriteDump(settings);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "lumevalib/Memory.h"
 #include "lumevalib/Platform.h"
+#include "lumevalib/ReportSites.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/asc/Event.h"
 
@@ -18,9 +19,6 @@
 #include <vector>
 
 struct RunSettings;
-
-// Location text of every report of the ASC reader.
-inline constexpr const char* kAscLocation = "lib/lumevalib/lumevalib/asc/AscRawData.cpp";
 
 struct AscHeader {
     std::uint16_t samplePeriod = 1;  // milliseconds
@@ -90,12 +88,12 @@ public:
     void ReadTriggerNames(const std::string& path);
     // Notes message in the log at the tracker time of sample index.
     void LogNote(std::string_view message, std::uint32_t index);
-    // Stops the parse of a corrupted file: logs and prints message with the file and the tracker
-    // time of the fault, closes the log and marks the parse aborted; always false, for the parse
-    // to return at once. The run then ends with -1 and no further message.
-    bool AbortParse(int sourceLine, std::string_view message, std::uint32_t time);
+    // Stops the parse of a corrupted file: logs and prints the site's message with the file and
+    // the tracker time of the fault, closes the log and marks the parse aborted; always false, for
+    // the parse to return at once. The run then ends with -1 and no further message.
+    bool AbortParse(Site site, std::uint32_t time);
     // As AbortParse, naming the line of the file that holds the byte at offset.
-    bool AbortAtLine(int sourceLine, std::string_view message, std::size_t offset);
+    bool AbortAtLine(Site site, std::size_t offset);
     // True once AbortParse or AbortAtLine stopped a parse.
     bool Aborted() const { return myAborted; }
 
@@ -212,8 +210,14 @@ private:
     // The end time, from the last line that gives one; false when no line does or when its
     // time stopped the parse.
     bool ReadEndTime();
-    // What AbortParse and AbortAtLine share, where naming the place of the fault.
-    bool Abort(int sourceLine, std::string_view message, const std::string& where);
+    // Stops the parse of a corrupted file: logs and prints the site's message with the file and
+    // the tracker time of the fault, closes the log and marks the parse aborted; always false, for
+    // the parse to return at once. The run then ends with -1 and no further message.
+    bool AbortParse(Site site, std::uint32_t time);
+    // As AbortParse, naming the line of the file that holds the byte at offset.
+    bool AbortAtLine(Site site, std::size_t offset);
+    // True once AbortParse or AbortAtLine stopped a parse.
+    bool Aborted() const { return myAborted; }
     void ReleaseLines();
     void ClearEvents();
 

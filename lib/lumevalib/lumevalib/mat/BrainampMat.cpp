@@ -24,9 +24,6 @@
 
 namespace {
 
-// Part of the recording module: its reports carry that module's location.
-constexpr const char* kLocation = "lib/lumevalib/lumevalib/Brainamp.cpp";
-
 constexpr std::size_t kChannelNameWidth = 16;
 
 // A struct of uint16 legend fields, in the given order.
@@ -183,10 +180,10 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
     if (!recording.myEEG || !recording.myEEG->SaveRawData()) {
         // A copy cut short would pass for the restored samples.
         Lumeva::File::Remove(RawCopyPath(settings.sourceFile));
-        return ReportError("Brainamp::SaveMatFile::myEEG.SaveRawData", "", kLocation, 96);
+        return Report(Site::MatRawDataNotSaved);
     }
     MatVarPtr data = MakeDataStruct(recording);
-    if (!data) return ReportError("Brainamp::SaveMatFile dataComponents = 0", "", kLocation, 102);
+    if (!data) return Report(Site::MatDataStructMissing);
     // The codes are named from the stimulation log; when it cannot be read, from the markers, and
     // the log is written. The MAT file is still made when the log cannot be written; the log's
     // writer reports that.
@@ -196,18 +193,18 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
         StimulationMap::Write(settings.eventTextFile, codes);
     }
     MatVarPtr events = MakeEventsStruct(recording, codes);
-    if (!events) return ReportError("Brainamp::SaveMatFile eventComponents = 0", "", kLocation, 106);
+    if (!events) return Report(Site::MatEventStructMissing);
     MatVarList parts;
     parts.Append(std::move(data));
     parts.Append(std::move(events));
     MatVarPtr acquisition = MakeStruct("EegAcq", parts);
-    if (!acquisition) return ReportError("Brainamp::SaveMatFile eegAcq = 0", "", kLocation, 110);
+    if (!acquisition) return Report(Site::MatAcquisitionStructMissing);
 
     switch (WriteMatFile(settings.matFile, acquisition)) {
     case MatWriteResult::NotCreated:
-        return ReportError("Brainamp::SaveMatFile can not create MAT file", settings.matFile, kLocation, 114);
+        return Report(Site::MatNotCreated, settings.matFile);
     case MatWriteResult::NotWritten:
-        return ReportError("Brainamp::SaveMatFile can not write MAT file", settings.matFile, kLocation, 118);
+        return Report(Site::MatNotWritten, settings.matFile);
     case MatWriteResult::Done: break;
     }
     return true;
