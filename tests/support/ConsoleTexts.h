@@ -14,4 +14,12 @@ inline std::string FileMissing(const std::string& path)
     return "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) File does not exist :  " + path + "\n";
 }
 
+// The cause the mkdir report names for a level asked for under an ordinary file: POSIX says the
+// path has a file where a folder must be; Windows says the path does not exist.
+#ifdef _WIN32
+inline const std::string kMkdirUnderFile = "ENOENT";
+#else
+inline const std::string kMkdirUnderFile = "ENOTDIR";
+#endif
+
 }  // namespace testsupport

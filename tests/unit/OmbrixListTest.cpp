@@ -189,7 +189,7 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
     EXPECT_FALSE(Validate(empty));
     EXPECT_EQ(empty.count("outputFullPath"), 0u);  // nothing is filled before the recording is found
     EXPECT_EQ(capture.Finish(),
-              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::ENOTDIR " + (dir / "plain/sub") + "\n" +
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "plain/sub") + "\n" +
                   FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") + FileMissing(""));
 }
 

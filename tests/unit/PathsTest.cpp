@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 #include "lumevalib/Paths.h"
 
@@ -141,7 +142,7 @@ TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
     testsupport::CaptureStdout capture;
     EXPECT_FALSE(MakeDirectories(dir / "file/a/b"));
     EXPECT_EQ(capture.Finish(),
-              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::ENOTDIR " + (dir / "file/a") + "\n");
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "file/a") + "\n");
     EXPECT_FALSE(testsupport::Exists(dir / "file/a/b"));
 }
 

@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include "TestSupport.h"
 #include "lumevalib/DerivedNames.h"
@@ -70,17 +74,25 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"s1.eeg"});
     }
 #endif
-    // No process runs under the id 0x7ffffffe; process 1 always runs.
+    // No process runs under the id 0x7ffffffe. A process that runs: on POSIX process 1 always
+    // does; Windows has no such process, so this test's own stands in.
+#ifdef _WIN32
+    char running[16];
+    std::snprintf(running, sizeof running, "%lx", static_cast<unsigned long>(_getpid()));
+    const std::string live = "." + std::string(running) + "-0123abcd.s1.eeg.part";
+#else
+    const std::string live = ".1-0123abcd.s1.eeg.part";
+#endif
     testsupport::WriteFile(dir / ".7ffffffe-0123abcd.s1.eeg.part", "left by a killed run");
-    testsupport::WriteFile(dir / ".1-0123abcd.s1.eeg.part", "being written by another run");
+    testsupport::WriteFile(dir / live, "being written by another run");
     ASSERT_TRUE(Lumeva::File::Write(bytes.size(), path, bytes.data()));
     EXPECT_EQ(testsupport::ReadFile(path), bytes);
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{".1-0123abcd.s1.eeg.part", "s1.eeg"}));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{live, "s1.eeg"}));
     // Each writer has a name of its own, hidden and short beside a long final name.
     const std::string longPath = dir / std::string(250, 'n');
     const std::string first = TemporaryPath(longPath), second = TemporaryPath(longPath);
     EXPECT_NE(first, second);
-    EXPECT_EQ(first.rfind(dir.path() + "/.", 0), 0u);
+    EXPECT_EQ(first.rfind(dir.path() + Platform::kSeparator + ".", 0), 0u);
     EXPECT_LT(first.size() - dir.path().size(), 96u);
     ASSERT_TRUE(Lumeva::File::Write(0, path, nullptr));
     EXPECT_EQ(testsupport::ReadFile(path), "");
