@@ -210,14 +210,8 @@ private:
     // The end time, from the last line that gives one; false when no line does or when its
     // time stopped the parse.
     bool ReadEndTime();
-    // Stops the parse of a corrupted file: logs and prints the site's message with the file and
-    // the tracker time of the fault, closes the log and marks the parse aborted; always false, for
-    // the parse to return at once. The run then ends with -1 and no further message.
-    bool AbortParse(Site site, std::uint32_t time);
-    // As AbortParse, naming the line of the file that holds the byte at offset.
-    bool AbortAtLine(Site site, std::size_t offset);
-    // True once AbortParse or AbortAtLine stopped a parse.
-    bool Aborted() const { return myAborted; }
+    // What AbortParse and AbortAtLine share, where naming the place of the fault.
+    bool Abort(Site site, const std::string& where);
     void ReleaseLines();
     void ClearEvents();
 
