@@ -79,10 +79,24 @@ void OutputFile::Abandon()
     });
 }
 
+void OutputFile::Appended(std::uint64_t count)
+{
+    // A large result would otherwise wait in the cache and be written only at its flush, with the
+    // program idle; handed over as it grows, it goes to the disk while the program works on.
+    constexpr std::uint64_t kHandOverStep = std::uint64_t{8} << 20;
+    size += count;
+    if (size - handedOver < kHandOverStep) return;
+    StartWriteback(handle, handedOver, size - handedOver);
+    handedOver = size;
+}
+
 bool OutputFile::Write(const void* bytes, std::uint64_t count)
 {
     if (handle == -1) return false;
-    if (count == 0 || WriteAll(handle, bytes, count) == count) return true;
+    if (count == 0 || WriteAll(handle, bytes, count) == count) {
+        Appended(count);
+        return true;
+    }
     Abandon();
     return false;
 }
@@ -90,7 +104,10 @@ bool OutputFile::Write(const void* bytes, std::uint64_t count)
 bool OutputFile::CopyFrom(int source, std::uint64_t offset, std::uint64_t count)
 {
     if (handle == -1) return false;
-    if (CopyRange(source, offset, count, handle)) return true;
+    if (CopyRange(source, offset, count, handle)) {
+        Appended(count);
+        return true;
+    }
     Abandon();
     return false;
 }

@@ -63,6 +63,11 @@ std::uint64_t WriteAll(int handle, const void* buffer, std::uint64_t count);
 // it can (no pass through user memory); elsewhere they go through a small buffer.
 bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to);
 
+// Hands count bytes of a file being written, from offset on, to the device without waiting for
+// them, so that the flush before the file's rename finds them written; a hint only, which does
+// nothing where the system has no such call.
+void StartWriteback(int handle, std::uint64_t offset, std::uint64_t count);
+
 // True when both paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 
@@ -109,10 +114,14 @@ public:
 
 private:
     void Abandon();
+    // Counts bytes appended, and hands every few megabytes of them to the device as they come.
+    void Appended(std::uint64_t count);
 
     std::string path;
     std::string part;
     int handle = -1;
+    std::uint64_t size = 0;        // bytes appended so far
+    std::uint64_t handedOver = 0;  // ... of which the device was given those before this offset
 };
 
 // Moves a file that a library wrote under part (from TemporaryPath(path)) into place, flushed

@@ -175,6 +175,19 @@ bool detail::SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count
         [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
 }
 
+void StartWriteback(int handle, std::uint64_t offset, std::uint64_t count)
+{
+#ifdef __linux__
+    // Only starts the writing: the flush before the rename still waits for it and for the
+    // file's metadata.
+    ::sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)count;
+#endif
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first, second;

@@ -132,6 +132,12 @@ bool detail::SystemCopyRange(int from, std::uint64_t offset, std::uint64_t count
         [&](const char* buffer, std::uint64_t part) { return WriteAll(to, buffer, part); });
 }
 
+void StartWriteback(int, std::uint64_t, std::uint64_t)
+{
+    // No call starts the writing of a range without waiting for it: the flush before the rename
+    // writes the whole file.
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     char fullA[_MAX_PATH], fullB[_MAX_PATH];

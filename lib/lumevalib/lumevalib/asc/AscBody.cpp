@@ -6,9 +6,15 @@
 
 #include "lumevalib/Paths.h"
 
+#include <algorithm>
 #include <charconv>
-#include <limits>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -26,11 +32,6 @@ double ParseSampleValue(std::string_view word, double missing)
     return RealValue(word);
 }
 
-bool StartsNegative(std::string_view word)
-{
-    return !word.empty() && word[0] == '-';
-}
-
 bool IsSeparator(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -42,127 +43,204 @@ unsigned Digit(char c)
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - static_cast<unsigned>('0');
 }
 
-// The first words of a sample line, split and read as numbers in one pass:
-// nine lines in ten are sample lines, and each of their values would
-// otherwise be scanned three times (split, checked, converted).
-struct SampleWords {
+// One body line, read ahead of the pass that handles it: where it lies and, for a line led by
+// a time, the numbers of its first words. Nine lines in ten are sample lines, and reading their
+// numbers is most of the work of the body; it needs no state, so both cores do it ahead, while
+// the pass handles the lines in order with the state they carry.
+struct ScannedLine {
     static constexpr std::size_t kMax = 7;  // the time and two eyes of three values
+    std::uint32_t offset = 0;     // of its first byte in the file
+    std::uint32_t length = 0;     // without its line feed
+    std::uint8_t count = 0;       // words read, at most kMax
+    bool more = false;            // words follow the last one read
+    bool time = false;            // the first word is a time
+    std::uint8_t numberText = 0;  // bit k: word k holds only digits, '.' and '-'
+    std::uint8_t negative = 0;    // bit k: word k starts with '-'
+    std::uint8_t dot = 0;         // bit k: word k is "." (a missing value)
+    std::uint64_t timeValue = 0;  // the time's whole milliseconds
+    double value[kMax] = {};      // words 1 on as numbers, when the first is a time
+
+    bool NumberText(std::size_t k) const { return (numberText >> k) & 1u; }
+    bool Negative(std::size_t k) const { return (negative >> k) & 1u; }
+    bool Dot(std::size_t k) const { return (dot >> k) & 1u; }
+};
+
+// Reads the first words of the line of size bytes at text into line, whose offset is set.
+// A word that is a plain decimal of up to 15 digits (an optional '-', digits, an optional point
+// and digits) is read in the same pass as it is split; any other word is read as
+// ParseSampleValue reads it.
+void ScanLine(const char* text, std::size_t size, double missing, ScannedLine& line)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::size_t kMax = ScannedLine::kMax;
     std::string_view word[kMax];
-    std::uint64_t mantissa[kMax] = {};  // a plain decimal's digits
-    int decimals[kMax] = {};            // ... and how many follow its point
-    bool plain[kMax] = {};              // the word is a plain decimal of up to 15 digits
-    bool numberText[kMax] = {};  // only digits, '.' and '-'
-    std::size_t count = 0;       // words read, at most kMax
-    bool more = false;           // words follow the last one read
-    bool time = false;           // the first word is a time
-    std::uint64_t timeValue = 0; // its whole milliseconds
-    double missing = 0.0;        // the value of a "." word
-
-    void Scan(std::string_view line)
-    {
-        if (!ScanDecimals(line)) ScanAny(line);
-        time = count > 0 && ReadAscTime(word[0], timeValue);
+    double plainValue[kMax] = {};
+    bool plain[kMax] = {};
+    const char* p = text;
+    const char* const end = p + size;
+    std::size_t count = 0;
+    line.length = static_cast<std::uint32_t>(size);
+    line.more = false;
+    line.numberText = line.negative = line.dot = 0;
+    while (true) {
+        while (p < end && IsSeparator(*p)) ++p;
+        if (p == end) break;
+        if (count == kMax) {
+            line.more = true;
+            break;
+        }
+        const char* const begin = p;
+        const bool negative = *p == '-';
+        p += negative;
+        // Tight digit loops first: the tracker writes its values so.
+        std::uint64_t mantissa = 0;
+        const char* digitsBegin = p;
+        for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) mantissa = mantissa * 10 + digit;
+        int digits = static_cast<int>(p - digitsBegin);
+        int fraction = 0;
+        if (p < end && *p == '.') {
+            digitsBegin = ++p;
+            for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) mantissa = mantissa * 10 + digit;
+            fraction = static_cast<int>(p - digitsBegin);
+            digits += fraction;
+        }
+        bool number = true;
+        const bool simple = p == end || IsSeparator(*p);
+        // Any other word runs to its separator, number text while only digits, '.' and '-' come.
+        for (; p < end && !IsSeparator(*p); ++p) number = number && (Digit(*p) < 10 || *p == '.' || *p == '-');
+        const std::size_t k = count++;
+        word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
+        line.numberText |= static_cast<std::uint8_t>(number << k);
+        line.negative |= static_cast<std::uint8_t>(negative << k);
+        line.dot |= static_cast<std::uint8_t>((word[k] == ".") << k);
+        plain[k] = simple && digits > 0 && digits <= 15;
+        // Up to 15 digits make an exact integer, and one division by an exact power of ten
+        // rounds as a full conversion of the decimal would.
+        if (plain[k]) plainValue[k] = (negative ? -1.0 : 1.0) * (static_cast<double>(mantissa) / kPowers[fraction]);
     }
+    line.count = static_cast<std::uint8_t>(count);
+    line.time = count > 0 && ReadAscTime(word[0], line.timeValue);
+    if (!line.time) return;
+    for (std::size_t k = 1; k < count; ++k) line.value[k] = plain[k] ? plainValue[k] : ParseSampleValue(word[k], missing);
+}
 
-    // The words of a sample line as the tracker writes them, each a run of
-    // digits with an optional leading '-' and an optional point: tight digit
-    // loops with no test of other characters. False, with the words half
-    // read, at any other character; ScanAny then reads the line again and
-    // gives the same words the same values.
-    bool ScanDecimals(std::string_view line)
+// The lines of the body, scanned block by block ahead of the pass: by a helper thread, and by
+// the pass itself whenever the block it needs next is not ready. A few blocks are held at a
+// time, so that the memory does not grow with the file.
+class BodyScan {
+public:
+    // The lines of bytes from offset start (the first byte of a line) to the end.
+    BodyScan(std::string_view bytes, std::size_t start, double missing) : bytes_(bytes), missing_(missing)
     {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        count = 0;
-        more = false;
-        while (true) {
-            while (p < end && IsSeparator(*p)) ++p;
-            if (p == end) return true;
-            if (count == kMax) {
-                more = true;
-                return true;
-            }
-            const char* const begin = p;
-            const bool negative = *p == '-';
-            p += negative;
-            std::uint64_t value = 0;
-            const char* digitsBegin = p;
-            for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) value = value * 10 + digit;
-            int digits = static_cast<int>(p - digitsBegin);
-            int fraction = 0;
-            const bool point = p < end && *p == '.';
-            if (point) {
-                digitsBegin = ++p;
-                for (unsigned digit; p < end && (digit = Digit(*p)) < 10; ++p) value = value * 10 + digit;
-                fraction = static_cast<int>(p - digitsBegin);
-                digits += fraction;
-            }
-            if (p < end && !IsSeparator(*p)) return false;
-            const std::size_t k = count++;
-            word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
-            numberText[k] = true;
-            plain[k] = digits > 0 && digits <= 15;
-            mantissa[k] = value;
-            decimals[k] = fraction;
+        for (std::size_t at = start; at < bytes.size();) {
+            bounds_.push_back(at);
+            const std::size_t cut = std::min(bytes.size(), at + kBlockBytes);
+            const void* feed = cut < bytes.size() ? std::memchr(bytes.data() + cut, '\n', bytes.size() - cut) : nullptr;
+            at = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) + 1 : bytes.size();
+        }
+        bounds_.push_back(bytes.size());
+        // A body of one block is read faster than a thread starts.
+        if (Blocks() < 2) return;
+        try {
+            helper_ = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            // Without a second thread the pass scans every block itself.
         }
     }
 
-    // Any line: words of any characters, each marked as number text or not.
-    void ScanAny(std::string_view line)
+    ~BodyScan()
     {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        count = 0;
-        more = false;
-        while (true) {
-            while (p < end && IsSeparator(*p)) ++p;
-            if (p == end) return;
-            if (count == kMax) {
-                more = true;
-                return;
-            }
-            const char* const begin = p;
-            std::uint64_t mantissa = 0;
-            int digits = 0, decimals = 0;
-            bool point = false, number = true, simple = true;
-            for (; p < end; ++p) {
-                // Digits first: they are most of the characters.
-                const unsigned digit = Digit(*p);
-                if (digit < 10) {
-                    mantissa = mantissa * 10 + digit;
-                    ++digits;
-                    decimals += point;
-                    continue;
-                }
-                const char c = *p;
-                if (IsSeparator(c)) break;
-                if (c == '.') {
-                    simple = simple && !point;
-                    point = true;
-                } else if (c == '-') {
-                    simple = simple && p == begin;
-                } else {
-                    number = simple = false;
-                }
-            }
-            const std::size_t k = count++;
-            word[k] = std::string_view(begin, static_cast<std::size_t>(p - begin));
-            numberText[k] = number;
-            plain[k] = simple && digits > 0 && digits <= 15;
-            this->mantissa[k] = mantissa;
-            this->decimals[k] = decimals;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (helper_.joinable()) helper_.join();
+    }
+
+    BodyScan(const BodyScan&) = delete;
+    BodyScan& operator=(const BodyScan&) = delete;
+
+    // The lines of the next block, in file order; false after the last block.
+    bool Next(const std::vector<ScannedLine>*& lines)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The block handed out before is done with: its slot takes a later block.
+        if (next_ > 0) state_[(next_ - 1) % kSlots] = kFree;
+        released_ = next_;
+        changed_.notify_all();
+        if (next_ == Blocks()) return false;
+        const std::size_t block = next_;
+        while (state_[block % kSlots] != kReady) {
+            if (!ScanNext(lock)) changed_.wait(lock);
+        }
+        ++next_;
+        lines = &slots_[block % kSlots];
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kSlots = 8;  // blocks held at once
+    enum SlotState { kFree, kScanning, kReady };
+
+    std::size_t Blocks() const { return bounds_.size() - 1; }
+
+    // The helper thread: scans the next block whenever a slot is free, until the last.
+    void Help()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stop_ && claimed_ < Blocks()) {
+            if (!ScanNext(lock)) changed_.wait(lock);
         }
     }
-    // Up to 15 digits make an exact integer, and one division by an exact power
-    // of ten rounds as a full conversion of the decimal would.
-    double Value(std::size_t k) const
+
+    // Scans the next block not yet claimed, with the lock released meanwhile; false when none
+    // may be claimed now (all claimed, or no slot free).
+    bool ScanNext(std::unique_lock<std::mutex>& lock)
     {
-        static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        if (!plain[k]) return ParseSampleValue(word[k], missing);
-        const double value = static_cast<double>(mantissa[k]) / kPowers[decimals[k]];
-        return word[k][0] == '-' ? -value : value;
+        if (claimed_ == Blocks() || claimed_ >= released_ + kSlots) return false;
+        const std::size_t block = claimed_++;
+        std::vector<ScannedLine>& lines = slots_[block % kSlots];
+        state_[block % kSlots] = kScanning;
+        lock.unlock();
+        Scan(bounds_[block], bounds_[block + 1], lines);
+        lock.lock();
+        state_[block % kSlots] = kReady;
+        changed_.notify_all();
+        return true;
     }
+
+    // The lines from offset begin to end, empty lines left out as the line list leaves them.
+    void Scan(std::size_t begin, std::size_t end, std::vector<ScannedLine>& lines) const
+    {
+        lines.clear();
+        const char* const text = bytes_.data();
+        for (std::size_t at = begin; at < end;) {
+            const void* feed = std::memchr(text + at, '\n', end - at);
+            const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : end;
+            if (stop > at) {
+                lines.emplace_back();
+                lines.back().offset = static_cast<std::uint32_t>(at);
+                ScanLine(text + at, stop - at, missing_, lines.back());
+            }
+            at = stop + 1;
+        }
+    }
+
+    const std::string_view bytes_;
+    const double missing_;
+    std::vector<std::size_t> bounds_;  // block k runs from bounds_[k] to bounds_[k + 1]
+    std::vector<ScannedLine> slots_[kSlots];
+    SlotState state_[kSlots] = {};
+    std::size_t claimed_ = 0;   // blocks claimed for scanning
+    std::size_t next_ = 0;      // blocks handed to the pass
+    std::size_t released_ = 0;  // blocks the pass is done with
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread helper_;
 };
 
 // The states a body line opens or closes, in the order the end of the file checks them.
@@ -213,7 +291,6 @@ public:
           height_(data.myHeader.screenHeight),
           period_(data.myHeader.samplePeriod)
     {
-        sw_.missing = data.myMissingValue;
         words_.reserve(32);
     }
 
@@ -221,25 +298,19 @@ public:
     bool Run()
     {
         data_.myStoredSamples = 0;
-        for (; data_.HasLine(data_.myCurrentLine); ++data_.myCurrentLine) {
-            // A line before stopped the parse as a corrupted file.
-            if (data_.Aborted()) return false;
-            const std::string_view line = data_.Line(data_.myCurrentLine);
-            // A line led by a time stamp is a sample line: it needs no more than its first words.
-            sw_.Scan(line);
-            if (sw_.count + sw_.more < 3) continue;
-            if (sw_.time) {
-                if (sw_.timeValue > std::numeric_limits<std::uint32_t>::max())
-                    return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits,
-                                             static_cast<std::size_t>(line.data() - data_.myBytes.data()));
-                // Most files sample every millisecond: no division per line for them.
-                const std::uint32_t offset = static_cast<std::uint32_t>(sw_.timeValue) - data_.myStartTime;
-                const std::uint32_t m = period_ == 1 ? offset : offset / period_;
-                if (m != kNoSample && recordingEyes_ != 0 && !SampleLine(m)) return false;
-                continue;
+        if (data_.HasLine(data_.myCurrentLine)) {
+            // The pass indexes the lines from here on itself, as it reaches them.
+            const std::size_t start = data_.myLineOffsets[data_.myCurrentLine];
+            data_.myLineOffsets.resize(data_.myCurrentLine);
+            data_.myWalker = TextScan::LineWalker(std::string_view());
+            BodyScan scan(data_.myBytes, start, data_.myMissingValue);
+            for (const std::vector<ScannedLine>* lines = nullptr; scan.Next(lines);) {
+                for (const ScannedLine& line : *lines) {
+                    data_.myLineOffsets.push_back(line.offset);
+                    if (!Line(line)) return false;
+                    ++data_.myCurrentLine;
+                }
             }
-            SplitAscWords(line, words_);
-            if (!OtherLine()) return false;
         }
         if (data_.Aborted()) return false;
         CheckClosedAtEnd();
@@ -250,6 +321,31 @@ public:
     }
 
 private:
+    // One line of the body, by its kind; false when it stopped the parse (or a line before did).
+    bool Line(const ScannedLine& line)
+    {
+        if (data_.Aborted()) return false;
+        // A line led by a time stamp is a sample line: it needs no more than its first words.
+        if (line.count + line.more < 3) return true;
+        line_ = &line;
+        if (line.time) {
+            if (line.timeValue > std::numeric_limits<std::uint32_t>::max())
+                return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits, line.offset);
+            // Most files sample every millisecond: no division per line for them.
+            const std::uint32_t offset = static_cast<std::uint32_t>(line.timeValue) - data_.myStartTime;
+            const std::uint32_t m = period_ == 1 ? offset : offset / period_;
+            return m == kNoSample || recordingEyes_ == 0 || SampleLine(m);
+        }
+        SplitAscWords(Text(line), words_);
+        return OtherLine();
+    }
+
+    // The text of a line of the body.
+    std::string_view Text(const ScannedLine& line) const
+    {
+        return std::string_view(data_.myBytes.data() + line.offset, line.length);
+    }
+
     // A line that is no sample line, by its first word; false when it stopped the parse.
     bool OtherLine()
     {
@@ -280,17 +376,18 @@ private:
 
     // --- Sample lines ---
 
-    // A sample line whose words are in sw_, for sample m; false when it stopped the parse.
+    // A sample line, the line in line_, for sample m; false when it stopped the parse.
     bool SampleLine(std::uint32_t m)
     {
+        const ScannedLine& line = *line_;
         const bool left = (recordingEyes_ & kSampleLeftEye) != 0;
         const bool right = (recordingEyes_ & kSampleRightEye) != 0;
         const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
-        if (sw_.count < needed) {
+        if (line.count < needed) {
             ShortLine(m < data_.myNbSamples ? m : lastSample_);
             return true;
         }
-        const auto time = static_cast<std::uint32_t>(sw_.timeValue);
+        const auto time = static_cast<std::uint32_t>(line.timeValue);
         if (m < lastSample_) return Abort(Site::AscSampleBeforeLast, time);
         if (m >= data_.myNbSamples) return Abort(Site::AscSamplePastGrid, time);
         lastSample_ = m;
@@ -299,15 +396,16 @@ private:
         data_.FillSamples(m + 1);
         data_.mySampleFlags[m] |= static_cast<std::uint8_t>(recordingEyes_);
         if (left && right) {
-            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(Site::AscSampleLeftOfTwoUnread, time);
-            if (!sw_.numberText[4] || !sw_.numberText[5]) return Abort(Site::AscSampleRightOfTwoUnread, time);
-            if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
-            if (StartsNegative(sw_.word[4]) || StartsNegative(sw_.word[5])) data_.LogNote("Negative value", m);
+            if (!line.NumberText(1) || !line.NumberText(2)) return Abort(Site::AscSampleLeftOfTwoUnread, time);
+            if (!line.NumberText(4) || !line.NumberText(5)) return Abort(Site::AscSampleRightOfTwoUnread, time);
+            if (line.Negative(1) || line.Negative(2)) data_.LogNote("Negative value", m);
+            if (line.Negative(4) || line.Negative(5)) data_.LogNote("Negative value", m);
             StoreEye(m, 1, true);
             StoreEye(m, 4, false);
         } else if (left || right) {
-            if (!sw_.numberText[1] || !sw_.numberText[2]) return Abort(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
-            if (StartsNegative(sw_.word[1]) || StartsNegative(sw_.word[2])) data_.LogNote("Negative value", m);
+            if (!line.NumberText(1) || !line.NumberText(2))
+                return Abort(left ? Site::AscSampleLeftUnread : Site::AscSampleRightUnread, time);
+            if (line.Negative(1) || line.Negative(2)) data_.LogNote("Negative value", m);
             StoreEye(m, 1, left);
         }
         ++data_.myStoredSamples;
@@ -333,10 +431,11 @@ private:
     // The x, y and pupil words of one eye from word first on, stored for sample m unless missing.
     void StoreEye(std::uint32_t m, std::size_t first, bool left)
     {
-        if (sw_.word[first] == "." || sw_.word[first + 1] == ".") return;
-        const double x = sw_.Value(first);
-        const double y = sw_.Value(first + 1);
-        const double p = sw_.Value(first + 2);
+        const ScannedLine& line = *line_;
+        if (line.Dot(first) || line.Dot(first + 1)) return;
+        const double x = line.value[first];
+        const double y = line.value[first + 1];
+        const double p = line.value[first + 2];
         (left ? data_.myHasLeftEye : data_.myHasRightEye) = true;
         double* values = &data_.Value(left ? kEyeLx : kEyeRx, m);
         values[0] = x;
@@ -587,7 +686,7 @@ private:
         const std::uint32_t s = SampleOf(words_[1]);
         if (s == kNoSample) return;
         Check(kInRecord, false, s);
-        const std::string_view line = data_.Line(data_.myCurrentLine);
+        const std::string_view line = Text(*line_);
         recordingEyes_ = 1;
         if (line.find("LEFT") != std::string_view::npos) recordingEyes_ = 3;
         if (line.find("RIGHT") != std::string_view::npos) recordingEyes_ += 4;
@@ -673,7 +772,7 @@ private:
     const double width_;
     const double height_;
     const std::uint32_t period_;
-    SampleWords sw_;                       // the first words of the current line, as numbers
+    const ScannedLine* line_ = nullptr;    // the current line, read ahead
     std::vector<std::string_view> words_;  // the words of the current line when it is no sample line
     std::string mergedText_;               // the joined text of the current TEXT display's message
     std::uint32_t recordingEyes_ = 0;      // sample flags of the open recording block; 0 outside one
