@@ -83,11 +83,11 @@ void OutputFile::Appended(std::uint64_t count)
 {
     // A large result would otherwise wait in the cache and be written only at its flush, with the
     // program idle; handed over as it grows, it goes to the disk while the program works on.
-    constexpr std::uint64_t kHandOverStep = std::uint64_t{8} << 20;
     size += count;
-    if (size - handedOver < kHandOverStep) return;
-    StartWriteback(handle, handedOver, size - handedOver);
-    handedOver = size;
+    const std::uint64_t end = detail::HandOverEnd(size);
+    if (end == handedOver) return;
+    StartWriteback(handle, handedOver, end - handedOver);
+    handedOver = end;
 }
 
 bool OutputFile::Write(const void* bytes, std::uint64_t count)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Platform {
@@ -122,6 +123,22 @@ private:
     int handle = -1;
     std::uint64_t size = 0;        // bytes appended so far
     std::uint64_t handedOver = 0;  // ... of which the device was given those before this offset
+};
+
+// While it lives, hands what a library appends to the file at path to the device every few
+// megabytes, as OutputFile does with what it writes (see StartWriteback): for the results
+// written by a library that takes only a path. Does nothing where the system cannot start the
+// writing of a range.
+class WritebackWatch {
+public:
+    explicit WritebackWatch(const std::string& path);
+    ~WritebackWatch();
+    WritebackWatch(const WritebackWatch&) = delete;
+    WritebackWatch& operator=(const WritebackWatch&) = delete;
+
+private:
+    struct Watcher;
+    std::unique_ptr<Watcher> watcher;
 };
 
 // Moves a file that a library wrote under part (from TemporaryPath(path)) into place, flushed

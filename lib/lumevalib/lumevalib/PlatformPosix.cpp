@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -187,6 +192,64 @@ void StartWriteback(int handle, std::uint64_t offset, std::uint64_t count)
     (void)count;
 #endif
 }
+
+#ifdef __linux__
+// A thread that looks at the file's size every few milliseconds and hands each new step of it
+// to the device. Its handle is opened and closed past the faults of test builds, which count
+// the library's own calls.
+struct WritebackWatch::Watcher {
+    explicit Watcher(int handle) : handle(handle), thread([this] { Watch(); }) {}
+
+    ~Watcher()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        stopped.notify_all();
+        thread.join();
+        ::close(handle);
+    }
+
+    void Watch()
+    {
+        std::uint64_t handedOver = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopped.wait_for(lock, std::chrono::milliseconds(10), [this] { return stop; })) {
+            struct stat st;
+            if (::fstat(handle, &st) != 0) return;
+            const std::uint64_t end = detail::HandOverEnd(static_cast<std::uint64_t>(st.st_size));
+            if (end == handedOver) continue;
+            StartWriteback(handle, handedOver, end - handedOver);
+            handedOver = end;
+        }
+    }
+
+    const int handle;
+    std::mutex mutex;
+    std::condition_variable stopped;
+    bool stop = false;
+    std::thread thread;
+};
+
+WritebackWatch::WritebackWatch(const std::string& path)
+{
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle == -1) return;
+    try {
+        watcher = std::make_unique<Watcher>(handle);
+    } catch (const std::system_error&) {
+        // Without a thread the flush before the rename writes the whole file.
+        ::close(handle);
+    }
+}
+#else
+struct WritebackWatch::Watcher {};
+
+WritebackWatch::WritebackWatch(const std::string&) {}
+#endif
+
+WritebackWatch::~WritebackWatch() = default;
 
 bool SameFile(const std::string& a, const std::string& b)
 {

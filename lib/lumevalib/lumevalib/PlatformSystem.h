@@ -16,6 +16,16 @@ namespace Platform::detail {
 // 2 GiB and Windows takes an unsigned int count.
 inline constexpr std::uint64_t kChunk = 1u << 30;
 
+// A result being written is handed to the device in steps of this many bytes (StartWriteback).
+inline constexpr std::uint64_t kHandOverStep = std::uint64_t{8} << 20;
+
+// Where the part of a file of size bytes that may be handed to the device ends: whole steps
+// only, so that the step still being written is left to the writer.
+inline std::uint64_t HandOverEnd(std::uint64_t size)
+{
+    return size / kHandOverStep * kHandOverStep;
+}
+
 // Moves count bytes in calls of at most kChunk, going on after partial and
 // interrupted transfers; step(offset, part) returns what one OS call moved.
 // A failure injected by a test build comes halfway, as from a disk that fills

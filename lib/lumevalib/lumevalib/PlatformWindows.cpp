@@ -138,6 +138,12 @@ void StartWriteback(int, std::uint64_t, std::uint64_t)
     // writes the whole file.
 }
 
+struct WritebackWatch::Watcher {};
+
+WritebackWatch::WritebackWatch(const std::string&) {}
+
+WritebackWatch::~WritebackWatch() = default;
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     char fullA[_MAX_PATH], fullB[_MAX_PATH];

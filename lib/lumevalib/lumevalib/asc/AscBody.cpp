@@ -58,7 +58,7 @@ struct ScannedLine {
     std::uint8_t negative = 0;    // bit k: word k starts with '-'
     std::uint8_t dot = 0;         // bit k: word k is "." (a missing value)
     std::uint64_t timeValue = 0;  // the time's whole milliseconds
-    double value[kMax] = {};      // words 1 on as numbers, when the first is a time
+    double value[kMax] = {};      // word k as a number from k = 1 on, when the first is a time
 
     bool NumberText(std::size_t k) const { return (numberText >> k) & 1u; }
     bool Negative(std::size_t k) const { return (negative >> k) & 1u; }
@@ -182,7 +182,7 @@ public:
 
 private:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-    static constexpr std::size_t kSlots = 8;  // blocks held at once
+    static constexpr std::size_t kSlots = 4;  // blocks held at once
     enum SlotState { kFree, kScanning, kReady };
 
     std::size_t Blocks() const { return bounds_.size() - 1; }
@@ -216,6 +216,7 @@ private:
     void Scan(std::size_t begin, std::size_t end, std::vector<ScannedLine>& lines) const
     {
         lines.clear();
+        lines.reserve(kBlockBytes / 40);  // a sample line holds about 60 characters
         const char* const text = bytes_.data();
         for (std::size_t at = begin; at < end;) {
             const void* feed = std::memchr(text + at, '\n', end - at);

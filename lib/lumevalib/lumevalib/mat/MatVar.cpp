@@ -218,10 +218,15 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
                       ? nullptr
                       : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
     if (file == nullptr) return MatWriteResult::NotCreated;
-    const bool written =
-        Platform::Proceed(Platform::Call::Write, part) && Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
-    const bool proceed = Platform::Proceed(Platform::Call::Close, part);
-    const bool closed = Mat_Close(file) == 0 && proceed;
+    bool written = false, closed = false;
+    {
+        // The file goes to the disk as it grows, while the rest of it is being written.
+        const Platform::WritebackWatch watch(part);
+        written = Platform::Proceed(Platform::Call::Write, part) &&
+                  Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
+        const bool proceed = Platform::Proceed(Platform::Call::Close, part);
+        closed = Mat_Close(file) == 0 && proceed;
+    }
     if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(part, path)) return MatWriteResult::Done;
     Lumeva::File::Remove(part);
     return MatWriteResult::NotWritten;
