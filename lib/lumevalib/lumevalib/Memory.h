@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "lumevalib/Platform.h"
 
@@ -38,3 +39,23 @@ struct UninitializedAllocator : std::allocator<T> {
     }
     void deallocate(T* p, std::size_t) noexcept { Platform::FreeLarge(p); }
 };
+
+// As UninitializedAllocator, for lists that start as zeros and stay mostly so (flags and marks,
+// one per sample): the memory comes zeroed from the system, so a list made with n values is
+// zero without a pass that writes every page of it.
+template <typename T>
+struct ZeroedAllocator : UninitializedAllocator<T> {
+    ZeroedAllocator() noexcept = default;
+    template <typename U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        void* block = Platform::AllocateZeroed(n, sizeof(T));
+        if (!block) throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+};
+
+// A list of zeros made without writing them (see ZeroedAllocator).
+template <typename T>
+using ZeroedList = std::vector<T, ZeroedAllocator<T>>;

@@ -175,7 +175,11 @@ inline void NoteHandle(int, const std::string&) {}
 // blocks ask for huge pages, so that filling hundreds of megabytes from a data
 // file does not pay one page fault per 4 KiB. Null when refused.
 void* AllocateLarge(std::uint64_t bytes);
-// Frees a block of AllocateLarge.
+// Memory for a large block of count elements of size bytes each, all zero. Fresh pages from the
+// system are zero already and are not written here, so a per-sample list that stays mostly zero
+// costs no time for the pages never used. Null when refused. Freed with FreeLarge.
+void* AllocateZeroed(std::uint64_t count, std::uint64_t size);
+// Frees a block of AllocateLarge or AllocateZeroed.
 void FreeLarge(void* block);
 
 // The bytes of a whole file mapped read-only, so that a large text file is

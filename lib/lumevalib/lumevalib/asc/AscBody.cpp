@@ -65,11 +65,11 @@ struct ScannedLine {
     bool Dot(std::size_t k) const { return (dot >> k) & 1u; }
 };
 
-// Reads the first words of the line of size bytes at text into line, whose offset is set.
-// A word that is a plain decimal of up to 15 digits (an optional '-', digits, an optional point
-// and digits) is read in the same pass as it is split; any other word is read as
-// ParseSampleValue reads it.
-void ScanLine(const char* text, std::size_t size, double missing, ScannedLine& line)
+// Reads the first words of the line that starts at text (not at a line feed) into line, whose
+// offset is set, and answers where it ends: at its line feed, or at end. A word that is a plain
+// decimal of up to 15 digits (an optional '-', digits, an optional point and digits) is read in
+// the same pass as it is split; any other word is read as ParseSampleValue reads it.
+const char* ScanLine(const char* text, const char* end, double missing, ScannedLine& line)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -78,16 +78,17 @@ void ScanLine(const char* text, std::size_t size, double missing, ScannedLine& l
     double plainValue[kMax] = {};
     bool plain[kMax] = {};
     const char* p = text;
-    const char* const end = p + size;
     std::size_t count = 0;
-    line.length = static_cast<std::uint32_t>(size);
     line.more = false;
     line.numberText = line.negative = line.dot = 0;
     while (true) {
-        while (p < end && IsSeparator(*p)) ++p;
-        if (p == end) break;
+        while (p < end && *p != '\n' && IsSeparator(*p)) ++p;
+        if (p == end || *p == '\n') break;
         if (count == kMax) {
+            // The rest of the line is not read: only its end is looked for.
             line.more = true;
+            const void* feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            p = feed ? static_cast<const char*>(feed) : end;
             break;
         }
         const char* const begin = p;
@@ -119,10 +120,12 @@ void ScanLine(const char* text, std::size_t size, double missing, ScannedLine& l
         // rounds as a full conversion of the decimal would.
         if (plain[k]) plainValue[k] = (negative ? -1.0 : 1.0) * (static_cast<double>(mantissa) / kPowers[fraction]);
     }
+    line.length = static_cast<std::uint32_t>(p - text);
     line.count = static_cast<std::uint8_t>(count);
     line.time = count > 0 && ReadAscTime(word[0], line.timeValue);
-    if (!line.time) return;
-    for (std::size_t k = 1; k < count; ++k) line.value[k] = plain[k] ? plainValue[k] : ParseSampleValue(word[k], missing);
+    if (line.time)
+        for (std::size_t k = 1; k < count; ++k) line.value[k] = plain[k] ? plainValue[k] : ParseSampleValue(word[k], missing);
+    return p;
 }
 
 // The lines of the body, scanned block by block ahead of the pass: by a helper thread, and by
@@ -217,16 +220,13 @@ private:
     {
         lines.clear();
         lines.reserve(kBlockBytes / 40);  // a sample line holds about 60 characters
-        const char* const text = bytes_.data();
-        for (std::size_t at = begin; at < end;) {
-            const void* feed = std::memchr(text + at, '\n', end - at);
-            const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - text) : end;
-            if (stop > at) {
-                lines.emplace_back();
-                lines.back().offset = static_cast<std::uint32_t>(at);
-                ScanLine(text + at, stop - at, missing_, lines.back());
-            }
-            at = stop + 1;
+        const char* p = bytes_.data() + begin;
+        const char* const stop = bytes_.data() + end;
+        for (; p < stop; ++p) {
+            if (*p == '\n') continue;
+            lines.emplace_back();
+            lines.back().offset = static_cast<std::uint32_t>(p - bytes_.data());
+            p = ScanLine(p, stop, missing_, lines.back());
         }
     }
 

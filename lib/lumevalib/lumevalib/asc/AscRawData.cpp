@@ -314,9 +314,10 @@ bool AscRawData::SizeGrid()
         return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
     myNbSamples = static_cast<std::uint32_t>(samples);
     const bool sized = TryAllocate([&] {
-        mySampleFlags.assign(myNbSamples, 0);
-        myFrameSteps.assign(myNbSamples, 0);
-        myTriggerValues.assign(myNbSamples, 0);
+        // Fresh lists: all zero, and no page written before it is used.
+        decltype(mySampleFlags)(myNbSamples).swap(mySampleFlags);
+        decltype(myFrameSteps)(myNbSamples).swap(myFrameSteps);
+        decltype(myTriggerValues)(myNbSamples).swap(myTriggerValues);
         myData.resize(std::size_t{myNbSamples} * kSlots);
     });
     myFilledSamples = 0;

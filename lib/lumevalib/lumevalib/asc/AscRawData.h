@@ -150,9 +150,9 @@ public:
     double myBlinkValue = -400.0;
     std::uint32_t myCurrentLine = 0;
     std::vector<std::uint32_t> myLineOffsets;
-    std::vector<std::uint8_t> mySampleFlags;
-    std::vector<std::uint16_t> myFrameSteps;
-    std::vector<std::uint16_t> myTriggerValues;
+    ZeroedList<std::uint8_t> mySampleFlags;
+    ZeroedList<std::uint16_t> myFrameSteps;
+    ZeroedList<std::uint16_t> myTriggerValues;
     bool myHasLeftEye = false;
     bool myHasRightEye = false;
     bool myPupil = false;
