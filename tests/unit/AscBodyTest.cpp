@@ -293,3 +293,43 @@ TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)
         }
     }
 }
+
+// A body of several megabytes is read ahead in blocks on two threads; it must come out as one pass
+// in file order gives it: every sample in its slot, the whole line list, the notes in line order,
+// and a stop at the first corrupted line however far into the file it lies.
+TEST(AscBodyTest, LongBodyReadAheadKeepsTheOrderOfLines)
+{
+    constexpr unsigned kLast = 61000;  // about 3.5 MB of sample lines
+    const std::string body = Samples(1000, 20999) + "21000\t-1.0\t1.0\t1.0\t1.0\t1.0\t1.0\n" + Samples(21001, 40999) +
+                             "41000\t1.0\t1.0\t1.0\t-3.0\t1.0\t1.0\n" + Samples(41001, kLast);
+    {
+        asctext::LogDir log;
+        const std::string text = Header(1000) + body + End(kLast);
+        auto data = Parse(text);
+        ASSERT_EQ(data->myNbSamples, kLast - 1000 + 1);
+        const struct {
+            std::uint32_t sample;
+            double x;
+        } samples[] = {{0, 100.0}, {19999, 100.0 + 19999}, {20000, -1.0}, {20001, 100.0}, {40000, 1.0},
+                       {40001, 100.0}, {kLast - 1000, 100.0 + (kLast - 41001)}};
+        for (const auto& s : samples) EXPECT_EQ(data->Value(AscRawData::kEyeLx, s.sample), s.x) << s.sample;
+        EXPECT_EQ(data->Value(AscRawData::kEyeRx, 40000), -3.0);
+        EXPECT_EQ(data->myStoredSamples, kLast - 1000 + 1);
+        // Every line of the file is in the line list, at its offset.
+        std::vector<std::uint32_t> offsets;
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+            offsets.push_back(static_cast<std::uint32_t>(at));
+        EXPECT_EQ(data->myLineOffsets, offsets);
+        const std::string notes = log.Log();
+        const auto first = notes.find("Negative value ( at position 21000 )");
+        ASSERT_NE(first, std::string::npos) << notes;
+        EXPECT_NE(notes.find("Negative value ( at position 41000 )", first), std::string::npos) << notes;
+    }
+    // A time that goes back deep in the file stops the parse there, after the notes before it.
+    bool aborted = false;
+    std::string said;
+    const std::string back = Samples(1000, 50999) + "50990\t1.0\t1.0\t1.0\t1.0\t1.0\t1.0\n" + Samples(51000, kLast);
+    EXPECT_FALSE(ParseCapturing(Header(1000) + back + End(kLast), aborted, said));
+    EXPECT_TRUE(aborted);
+    EXPECT_NE(said.find("Corrupted ASC file s01.asc at position 50990"), std::string::npos) << said;
+}
