@@ -103,7 +103,7 @@ task label 'face-s' is not alphanumeric|LIST $scratch/one --task face-s
 session label 'a_b' is not alphanumeric|LIST $scratch/one --task faces --session a_b
 subject label 's01_' is not alphanumeric|LIST $scratch/one --task faces --subject ^(s01_)
 must hold exactly one group|LIST $scratch/one --task faces --subject (s)(01)
-does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
+line 1: --subject ^(p[0-9]+) does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
 lines 1 and 8 both give sub-s01_task-faces|$scratch/twice.txt $scratch/one --task faces
 EOF
 # With --force the foreign dataset keeps its own fields and README.
