@@ -90,6 +90,34 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
+// The names mode: every environment of the list, one line each, "LINE RECORDING COPY HEADER
+// MARKERS LOG MAT RECORD" separated by tabs, so that scripts take each derived name from the
+// program's own rule. Nothing is made or written; reports go to stderr.
+RunEnd PrintNames(const std::string& listFile)
+{
+    SetReportStream(stderr);
+    OmbrixList list;
+    if (!OmbrixList::Read(listFile, list)) return RunEnd{-1, "", false};
+    for (const COmbrix& environment : list) {
+        std::string line = std::to_string(environment.blockLine);
+        line += '\t';
+        line += GetValue(environment, "eegRejectFileFullPath");
+        const std::string copy = OutputCopyOf(environment);
+        const std::string named[] = {copy,
+                                     copy.empty() ? "" : ReplaceExtension(copy, "vhdr"),
+                                     copy.empty() ? "" : ReplaceExtension(copy, "vmrk"),
+                                     copy.empty() ? "" : EventLogPath(copy),
+                                     copy.empty() ? "" : MatPath(copy),
+                                     copy.empty() ? "" : RecordPath(copy)};
+        for (const std::string& name : named) {
+            line += '\t';
+            line += name;
+        }
+        Line(line);
+    }
+    return RunEnd{0, "", false};
+}
+
 }  // namespace
 
 RunEnd Run(char** arguments, int count)
@@ -98,14 +126,17 @@ RunEnd Run(char** arguments, int count)
     const std::vector<std::string> words = Words(arguments, count);
 
     RunSettings settings;
+    bool namesOnly = false;
     for (int i = 0; i < count; ++i) {
         const std::string_view argument = arguments[i];
         if (!argument.empty() && argument[0] == '-') {
             if (argument == "-P") settings.pauseAtEnd = true;
+            if (argument == "--names") namesOnly = true;
         } else {
             settings.listFile = argument;
         }
     }
+    if (namesOnly) return PrintNames(settings.listFile);
     if (!Platform::Status(settings.listFile))
         return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
 

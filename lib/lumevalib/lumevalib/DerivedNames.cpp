@@ -68,6 +68,11 @@ std::string OutputCopyPath(const std::string& folder, const std::string& eventSt
     return folder + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
 }
 
+std::string RecordPath(const std::string& outputCopy)
+{
+    return ReplaceExtension(outputCopy, "summary.json");
+}
+
 std::string RawCopyPath(const std::string& dataFile)
 {
     return ReplaceExtension(dataFile, "raw");

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
@@ -110,6 +111,7 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
             ReportBlock(Site::ListReferenceTriggerFirst, fileName, blockStart);
         } else {
             SetReferenceTrigger(environment);
+            environment.blockLine = blockStart;
             list.push_back(std::move(environment));
         }
         environment = COmbrix();
@@ -136,6 +138,23 @@ std::string GetValue(const COmbrix& environment, const std::string& key)
     return found == environment.end() ? std::string() : found->second;
 }
 
+std::string OutputFolder(const COmbrix& environment)
+{
+    const std::string output = GetValue(environment, "outputFullPath");
+    if (!output.empty()) return output;
+    std::string directory, name, extension;
+    SplitPath(GetValue(environment, "eegRejectFileFullPath"), directory, name, extension);
+    return directory;
+}
+
+std::string OutputCopyOf(const COmbrix& environment)
+{
+    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
+    const std::string eventStim = GetValue(environment, "eventStimFileFullPath");
+    if (recording.empty() || eventStim.empty()) return {};
+    return OutputCopyPath(OutputFolder(environment), eventStim, recording);
+}
+
 bool Validate(COmbrix& environment)
 {
     const std::string recording = GetValue(environment, "eegRejectFileFullPath");
@@ -143,9 +162,7 @@ bool Validate(COmbrix& environment)
 
     const std::string output = GetValue(environment, "outputFullPath");
     if (output.empty()) {
-        std::string directory, name, extension;
-        SplitPath(recording, directory, name, extension);
-        environment["outputFullPath"] = directory;
+        environment["outputFullPath"] = OutputFolder(environment);
     } else if (!Platform::Status(output) && !MakeDirectories(output)) {
         return Report(Site::EnvironmentFileMissing, output);
     }

@@ -6,10 +6,11 @@
 
 namespace {
 
-#define OMBRIX_REPORT_SITE_ENTRY(id, kind, location, line, message) \
+#define OMBRIX_REPORT_SITE(id, kind, location, line, message) \
     {Site::id, #id, ReportKind::kind, ReportLocation::location, line, message},
-constexpr ReportSite kSites[] = {OMBRIX_REPORT_SITES(OMBRIX_REPORT_SITE_ENTRY)};
-#undef OMBRIX_REPORT_SITE_ENTRY
+constexpr ReportSite kSites[] = {
+#include "lumevalib/ReportSites.def"
+};
 
 // The table is indexed by id.
 constexpr bool InIdOrder()
@@ -34,12 +35,15 @@ std::string Fill(std::string_view message, std::initializer_list<std::string_vie
     }
 }
 
+std::FILE* gReportStream = stdout;
+
 void WriteReport(const ReportSite& site, std::string_view message, std::string_view object)
 {
     // Each piece is written and flushed before returning, so reports keep
     // their place among the driver's own console lines.
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = gReportStream;
+    std::fputc('\n', out);
+    std::fflush(out);
     std::string text(site.kind == ReportKind::Error ? "ERROR in : " : "WARNING in : ");
     text.append(site.location);
     text.append(" (");
@@ -49,11 +53,16 @@ void WriteReport(const ReportSite& site, std::string_view message, std::string_v
     text.push_back(' ');
     text.append(object);
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
 }
 
 }  // namespace
+
+void SetReportStream(std::FILE* stream)
+{
+    gReportStream = stream;
+}
 
 const ReportSite& ReportSiteOf(Site site)
 {
