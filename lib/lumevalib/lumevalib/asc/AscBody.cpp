@@ -2,6 +2,8 @@
 // storing gaze samples on the grid and creating the tracker's and the
 // stimulation program's events, with one handler per kind of line.
 // Anomalies are noted in the log; a corrupted file stops the parse.
+// The lines are split and their numbers read ahead, in blocks, by a second
+// thread and by the pass; the pass alone keeps state, in file order.
 #include "lumevalib/asc/AscRawData.h"
 
 #include "lumevalib/Paths.h"
