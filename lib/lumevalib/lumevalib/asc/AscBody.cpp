@@ -49,19 +49,23 @@ unsigned Digit(char c)
 // a time, the numbers of its first words. Nine lines in ten are sample lines, and reading their
 // numbers is most of the work of the body; it needs no state, so both cores do it ahead, while
 // the pass handles the lines in order with the state they carry.
-struct ScannedLine {
+struct alignas(64) ScannedLine {  // one cache line: the pass reads what the other core wrote
     static constexpr std::size_t kMax = 7;  // the time and two eyes of three values
     std::uint32_t offset = 0;     // of its first byte in the file
     std::uint32_t length = 0;     // without its line feed
-    std::uint8_t count = 0;       // words read, at most kMax
-    bool more = false;            // words follow the last one read
-    bool time = false;            // the first word is a time
+    std::uint32_t time = 0;       // the time's whole milliseconds, when it is one within 32 bits
+    std::uint8_t shape = 0;       // the words read (up to kMax) and the bits below
     std::uint8_t numberText = 0;  // bit k: word k holds only digits, '.' and '-'
     std::uint8_t negative = 0;    // bit k: word k starts with '-'
     std::uint8_t dot = 0;         // bit k: word k is "." (a missing value)
-    std::uint64_t timeValue = 0;  // the time's whole milliseconds
-    double value[kMax] = {};      // word k as a number from k = 1 on, when the first is a time
+    double value[kMax - 1] = {};  // words 1 on as numbers, when the first is a time
 
+    static constexpr std::uint8_t kWords = 0x07, kMore = 0x08, kTime = 0x10, kBeyond = 0x20;
+    std::size_t Count() const { return shape & kWords; }
+    bool More() const { return shape & kMore; }      // words follow the last one read
+    bool Time() const { return shape & kTime; }      // the first word is a time
+    bool Beyond() const { return shape & kBeyond; }  // ... beyond 32 bits
+    double Value(std::size_t k) const { return value[k - 1]; }
     bool NumberText(std::size_t k) const { return (numberText >> k) & 1u; }
     bool Negative(std::size_t k) const { return (negative >> k) & 1u; }
     bool Dot(std::size_t k) const { return (dot >> k) & 1u; }
@@ -75,22 +79,29 @@ const char* ScanLine(const char* text, const char* end, double missing, ScannedL
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr std::uint64_t kTens[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                              100000000000ull, 1000000000000ull, 10000000000000ull,
+                                              100000000000000ull, 1000000000000000ull};
     constexpr std::size_t kMax = ScannedLine::kMax;
     std::string_view word[kMax];
     double plainValue[kMax] = {};
     bool plain[kMax] = {};
     const char* p = text;
     std::size_t count = 0;
-    line.more = false;
+    bool more = false;
+    bool plainTime = false;  // the first word is a time of up to 15 digits, read as it was split
+    std::uint64_t time = 0;
     line.numberText = line.negative = line.dot = 0;
     while (true) {
         while (p < end && *p != '\n' && IsSeparator(*p)) ++p;
         if (p == end || *p == '\n') break;
         if (count == kMax) {
             // The rest of the line is not read: only its end is looked for.
-            line.more = true;
-            const void* feed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            p = feed ? static_cast<const char*>(feed) : end;
+            // The rest of a sample line is a few status characters: a loop finds its end sooner
+            // than a call would.
+            more = true;
+            while (p < end && *p != '\n') ++p;
             break;
         }
         const char* const begin = p;
@@ -121,12 +132,21 @@ const char* ScanLine(const char* text, const char* end, double missing, ScannedL
         // Up to 15 digits make an exact integer, and one division by an exact power of ten
         // rounds as a full conversion of the decimal would.
         if (plain[k]) plainValue[k] = (negative ? -1.0 : 1.0) * (static_cast<double>(mantissa) / kPowers[fraction]);
+        // A time is digits with decimals or none, as ReadAscTime reads it; its whole milliseconds.
+        if (k == 0 && plain[0] && !negative && digits > fraction) {
+            plainTime = true;
+            time = mantissa / kTens[fraction];
+        }
     }
     line.length = static_cast<std::uint32_t>(p - text);
-    line.count = static_cast<std::uint8_t>(count);
-    line.time = count > 0 && ReadAscTime(word[0], line.timeValue);
-    if (line.time)
-        for (std::size_t k = 1; k < count; ++k) line.value[k] = plain[k] ? plainValue[k] : ParseSampleValue(word[k], missing);
+    const bool isTime = plainTime || (count > 0 && ReadAscTime(word[0], time));
+    const bool beyond = time > std::numeric_limits<std::uint32_t>::max();
+    line.shape = static_cast<std::uint8_t>(count | (more ? ScannedLine::kMore : 0) | (isTime ? ScannedLine::kTime : 0) |
+                                           (beyond ? ScannedLine::kBeyond : 0));
+    line.time = static_cast<std::uint32_t>(time);
+    if (isTime)
+        for (std::size_t k = 1; k < count; ++k)
+            line.value[k - 1] = plain[k] ? plainValue[k] : ParseSampleValue(word[k], missing);
     return p;
 }
 
@@ -329,13 +349,13 @@ private:
     {
         if (data_.Aborted()) return false;
         // A line led by a time stamp is a sample line: it needs no more than its first words.
-        if (line.count + line.more < 3) return true;
+        if (line.Count() + line.More() < 3) return true;
         line_ = &line;
-        if (line.time) {
-            if (line.timeValue > std::numeric_limits<std::uint32_t>::max())
+        if (line.Time()) {
+            if (line.Beyond())
                 return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits, line.offset);
             // Most files sample every millisecond: no division per line for them.
-            const std::uint32_t offset = static_cast<std::uint32_t>(line.timeValue) - data_.myStartTime;
+            const std::uint32_t offset = line.time - data_.myStartTime;
             const std::uint32_t m = period_ == 1 ? offset : offset / period_;
             return m == kNoSample || recordingEyes_ == 0 || SampleLine(m);
         }
@@ -386,11 +406,11 @@ private:
         const bool left = (recordingEyes_ & kSampleLeftEye) != 0;
         const bool right = (recordingEyes_ & kSampleRightEye) != 0;
         const std::size_t needed = left && right ? 7 : (left || right ? 4 : 1);
-        if (line.count < needed) {
+        if (line.Count() < needed) {
             ShortLine(m < data_.myNbSamples ? m : lastSample_);
             return true;
         }
-        const auto time = static_cast<std::uint32_t>(line.timeValue);
+        const std::uint32_t time = line.time;
         if (m < lastSample_) return Abort(Site::AscSampleBeforeLast, time);
         if (m >= data_.myNbSamples) return Abort(Site::AscSamplePastGrid, time);
         lastSample_ = m;
@@ -436,9 +456,9 @@ private:
     {
         const ScannedLine& line = *line_;
         if (line.Dot(first) || line.Dot(first + 1)) return;
-        const double x = line.value[first];
-        const double y = line.value[first + 1];
-        const double p = line.value[first + 2];
+        const double x = line.Value(first);
+        const double y = line.Value(first + 1);
+        const double p = line.Value(first + 2);
         (left ? data_.myHasLeftEye : data_.myHasRightEye) = true;
         double* values = &data_.Value(left ? kEyeLx : kEyeRx, m);
         values[0] = x;
