@@ -333,3 +333,22 @@ TEST(AscBodyTest, LongBodyReadAheadKeepsTheOrderOfLines)
     EXPECT_TRUE(aborted);
     EXPECT_NE(said.find("Corrupted ASC file s01.asc at position 50990"), std::string::npos) << said;
 }
+
+// Time words as the tracker writes them, with or without decimals and leading zeros; words that
+// only look like times lead lines that are not samples.
+TEST(AscBodyTest, TimeWordsOfSampleLines)
+{
+    asctext::LogDir log;
+    auto data = Parse(Header(1000, "LEFT") +
+                      "1000\t10.0\t10.0\t1.0\n"
+                      "1001.\t11.0\t10.0\t1.0\n"
+                      "0001002\t12.0\t10.0\t1.0\n"
+                      "1003.7\t13.0\t10.0\t1.0\n"
+                      ".1004\t14.0\t10.0\t1.0\n"
+                      "-1004\t14.0\t10.0\t1.0\n"
+                      "1004.5.1\t14.0\t10.0\t1.0\n"
+                      "1005\t15.0\t10.0\t1.0\n" + End(1005));
+    const double expected[] = {10.0, 11.0, 12.0, 13.0, -2000.0, 15.0};
+    for (std::uint32_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(data->Value(AscRawData::kEyeLx, i), expected[i]) << i;
+}
