@@ -47,6 +47,13 @@ std::string MatEventLogPath(const std::string& matFile)
     return EventLogPath(directory + Platform::kSeparator + name);
 }
 
+std::string RecordPath(const std::string& outputCopy)
+{
+    std::string directory, name, extension;
+    SplitPath(outputCopy, directory, name, extension);
+    return directory + Platform::kSeparator + name + ".summary.json";
+}
+
 std::string MatPath(const std::string& source)
 {
     return source + ".mat";

@@ -110,6 +110,7 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
             ReportBlock(Site::ListReferenceTriggerFirst, fileName, blockStart);
         } else {
             SetReferenceTrigger(environment);
+            environment.blockLine = blockStart;
             list.push_back(std::move(environment));
         }
         environment = COmbrix();
@@ -153,4 +154,13 @@ bool Validate(COmbrix& environment)
     const std::string synchro = GetValue(environment, "synchroFileFullPath");
     if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
     return true;
+}
+
+std::string OutputFolder(const COmbrix& environment)
+{
+    const std::string output = GetValue(environment, "outputFullPath");
+    if (!output.empty()) return output;
+    std::string directory, name, extension;
+    SplitPath(GetValue(environment, "eegRejectFileFullPath"), directory, name, extension);
+    return directory;
 }

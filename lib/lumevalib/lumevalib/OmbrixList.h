@@ -22,6 +22,7 @@ public:
     COmbrix& operator=(COmbrix&&) = default;
     virtual ~COmbrix() = default;
 
+    std::size_t blockLine = 0;            // the list line where its block starts (its first key)
     bool hasReferenceTrigger = false;     // referenceTrigger is not 0
     std::int16_t referenceTrigger = 0;    // the marker code that opens every trial
     StimulationMap stimulationDictionary; // empty after reading; filled by the insertion
@@ -42,6 +43,9 @@ public:
 
 // The key's value, or empty text when the key is absent (the environment is not changed).
 std::string GetValue(const COmbrix& environment, const std::string& key);
+
+// The environment's output folder: outputFullPath, or the recording's folder when it is empty.
+std::string OutputFolder(const COmbrix& environment);
 
 // True when both recordings exist and the output directory exists or was made; fills an empty "outputFullPath".
 bool Validate(COmbrix& environment);
