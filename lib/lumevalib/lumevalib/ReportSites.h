@@ -36,6 +36,7 @@ enum class ReportKind : std::uint8_t { Error, Warning, ParseAbort };
     X(DriverInvalidEvent, Error, Types, 13, "Invalid EVENT file")                                                   \
     X(DriverProcessingBrainamp, Error, Types, 13, "Processing BRAINAMP file")                                       \
     X(DriverInsertingEventStim, Error, Types, 13, "Inserting EVENT_STIM in file")                                   \
+    X(DriverRecordNotWritten, Warning, Types, 13, "Writing the environment's record")                               \
     X(EnvironmentFileMissing, Error, Types, 13, "File does not exist : ")                                           \
     /* The list of environments */                                                                                  \
     X(ListUnread, Error, OmbrixList, 64, "OmbrixList::OmbrixList::File::ReadInString")                              \

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumevalib/ReportSites.h"
 
@@ -14,6 +15,10 @@ bool Report(Site site, std::string_view object = {});
 
 // Same, with the variable parts of the site's message put in its "{}" places, in order.
 bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object);
+
+// While lines is set, every report is also appended to it as the one line the console shows
+// ("<KIND> in : ..." without its line ends); null stops that. The console text is the same either way.
+void CaptureReports(std::vector<std::string>* lines);
 
 #include <new>
 #include <stdexcept>
