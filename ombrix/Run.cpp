@@ -91,6 +91,34 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
 
+// The names mode: every environment of the list, one line each, "LINE RECORDING COPY HEADER
+// MARKERS LOG MAT RECORD" separated by tabs, so that scripts take each derived name from the
+// program's own rule. Nothing is made or written; reports go to stderr.
+RunEnd PrintNames(const std::string& listFile)
+{
+    SetReportStream(stderr);
+    OmbrixList list;
+    if (!OmbrixList::Read(listFile, list)) return RunEnd{-1, "", false};
+    for (const COmbrix& environment : list) {
+        std::string line = std::to_string(environment.blockLine);
+        line += '\t';
+        line += GetValue(environment, "eegRejectFileFullPath");
+        const std::string copy = OutputCopyOf(environment);
+        const std::string named[] = {copy,
+                                     copy.empty() ? "" : ReplaceExtension(copy, "vhdr"),
+                                     copy.empty() ? "" : ReplaceExtension(copy, "vmrk"),
+                                     copy.empty() ? "" : EventLogPath(copy),
+                                     copy.empty() ? "" : MatPath(copy),
+                                     copy.empty() ? "" : RecordPath(copy)};
+        for (const std::string& name : named) {
+            line += '\t';
+            line += name;
+        }
+        Line(line);
+    }
+    return RunEnd{0, "", false};
+}
+
 // How the steps of one environment ended: done when every step succeeded; a run end with an exit
 // code other than 0 ends the whole run.
 struct EnvironmentEnd {
@@ -147,12 +175,8 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
 // place of an input is not written (the run's check of its results tells that).
 void KeepRecord(const RunSettings& settings, const COmbrix& environment, const EnvironmentRecord& record)
 {
-    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
-    const std::string eventStim = GetValue(environment, "eventStimFileFullPath");
-    if (recording.empty() || eventStim.empty()) return;
-    const std::string folder = OutputFolder(environment);
-    if (!Platform::IsDirectory(folder)) return;
-    const std::string outputCopy = OutputCopyPath(folder, eventStim, recording);
+    const std::string outputCopy = OutputCopyOf(environment);
+    if (outputCopy.empty() || !Platform::IsDirectory(OutputFolder(environment))) return;
     const std::string path = RecordPath(outputCopy);
     std::vector<std::string> inputs = {settings.listFile};
     for (const auto& [key, value] : environment) inputs.push_back(value);
@@ -168,14 +192,17 @@ RunEnd Run(char** arguments, int count)
     const std::vector<std::string> words = Words(arguments, count);
 
     RunSettings settings;
+    bool namesOnly = false;
     for (int i = 0; i < count; ++i) {
         const std::string_view argument = arguments[i];
         if (!argument.empty() && argument[0] == '-') {
             if (argument == "-P") settings.pauseAtEnd = true;
+            if (argument == "--names") namesOnly = true;
         } else {
             settings.listFile = argument;
         }
     }
+    if (namesOnly) return PrintNames(settings.listFile);
     if (!Platform::Status(settings.listFile))
         return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
 

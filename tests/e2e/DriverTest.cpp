@@ -65,4 +65,45 @@ TEST(Driver, UnreadableListEndsTheRunWithoutTheEndLine)
     EXPECT_EQ(r.code, 255);
 }
 
+// Scripts take every derived name from the names mode: one line per environment of the list, in
+// list order, its fields empty when the block lacks the files that name it; nothing is made, and
+// the list's own reports go to stderr so that stdout stays machine-readable.
+TEST(Driver, NamesModeListsEveryEnvironmentsDerivedFiles)
+{
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "list.txt",
+                           "note without a key\n"
+                           "eegRejectFileFullPath = rec/s01_reject.eeg\n"
+                           "eventStimFileFullPath = s01_stim.txt\n"
+                           "outputFullPath = out\n"
+                           "referenceTrigger = 3\n"
+                           "\n"
+                           "eegRejectFileFullPath = s02_reject.eeg\n"
+                           "eventStimFileFullPath = s02_stim.txt\n"
+                           "referenceTrigger = 3\n"
+                           "\n"
+                           "eegRejectFileFullPath = s03_reject.eeg\n"
+                           "referenceTrigger = 3\n"
+                           "\n"
+                           "referenceTrigger = 3\n");
+    auto r = RunProgram(OMBRIX_BINARY, {"--names", "list.txt"}, dir.path());
+    const std::string s = "/";
+    const std::string out = "." + s + "out" + s + "s01_stim-s01_reject.";
+    const std::string here = "." + s + "s02_stim-s02_reject.";
+    EXPECT_EQ(r.out, "2\trec" + s + "s01_reject.eeg\t" + out + "eeg\t" + out + "vhdr\t" + out + "vmrk\t" +
+                         out + "eeg.event.txt\t" + out + "eeg.mat\t" + out + "summary.json\n" +
+                         "7\t." + s + "s02_reject.eeg\t" + here + "eeg\t" + here + "vhdr\t" + here + "vmrk\t" +
+                         here + "eeg.event.txt\t" + here + "eeg.mat\t" + here + "summary.json\n" +
+                         "11\t." + s + "s03_reject.eeg\t\t\t\t\t\t\n");
+    EXPECT_EQ(r.err, "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (96) OmbrixList::Read referenceTrigger "
+                     "first in block : list.txt line 14\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+
+    auto missing = RunProgram(OMBRIX_BINARY, {"--names", "no-such-list.txt"}, dir.path());
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err, "");
+    EXPECT_EQ(missing.code, 255);
+}
+
 }  // namespace

@@ -47,13 +47,6 @@ std::string MatEventLogPath(const std::string& matFile)
     return EventLogPath(directory + Platform::kSeparator + name);
 }
 
-std::string RecordPath(const std::string& outputCopy)
-{
-    std::string directory, name, extension;
-    SplitPath(outputCopy, directory, name, extension);
-    return directory + Platform::kSeparator + name + ".summary.json";
-}
-
 std::string MatPath(const std::string& source)
 {
     return source + ".mat";
@@ -73,6 +66,11 @@ std::string OutputCopyPath(const std::string& folder, const std::string& eventSt
     SplitPath(eventStimFile, stimDirectory, stimName, stimExtension);
     SplitPath(recordingFile, sourceDirectory, sourceName, sourceExtension);
     return folder + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
+}
+
+std::string RecordPath(const std::string& outputCopy)
+{
+    return ReplaceExtension(outputCopy, "summary.json");
 }
 
 std::string RawCopyPath(const std::string& dataFile)

@@ -30,8 +30,8 @@ std::string InFolder(const std::string& folder, const std::string& path);
 std::string OutputCopyPath(const std::string& folder, const std::string& eventStimFile,
                            const std::string& recordingFile);
 
-// The record of an environment: the output copy's folder and name, without its extension,
-// followed by ".summary.json".
+// The record of what an environment did, beside its output copy: the copy's folder and name
+// without its extension, followed by ".summary.json".
 std::string RecordPath(const std::string& outputCopy);
 
 // The copy of the restored samples of a data file: its extension replaced by "raw".

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
@@ -137,25 +138,6 @@ std::string GetValue(const COmbrix& environment, const std::string& key)
     return found == environment.end() ? std::string() : found->second;
 }
 
-bool Validate(COmbrix& environment)
-{
-    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
-    if (!Platform::Status(recording)) return Report(Site::EnvironmentFileMissing, recording);
-
-    const std::string output = GetValue(environment, "outputFullPath");
-    if (output.empty()) {
-        std::string directory, name, extension;
-        SplitPath(recording, directory, name, extension);
-        environment["outputFullPath"] = directory;
-    } else if (!Platform::Status(output) && !MakeDirectories(output)) {
-        return Report(Site::EnvironmentFileMissing, output);
-    }
-
-    const std::string synchro = GetValue(environment, "synchroFileFullPath");
-    if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
-    return true;
-}
-
 std::string OutputFolder(const COmbrix& environment)
 {
     const std::string output = GetValue(environment, "outputFullPath");
@@ -163,4 +145,29 @@ std::string OutputFolder(const COmbrix& environment)
     std::string directory, name, extension;
     SplitPath(GetValue(environment, "eegRejectFileFullPath"), directory, name, extension);
     return directory;
+}
+
+std::string OutputCopyOf(const COmbrix& environment)
+{
+    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
+    const std::string eventStim = GetValue(environment, "eventStimFileFullPath");
+    if (recording.empty() || eventStim.empty()) return {};
+    return OutputCopyPath(OutputFolder(environment), eventStim, recording);
+}
+
+bool Validate(COmbrix& environment)
+{
+    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
+    if (!Platform::Status(recording)) return Report(Site::EnvironmentFileMissing, recording);
+
+    const std::string output = GetValue(environment, "outputFullPath");
+    if (output.empty()) {
+        environment["outputFullPath"] = OutputFolder(environment);
+    } else if (!Platform::Status(output) && !MakeDirectories(output)) {
+        return Report(Site::EnvironmentFileMissing, output);
+    }
+
+    const std::string synchro = GetValue(environment, "synchroFileFullPath");
+    if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
+    return true;
 }

@@ -3,6 +3,7 @@
 // its "referenceTrigger" line last; empty lines separate the blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,7 +23,7 @@ public:
     COmbrix& operator=(COmbrix&&) = default;
     virtual ~COmbrix() = default;
 
-    std::size_t blockLine = 0;            // the list line where its block starts (its first key)
+    std::size_t blockLine = 0;            // the list line where the block's first key stands
     bool hasReferenceTrigger = false;     // referenceTrigger is not 0
     std::int16_t referenceTrigger = 0;    // the marker code that opens every trial
     StimulationMap stimulationDictionary; // empty after reading; filled by the insertion
@@ -44,8 +45,13 @@ public:
 // The key's value, or empty text when the key is absent (the environment is not changed).
 std::string GetValue(const COmbrix& environment, const std::string& key);
 
-// The environment's output folder: outputFullPath, or the recording's folder when it is empty.
+// The folder of the environment's results: outputFullPath, or the recording's own folder when the
+// list leaves it empty.
 std::string OutputFolder(const COmbrix& environment);
+
+// The output copy of the environment (its data file), or empty text when the block lacks the
+// recording or the event-stimulation file that name it.
+std::string OutputCopyOf(const COmbrix& environment);
 
 // True when both recordings exist and the output directory exists or was made; fills an empty "outputFullPath".
 bool Validate(COmbrix& environment);

@@ -34,6 +34,8 @@ std::string Fill(std::string_view message, std::initializer_list<std::string_vie
     }
 }
 
+std::FILE* gReportStream = stdout;
+
 // Where reports are also kept, when a caller asked for them (CaptureReports).
 std::vector<std::string>* captured = nullptr;
 
@@ -41,8 +43,9 @@ void WriteReport(const ReportSite& site, std::string_view message, std::string_v
 {
     // Each piece is written and flushed before returning, so reports keep
     // their place among the driver's own console lines.
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = gReportStream;
+    std::fputc('\n', out);
+    std::fflush(out);
     std::string text(site.kind == ReportKind::Error ? "ERROR in : " : "WARNING in : ");
     text.append(site.location);
     text.append(" (");
@@ -53,11 +56,16 @@ void WriteReport(const ReportSite& site, std::string_view message, std::string_v
     text.append(object);
     if (captured != nullptr) captured->push_back(text);
     text.push_back('\n');
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
 }
 
 }  // namespace
+
+void SetReportStream(std::FILE* stream)
+{
+    gReportStream = stream;
+}
 
 const ReportSite& ReportSiteOf(Site site)
 {

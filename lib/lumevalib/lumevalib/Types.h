@@ -1,6 +1,7 @@
 // Shared declarations of the library: the one report channel.
 #pragma once
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ bool Report(Site site, std::string_view object = {});
 
 // Same, with the variable parts of the site's message put in its "{}" places, in order.
 bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object);
+
+// Where reports are written from now on: the console (stdout) unless a mode whose standard output
+// is read by other programs sends them to stderr.
+void SetReportStream(std::FILE* stream);
 
 // While lines is set, every report is also appended to it as the one line the console shows
 // ("<KIND> in : ..." without its line ends); null stops that. The console text is the same either way.
