@@ -134,12 +134,31 @@ text = re.sub(r"data:image/png;base64,[A-Za-z0-9+/=]*", "", page)
 check(not re.search(r"https?:|//[a-z]|@import|url\(", text, re.I), "a URL in the page's text")
 outside = [ref for ref in re.findall(r'(?:src|href)\s*=\s*"([^"]*)"', page) if not ref.startswith(("#", "data:"))]
 check(not outside, f"references outside the page: {outside}")
-# The check sees a request when there is one.
+# A copy of the page with an external picture, and a script that sorts and filters as a reader's
+# clicks do, leaving the rows' order and what is shown in the body's data-probe.
+PROBE = """<img src="http://ombrix-report.invalid/x.png"><script>
+var table = document.getElementById('environments'), headers = table.tHead.rows[0].cells;
+function lines(rows) { return rows.map(function (r) { return r.getAttribute('data-line'); }).join(','); }
+function all() { return Array.prototype.slice.call(table.tBodies[0].rows); }
+headers[0].click(); headers[0].click();
+var byLine = lines(all());
+headers[2].click();
+var byStatus = lines(all());
+var box = document.getElementById('only-failed');
+box.checked = true;
+box.dispatchEvent(new Event('change'));
+var shown = lines(all().filter(function (r) { return !r.classList.contains('hidden'); }));
+document.body.setAttribute('data-probe', [byLine, byStatus, shown, document.getElementById('shown').textContent].join('|'));
+</script></body>"""
 control = os.path.join(scratch, "control.html")
 with open(control, "w", encoding="utf-8") as f:
-    f.write(page.replace("</body>", '<img src="http://ombrix-report.invalid/x.png"></body>'))
-check(any("ombrix-report.invalid" in url for url in chromium(scratch, control, "--dump-dom")[1]),
+    f.write(page.replace("</body>", PROBE))
+probed, requests = chromium(scratch, control, "--dump-dom")
+check(any("ombrix-report.invalid" in url for url in requests),
       "the net log does not show an external request of the control page")
+probe = re.search(r'data-probe="([^"]*)"', probed)
+check(probe and probe.group(1) == "15,8,1|1,8,15|8,15|2 of 3 environments shown",
+      f"sorting by line (twice), by status, then only failed rows: {probe and probe.group(1)}")
 
 # --- the picture ----------------------------------------------------------------
 shot = os.path.join(scratch, "shot.png")
