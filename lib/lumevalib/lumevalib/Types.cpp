@@ -6,10 +6,11 @@
 
 namespace {
 
-#define OMBRIX_REPORT_SITE_ENTRY(id, kind, location, line, message) \
+#define OMBRIX_REPORT_SITE(id, kind, location, line, message) \
     {Site::id, #id, ReportKind::kind, ReportLocation::location, line, message},
-constexpr ReportSite kSites[] = {OMBRIX_REPORT_SITES(OMBRIX_REPORT_SITE_ENTRY)};
-#undef OMBRIX_REPORT_SITE_ENTRY
+constexpr ReportSite kSites[] = {
+#include "lumevalib/ReportSites.def"
+};
 
 // The table is indexed by id.
 constexpr bool InIdOrder()

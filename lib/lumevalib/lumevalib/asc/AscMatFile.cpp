@@ -150,14 +150,6 @@ bool AscRawData::SaveMatFile(RunSettings& settings) const
     AddEventFamilies(families, events);
     parts.Append(MakeStruct("Events", events));
 
-    MatVarPtr acquisition = MakeStruct("EyetrackerAcq", parts);
-    if (!acquisition) return Report(Site::AscMatAcquisitionStructMissing);
-    switch (WriteMatFile(settings.ascMatFile, acquisition)) {
-    case MatWriteResult::NotCreated:
-        return Report(Site::AscMatNotCreated, settings.ascMatFile);
-    case MatWriteResult::NotWritten:
-        return Report(Site::AscMatNotWritten, settings.ascMatFile);
-    case MatWriteResult::Done: break;
-    }
-    return true;
+    return SaveStructAsMatFile(settings.ascMatFile, "EyetrackerAcq", parts,
+                               {Site::AscMatAcquisitionStructMissing, Site::AscMatNotCreated, Site::AscMatNotWritten});
 }

@@ -27,11 +27,8 @@ struct AscHeader {
     std::string softwareVersion;
     std::string subjectName;
     std::int16_t subjectSession = 0;
-    std::uint16_t screenWidth = 0;  // gaze units
-    std::uint16_t screenHeight = 0;
-    std::int16_t screenDimXmm = 0;
-    std::int16_t screenDimYmm = 0;
-    std::int16_t screenDistance = 0;
+    std::uint16_t screenWidth = 0, screenHeight = 0;  // gaze units
+    std::int16_t screenDimXmm = 0, screenDimYmm = 0, screenDistance = 0;
     std::int16_t frameRate = 0;
     std::uint16_t falseBlinkSamples = 0;
     std::string guidingEye;
@@ -39,13 +36,8 @@ struct AscHeader {
 
 // Flag bits of one sample.
 enum AscSampleFlag : std::uint8_t {
-    kSampleInRecord = 0x01,
-    kSampleLeftEye = 0x02,
-    kSampleRightEye = 0x04,
-    kSampleEventStart = 0x08,
-    kSampleFrame = 0x10,
-    kSampleOffScreen = 0x20,
-    kSampleOffDisplayable = 0x40,
+    kSampleInRecord = 0x01, kSampleLeftEye = 0x02, kSampleRightEye = 0x04, kSampleEventStart = 0x08,
+    kSampleFrame = 0x10, kSampleOffScreen = 0x20, kSampleOffDisplayable = 0x40,
 };
 
 // True when path is an ASC file (by its extension or its first line); fills
@@ -170,11 +162,9 @@ public:
     std::map<std::uint32_t, std::string> myTriggerNames;
     std::vector<Event*> myAllEvents;  // refers to the events of the lists above
     std::vector<std::string> myChannelNames;
-    std::uint32_t myStartTime = 0;
-    std::uint32_t myEndTime = 0;
+    std::uint32_t myStartTime = 0, myEndTime = 0;
     std::uint32_t myCurrentSample = 0;
-    std::uint32_t myNbSamples = 0;
-    std::uint32_t myNbChannels = 0;
+    std::uint32_t myNbSamples = 0, myNbChannels = 0;
     std::string myLogFileName;
     bool myUsefulInfo = false;
     bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name

@@ -15,6 +15,15 @@ std::uint16_t Low16(std::int32_t value)
     return static_cast<std::uint16_t>(value);
 }
 
+// Moves the cursor to the next word and gives that word's character at `at` as a stop attribute;
+// `shorter` when the word has no such character.
+std::uint16_t NextWordCharacter(TokenCursor& cursor, std::size_t at, std::uint16_t shorter)
+{
+    cursor.Advance();
+    const std::string_view word = cursor.Word();
+    return word.size() <= at ? shorter : CharacterValue(word[at]);
+}
+
 }  // namespace
 
 std::int32_t ParseNumberToken(std::string_view word)
@@ -109,14 +118,11 @@ void ParseTransitionResult(Displayable& d, std::int32_t time, TokenCursor& curso
     if (result == "TIMEOUT") {
         d.transition = kTransitionTime;
     } else if (result == "KEYBOARD") {
-        cursor.Advance();
-        const std::string_view key = cursor.Word();
-        d.ending.stopAttribute = key.size() <= 1 ? CharacterValue(' ') : CharacterValue(key[1]);
+        // The key is the second character of its word, a space when the word has none.
+        d.ending.stopAttribute = NextWordCharacter(cursor, 1, CharacterValue(' '));
         d.transition = kTransitionKeyboard;
     } else if (result == "MOUSE") {
-        cursor.Advance();
-        const std::string_view button = cursor.Word();
-        d.ending.stopAttribute = button.empty() ? 0 : CharacterValue(button[0]);
+        d.ending.stopAttribute = NextWordCharacter(cursor, 0, 0);
         cursor.Advance();
         d.ending.posX = Low16(ParseNumberToken(cursor.Word()));
         cursor.Advance();
@@ -124,9 +130,7 @@ void ParseTransitionResult(Displayable& d, std::int32_t time, TokenCursor& curso
         cursor.Advance();
         d.transition = kTransitionMouse;
     } else if (result == "GAZE") {
-        cursor.Advance();
-        const std::string_view word = cursor.Word();
-        d.ending.stopAttribute = word.empty() ? 0 : CharacterValue(word[0]);
+        d.ending.stopAttribute = NextWordCharacter(cursor, 0, 0);
         cursor.Advance();
         d.transition = kTransitionGaze;
     }

@@ -197,15 +197,6 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
     MatVarList parts;
     parts.Append(std::move(data));
     parts.Append(std::move(events));
-    MatVarPtr acquisition = MakeStruct("EegAcq", parts);
-    if (!acquisition) return Report(Site::MatAcquisitionStructMissing);
-
-    switch (WriteMatFile(settings.matFile, acquisition)) {
-    case MatWriteResult::NotCreated:
-        return Report(Site::MatNotCreated, settings.matFile);
-    case MatWriteResult::NotWritten:
-        return Report(Site::MatNotWritten, settings.matFile);
-    case MatWriteResult::Done: break;
-    }
-    return true;
+    return SaveStructAsMatFile(settings.matFile, "EegAcq", parts,
+                               {Site::MatAcquisitionStructMissing, Site::MatNotCreated, Site::MatNotWritten});
 }

@@ -153,18 +153,11 @@ void DisplayableTable::Append(std::uint16_t code, std::uint32_t position, std::i
     SetDisplayable(Rows() - 1, numbers, nameText, pathText);
 }
 
-void DisplayableTable::SetDisplayable(std::size_t i, const DisplayableNumbers& numbers, const std::string& nameText,
+void DisplayableTable::SetDisplayable(std::size_t i, const DisplayableNumbers& values, const std::string& nameText,
                                       const std::string& pathText)
 {
     if (!HasRow(*this, i)) return;
-    frameDuration[i] = numbers.frameDuration;
-    frameNb[i] = numbers.frameNb;
-    framePlayed[i] = numbers.framePlayed;
-    frameFirst[i] = numbers.frameFirst;
-    leftRect[i] = numbers.leftRect;
-    topRect[i] = numbers.topRect;
-    rightRect[i] = numbers.rightRect;
-    bottomRect[i] = numbers.bottomRect;
+    for (std::size_t k = 0; k < numbers.size(); ++k) numbers[k][i] = values.*kDisplayableNumberColumns[k].number;
     PutRow(name, kEventNameWidth, i, nameText);
     PutRow(relativePath, kRelativePathWidth, i, pathText);
 }

@@ -10,7 +10,9 @@
 // table stays in row order and may be written more than once.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,16 +70,29 @@ public:
                        std::uint16_t nbEvents, std::uint16_t stopAttribute, std::uint16_t posX, std::uint16_t posY);
 };
 
-// The numbers of a displayable row, in the order of its MAT fields.
+// The numbers of a displayable row.
 struct DisplayableNumbers {
     std::uint16_t frameDuration = 0, frameNb = 0, framePlayed = 0, frameFirst = 0;
     std::uint16_t leftRect = 0, topRect = 0, rightRect = 0, bottomRect = 0;
 };
 
+// The numeric columns of the displayables: each one's MAT field name and the number of a row it
+// holds, in the order of the fields.
+struct DisplayableNumberColumn {
+    const char* field;
+    std::uint16_t DisplayableNumbers::*number;
+};
+inline constexpr DisplayableNumberColumn kDisplayableNumberColumns[] = {
+    {"frameDuration", &DisplayableNumbers::frameDuration}, {"frameNb", &DisplayableNumbers::frameNb},
+    {"framePlayed", &DisplayableNumbers::framePlayed},     {"frameFirst", &DisplayableNumbers::frameFirst},
+    {"leftRect", &DisplayableNumbers::leftRect},           {"topRect", &DisplayableNumbers::topRect},
+    {"rightRect", &DisplayableNumbers::rightRect},         {"bottomRect", &DisplayableNumbers::bottomRect},
+};
+
 class DisplayableTable : public EventTable {
 public:
-    std::vector<std::uint16_t> frameDuration, frameNb, framePlayed, frameFirst, leftRect, topRect, rightRect,
-        bottomRect;
+    // One column per entry of kDisplayableNumberColumns, in its order.
+    std::array<std::vector<std::uint16_t>, std::size(kDisplayableNumberColumns)> numbers;
     std::string name;          // kEventNameWidth bytes per row
     std::string relativePath;  // kRelativePathWidth bytes per row
 
@@ -85,20 +100,13 @@ public:
     template <class Self, class F>
     static void Columns(Self& table, F&& f)
     {
-        f("frameDuration", table.frameDuration, 1);
-        f("frameNb", table.frameNb, 1);
-        f("framePlayed", table.framePlayed, 1);
-        f("frameFirst", table.frameFirst, 1);
-        f("leftRect", table.leftRect, 1);
-        f("topRect", table.topRect, 1);
-        f("rightRect", table.rightRect, 1);
-        f("bottomRect", table.bottomRect, 1);
+        for (std::size_t k = 0; k < table.numbers.size(); ++k) f(kDisplayableNumberColumns[k].field, table.numbers[k], 1);
         f("name", table.name, kEventNameWidth);
         f("relativePath", table.relativePath, kRelativePathWidth);
     }
     void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
-                const DisplayableNumbers& numbers, const std::string& name, const std::string& relativePath);
-    void SetDisplayable(std::size_t i, const DisplayableNumbers& numbers, const std::string& name,
+                const DisplayableNumbers& values, const std::string& name, const std::string& relativePath);
+    void SetDisplayable(std::size_t i, const DisplayableNumbers& values, const std::string& name,
                         const std::string& relativePath);
 };
 

@@ -11,6 +11,7 @@
 #include "lumevalib/File.h"
 #include "lumevalib/Platform.h"
 #include "lumevalib/StimulationMap.h"
+#include "lumevalib/Types.h"
 
 void MatVarDeleter::operator()(matvar_t* variable) const
 {
@@ -225,4 +226,19 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
     if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(part, path)) return MatWriteResult::Done;
     Lumeva::File::Remove(part);
     return MatWriteResult::NotWritten;
+}
+
+bool SaveStructAsMatFile(const std::string& path, const std::string& name, MatVarList& parts,
+                         const MatSaveSites& sites)
+{
+    MatVarPtr acquisition = MakeStruct(name, parts);
+    if (!acquisition) return Report(sites.structMissing);
+    switch (WriteMatFile(path, acquisition)) {
+    case MatWriteResult::NotCreated:
+        return Report(sites.notCreated, path);
+    case MatWriteResult::NotWritten:
+        return Report(sites.notWritten, path);
+    case MatWriteResult::Done: break;
+    }
+    return true;
 }

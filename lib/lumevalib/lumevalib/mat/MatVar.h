@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "lumevalib/ReportSites.h"
+
 struct matvar_t;
 class StimulationMap;
 
@@ -92,3 +94,14 @@ enum class MatWriteResult { Done, NotCreated, NotWritten };
 // fails, or leaves a file shorter than it announces, removes the file: a partial MAT file must
 // not be taken for a conversion that succeeded.
 MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable);
+
+// The report sites of the three steps of saving an acquisition struct that can fail.
+struct MatSaveSites {
+    Site structMissing;  // the struct could not be made; reported without an object
+    Site notCreated;     // the file could not be created; reported with its path
+    Site notWritten;     // the struct could not be written; reported with the path
+};
+// Makes the struct `name` of parts and writes it as the one variable of a new MAT file at path
+// (WriteMatFile); false after reporting the site of the step that failed.
+bool SaveStructAsMatFile(const std::string& path, const std::string& name, MatVarList& parts,
+                         const MatSaveSites& sites);
