@@ -2,7 +2,8 @@
 """The record ombrix leaves beside each output copy tells what the files say:
 its counts against the copy's markers, its ".event.txt", the inputs and the
 files' sizes; a run that stops at a failed save and a file name that is no
-UTF-8 still leave a record, in valid JSON.
+UTF-8 still leave a record, in valid JSON; a record that cannot be written is
+reported and the run goes on.
 
     summary_record_test.py OMBRIX MAKE_STUDY
 """
@@ -116,6 +117,19 @@ check(record.get("counts", {}).get("inserted") == inserted and record.get("count
       f"counts after the insertion, none of the conversion: {record.get('counts')}")
 printed = [line for line in run.stdout.decode("utf-8", "replace").split("\n") if line.startswith(("ERROR", "WARNING"))]
 check(record.get("reports") == printed and printed, f"reports {record.get('reports')} are not {printed}")
+
+# --- a record that cannot be written is reported; the run goes on -------------
+blocked = os.path.join(scratch, "blocked")
+record_path = os.path.join(blocked, "s01_stim-s01_reject.summary.json")
+os.makedirs(record_path)  # a folder where the record goes
+with open(os.path.join(scratch, "blocked.txt"), "w") as f:
+    f.write(list_of({**keys, "outputFullPath": blocked}))
+run = subprocess.run([ombrix, os.path.join(scratch, "blocked.txt")], capture_output=True)
+output = run.stdout.decode("utf-8", "replace")
+check(run.returncode == 0 and output.endswith("!!! Ombrix END !!! \n") and
+      "WARNING in : lib/lumevalib/lumevalib/Types.h (13) Writing the environment's record " + record_path in output and
+      os.path.isfile(os.path.join(blocked, "s01_stim-s01_reject.eeg.mat")),
+      f"a record that cannot be written: exit {run.returncode}, {output[-400:]}")
 
 # --- a name that is no UTF-8: the record is still valid JSON -------------------
 odd = os.path.join(scratch, "odd").encode()
