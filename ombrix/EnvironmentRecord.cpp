@@ -33,6 +33,8 @@ std::string Count(bool reached, std::uint64_t value)
     return reached ? JsonNumber(value) : "null";
 }
 
+// The member "counts": each count, or null where the environment stopped before the step that
+// counts it.
 void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
 {
     const bool inserted = record.insertion.has_value(), converted = record.conversion.has_value();

@@ -33,6 +33,7 @@ std::size_t Utf8Length(std::string_view bytes)
     return length;
 }
 
+// Appends byte as \u00XX.
 void AppendEscape(std::string& text, unsigned char byte)
 {
     constexpr char kHex[] = "0123456789abcdef";
@@ -86,6 +87,8 @@ std::string JsonNumber(double value)
     return std::string(buffer, result.ptr);
 }
 
+// Begins a member or an element: the comma after the one before, a line and indent of its own,
+// and its key when an object is open.
 void JsonWriter::Start(std::string_view key)
 {
     if (open.empty()) return;
