@@ -36,7 +36,7 @@ std::vector<std::string> Words(char** arguments, int count)
 
 void PrintBanner(const std::vector<std::string>& words, const char* programName)
 {
-    Line("Software version : Release 2014-07-21");
+    Line(std::string("Software version : ") + kSoftwareVersion);
     Line();
     std::string command = programName;
     for (const std::string& word : words) {

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// The version both programs show in their banner and record in what they leave beside results.
+inline constexpr const char* kSoftwareVersion = "Release 2014-07-21";
+
 // How a run ends: its exit code, the message for standard error (empty: none) and whether the
 // end-of-run pause is due. The routines return it; main alone ends the process with it.
 struct RunEnd {

@@ -1,5 +1,6 @@
 #include "ConvertToMat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -136,6 +137,13 @@ ConverterOptions ReadConverterArguments(char** arguments, int count)
 
 RunEnd ConvertToMat(const ConverterOptions& options)
 {
+    ConversionCounts counts;
+    return ConvertToMat(options, counts);
+}
+
+RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
+{
+    counts = ConversionCounts();
     if (!options.argumentFault.empty()) return PrintConverterUsage(options, 0, options.argumentFault);
     RunSettings settings;
     settings.falseBlinkMsec = options.falseBlinkMsec;
@@ -201,6 +209,8 @@ RunEnd ConvertToMat(const ConverterOptions& options)
     PrintConverterSettings(options, settings);
     if (!recording.ProcessDataType(dataType, settings))
         return Fatal("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
+    counts.gapsRestored = recording.myGapsRestored;
+    counts.samples = static_cast<std::uint64_t>(std::max(recording.myVhdr.nbOfSamples, 0));
     settings.eventTextFile = EventLogPath(settings.sourceFile);
     if (!SaveMatFile(recording, settings))
         return Fatal("!!! Can not create a valid MAT file -> " + settings.matFile, -3);

@@ -3,6 +3,7 @@
 // (fenwold) and of ombrix, which converts every output copy it saves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ struct ConverterOptions {
     std::string argumentFault;
 };
 
+// What a conversion of a BrainVision recording put into its MAT file.
+struct ConversionCounts {
+    std::size_t gapsRestored = 0;   // rejected stretches put back
+    std::uint64_t samples = 0;      // points per channel, gaps included
+};
+
 // The options that the converter's command-line words give (the program name excluded).
 ConverterOptions ReadConverterArguments(char** arguments, int count);
 
@@ -32,3 +39,7 @@ ConverterOptions ReadConverterArguments(char** arguments, int count);
 // pause when options.pauseAtEnd asks for it), else the failure's code and message. The console
 // texts up to the failure are already written.
 RunEnd ConvertToMat(const ConverterOptions& options);
+
+// Same, and counts receives what the conversion of a BrainVision recording put into the MAT file
+// (left 0 for an ASC file, and as far as it went when it failed).
+RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts);

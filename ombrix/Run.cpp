@@ -6,6 +6,7 @@
 
 #include "Console.h"
 #include "ConvertToMat.h"
+#include "EnvironmentRecord.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/EventStimInsertion.h"
@@ -79,7 +80,7 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     const std::string raw = RawCopyPath(outputPath), mat = MatPath(outputPath);
     InputClash clash = FindResultOverInput(
         {outputPath, ReplaceExtension(outputPath, "vhdr"), ReplaceExtension(outputPath, "vmrk"),
-         EventLogPath(outputPath), raw, mat},
+         EventLogPath(outputPath), raw, mat, RecordPath(outputPath)},
         {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
          ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
          ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
@@ -118,6 +119,71 @@ RunEnd PrintNames(const std::string& listFile)
     return RunEnd{0, "", false};
 }
 
+// How the steps of one environment ended: done when every step succeeded; a run end with an exit
+// code other than 0 ends the whole run.
+struct EnvironmentEnd {
+    bool done = false;
+    RunEnd runEnd;
+};
+
+// Runs the steps of environment, from its check to its conversion, noting in record what they
+// counted. A failed step has printed its reports.
+EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, EnvironmentRecord& record)
+{
+    // An environment whose files are missing is skipped; its reports are printed.
+    if (!Validate(environment)) return {};
+    settings.eventStimMode = true;
+    settings.environment = &environment;
+    settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
+    settings.companionFile = GetValue(environment, "eventStimFileFullPath");
+    // The recording lives for this environment's steps only, whichever step ends them.
+    Brainamp recording;
+    if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) return {};
+    const std::uint16_t channels = recording.myVhdr.nbOfChannels;
+    record.channels = channels;
+    record.samples = channels == 0 || !recording.myEEG ? 0 : recording.myEEG->GetSize() / channels;
+    InsertionCounts counts;
+    if (!InsertEventStim(settings, recording.myVmrk.markers, counts)) {
+        Report(Site::DriverInsertingEventStim);
+        return {};
+    }
+    record.insertion = counts;
+    const std::string outputPath =
+        OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
+    const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
+    if (refused.exitCode != 0) return {false, refused};
+    if (!recording.SaveEegLab(outputPath, settings)) {
+        // Nothing after a failed save can be trusted to land: the whole run stops here.
+        return {false, Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3)};
+    }
+    // The researcher works on the MAT file: the output copy is converted at once. A failed
+    // conversion ends the run with the converter's own message and exit code.
+    // The samples read for the copy are not needed again: the converter reads the copy itself.
+    recording.myEEG.reset();
+    ConverterOptions conversion;
+    conversion.source = outputPath;
+    conversion.banner = {outputPath};
+    ConversionCounts converted;
+    const RunEnd end = ConvertToMat(conversion, converted);
+    if (end.exitCode != 0) return {false, end};
+    record.conversion = converted;
+    return {true, RunEnd{}};
+}
+
+// Writes the record of environment beside its output copy when the environment names one (its
+// recording and event-stimulation file) and the copy's folder exists; a record that would take the
+// place of an input is not written (the run's check of its results tells that).
+void KeepRecord(const RunSettings& settings, const COmbrix& environment, const EnvironmentRecord& record)
+{
+    const std::string outputCopy = OutputCopyOf(environment);
+    if (outputCopy.empty() || !Platform::IsDirectory(OutputFolder(environment))) return;
+    const std::string path = RecordPath(outputCopy);
+    std::vector<std::string> inputs = {settings.listFile};
+    for (const auto& [key, value] : environment) inputs.push_back(value);
+    if (!FindResultOverInput({path}, inputs).result.empty()) return;
+    WriteRecord(path, record, outputCopy);
+}
+
 }  // namespace
 
 RunEnd Run(char** arguments, int count)
@@ -147,36 +213,15 @@ RunEnd Run(char** arguments, int count)
     OmbrixList list;
     if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
     for (COmbrix& environment : list) {
-        // An environment whose files are missing is skipped; its reports are printed.
-        if (!Validate(environment)) continue;
-        settings.eventStimMode = true;
-        settings.environment = &environment;
-        settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
-        settings.companionFile = GetValue(environment, "eventStimFileFullPath");
-        // The recording lives for this environment's steps only, whichever step ends them.
-        Brainamp recording;
-        if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) continue;
-        if (!InsertEventStim(settings, recording.myVmrk.markers)) {
-            Report(Site::DriverInsertingEventStim);
-            continue;
-        }
-        const std::string outputPath =
-            OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
-        const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
-        if (refused.exitCode != 0) return refused;
-        if (!recording.SaveEegLab(outputPath, settings)) {
-            // Nothing after a failed save can be trusted to land: the whole run stops here.
-            return Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3);
-        }
-        // The researcher works on the MAT file: the output copy is converted at once. A failed
-        // conversion ends the run with the converter's own message and exit code.
-        // The samples read for the copy are not needed again: the converter reads the copy itself.
-        recording.myEEG.reset();
-        ConverterOptions conversion;
-        conversion.source = outputPath;
-        conversion.banner = {outputPath};
-        const RunEnd converted = ConvertToMat(conversion);
-        if (converted.exitCode != 0) return converted;
+        // Every report of the environment's steps goes into its record as well as to the console.
+        EnvironmentRecord record = BeginRecord(settings.listFile, environment);
+        CaptureReports(&record.reports);
+        const EnvironmentEnd end = ProcessEnvironment(settings, environment, record);
+        CaptureReports(nullptr);
+        record.done = end.done;
+        record.fatal = end.runEnd.fatalMessage;
+        KeepRecord(settings, environment, record);
+        if (end.runEnd.exitCode != 0) return end.runEnd;
     }
 
     Line("!!! Ombrix END !!! ");

@@ -107,8 +107,9 @@ protected:
         std::size_t files = 0;
         if (std::filesystem::exists(study + "/out"))
             for (const auto& entry : std::filesystem::directory_iterator(study + "/out")) {
-                ++files;
                 EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+                // The environment's record is left whether it succeeded or not.
+                if (!entry.path().string().ends_with(".summary.json")) ++files;
             }
         EXPECT_EQ(files, static_cast<std::size_t>(std::count_if(states.begin(), states.end(),
                                                                 [](char c) { return c != '-'; })));

@@ -29,11 +29,19 @@ using testsupport::TempDir;
 constexpr int kEnvironments = 3;
 constexpr int kKills = 20;
 
-// A MAT file's header text tells when it was made; what follows it is the content.
+// A MAT file's header text tells when it was made; what follows it is the content. An
+// environment's record tells when its run started and how long it took; its other lines are.
 std::string Content(const std::filesystem::path& file)
 {
     std::string bytes = ReadFile(file.string());
     if (file.extension() == ".mat" && bytes.size() >= 116) bytes.erase(0, 116);
+    if (file.extension() == ".json") {
+        std::istringstream lines(bytes);
+        bytes.clear();
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"started\": ") == std::string::npos && line.find("\"seconds\": ") == std::string::npos)
+                bytes += line + '\n';
+    }
     return bytes;
 }
 
@@ -92,7 +100,7 @@ protected:
         ASSERT_EQ(complete.code, 0) << complete.out << complete.err;
         std::printf("complete run: %.2f s\n", duration);
         expected = Outputs(study);
-        ASSERT_EQ(expected.size(), 6u * kEnvironments);
+        ASSERT_EQ(expected.size(), 7u * kEnvironments);  // the copy, its log, raw, MAT and record
     }
     static void TearDownTestSuite()
     {
@@ -186,7 +194,7 @@ TEST_F(InterruptedRun, KilledAtAnyCallLeavesOnlyCompleteFiles)
         path = FinalPath(path);
         callsByFile[path].push_back(kind + ":" + n + ":KILL");
     }
-    ASSERT_EQ(callsByFile.size(), 6u);
+    ASSERT_EQ(callsByFile.size(), 7u);
 
     // Each file in turn, at a random one of its calls.
     std::random_device device;

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Compares two folders file by file: the same relative names, the same bytes;
 a MAT file is compared by what it holds when read back, since its header
-records when it was written.
+records when it was written, and an environment's record without what tells
+when and from which list it ran, each folder's own path standing for itself.
 
     compare_trees.py EXPECTED ACTUAL [NAME_TO_SKIP ...]
 
 Prints each difference and exits 1 when there is one.
 """
+import json
 import os
 import subprocess
 import sys
@@ -34,6 +36,16 @@ def same_mat(a, b):
     return mat_contents(a) == mat_contents(b)
 
 
+def same_record(a, root_a, b, root_b):
+    def content(path, root):
+        with open(path, "rb") as f:
+            record = json.loads(f.read().decode("utf-8").replace(os.path.abspath(root), "ROOT"))
+        for key in ("started", "seconds", "list", "line"):
+            record.pop(key, None)
+        return record
+    return content(a, root_a) == content(b, root_b)
+
+
 def main(argv):
     expected, actual, skip = argv[1], argv[2], set(argv[3:])
     left, right = files_below(expected, skip), files_below(actual, skip)
@@ -44,6 +56,9 @@ def main(argv):
         if name.endswith(".mat"):
             if not same_mat(a, b):
                 problems.append(f"MAT contents differ: {name}")
+        elif name.endswith(".summary.json"):
+            if not same_record(a, expected, b, actual):
+                problems.append(f"records differ: {name}")
         else:
             with open(a, "rb") as f, open(b, "rb") as g:
                 if f.read() != g.read():

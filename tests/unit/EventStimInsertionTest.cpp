@@ -188,4 +188,41 @@ TEST(EventStimInsertion, OnePassGivesTheOrderOfInsertingOneByOne)
     }
 }
 
+// What the insertion counts, on a study small enough to count by hand: three trials, the second
+// rejected (named twice by the clean file, which also names a trial beyond the last), two
+// segments. Of the stimulations, one stands at 0 and one between markers; the third trial's
+// stimulation at offset 2 finds no marker in its segment.
+TEST(EventStimInsertion, CountsWhatItPlacedPairedAndLost)
+{
+    COmbrix env;
+    env.referenceTrigger = 20;
+    env.hasReferenceTrigger = true;
+    std::vector<CMarker> sync = {MakeStimulus(20, 0),  MakeStimulus(1, 2),  MakeStimulus(20, 10),
+                                 MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22)};
+    std::vector<CMarker> target = {CMarker("New Segment,,1,1,0,20240101100000000000", 0, "20240101100000000000"),
+                                   MakeStimulus(20, 0), MakeStimulus(1, 2),
+                                   CMarker("New Segment,,51,1,0,20240101100001000000", 50, "20240101100001000000"),
+                                   MakeStimulus(20, 50)};
+    EventStimMap events;
+    // Positions count from 1: (position, code) -> name.
+    events[{3, 7}] = "A";   // trial 1, offset 2
+    events[{13, 7}] = "B";  // trial 2, rejected
+    events[{21, 8}] = "F";  // trial 3, offset 0
+    events[{23, 7}] = "C";  // trial 3, offset 2: its segment has no marker there
+    events[{6, 7}] = "D";   // between markers
+    events[{0, 7}] = "G";   // at 0
+
+    testsupport::CaptureStdout capture;
+    const InsertionCounts counts = InsertEventStimMarkers(events, sync, {1, 1, 7}, env, target, "stim.txt", "sync.vmrk");
+    capture.Finish();
+    EXPECT_EQ(counts.trials, 3u);
+    EXPECT_EQ(counts.rejected, 1u);
+    EXPECT_EQ(counts.segments, 2u);
+    EXPECT_EQ(counts.paired, 2u);
+    EXPECT_EQ(counts.inserted, 2u);
+    EXPECT_EQ(counts.unplacedStimulations, 2u);
+    EXPECT_EQ(counts.unplacedInSegments, 1u);
+    EXPECT_EQ(target.size(), 7u);
+}
+
 }  // namespace

@@ -70,6 +70,7 @@ template <typename T>
 bool Brainamp::Process(RunSettings& settings)
 {
     myEEG.reset();
+    myGapsRestored = 0;
     auto owned = std::make_unique<BrainampEEG<T>>();
     BrainampEEG<T>* eeg = owned.get();
     eeg->valNaN = FillValue<T>();
@@ -95,7 +96,9 @@ bool Brainamp::Process(RunSettings& settings)
     const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, std::min<std::uint64_t>(bytes / sizeof(T), UINT32_MAX));
     if (!eeg->Refer(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
         return Report(Site::RecordingDataUnread);
-    return ProcessDataSegments(plan);
+    if (!ProcessDataSegments(plan)) return false;
+    myGapsRestored = plan.gaps.size();
+    return true;
 }
 
 template bool Brainamp::Process<std::int16_t>(RunSettings&);

@@ -3,6 +3,7 @@
 // data segments that artefact rejection cut out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ public:
     BrainampVhdr myVhdr;                     // header record
     BrainampVmrk myVmrk;                     // marker list
     std::unique_ptr<BrainampEegVirt> myEEG;  // sample store of the header's sample type; null until Process
+    std::size_t myGapsRestored = 0;          // rejected stretches put back by the last Process (0 in eventStimMode)
 
     // Records the recording named by path (its data file, header or marker file) in settings: sourceFile
     // is its data file and, outside eventStimMode, matFile that path followed by ".mat". True when the

@@ -61,8 +61,8 @@ void Merge(std::vector<CMarker>& list, std::size_t count, Anchor anchor, Make ma
 // Places every stimulation after the synchronisation marker at its position,
 // behind the stimulations placed there before. One forward walk: the cursor is
 // either on an original marker or on the last stimulation placed after it,
-// exactly where a marker-by-marker insertion would stand.
-void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, const COmbrix& environment,
+// exactly where a marker-by-marker insertion would stand. Returns how many met no marker.
+std::size_t PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, const COmbrix& environment,
                        const std::string& eventStimPath, const std::string& syncMarkerPath)
 {
     struct Placement {
@@ -74,11 +74,13 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
     std::size_t at = 0;     // original marker under the cursor, or the one before the placed marker
     bool onPlaced = false;  // the cursor stands on the last marker placed after sync[at]
     std::uint32_t placedPosition = 0;
+    std::size_t unplaced = 0;
     for (const auto& event : events) {
         const auto& [key, name] = event;
         if (key.first == 0) {
             // Positions count from 1; a 0 has no sample to meet.
             Report(Site::InsertionEventStimAtZero, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
+            ++unplaced;
             continue;
         }
         const std::uint32_t target = key.first - 1;
@@ -91,6 +93,7 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
         const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
         if (here != target) {
             Report(Site::InsertionEventStimOffMarkers, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
+            ++unplaced;
             continue;
         }
         pending.push_back({at, &event});
@@ -108,6 +111,7 @@ void PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, c
                            key.first - 1);
         },
         false);
+    return unplaced;
 }
 
 // How many EVENT_STIM markers of [from, end) there are.
@@ -158,13 +162,16 @@ void CommitCopies(std::vector<CMarker>& target, const std::vector<EventStimCopy>
         true);
 }
 
-void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
-                            const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
-                            std::vector<CMarker>& target, const std::string& eventStimPath,
-                            const std::string& syncMarkerPath)
+InsertionCounts InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
+                                       const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
+                                       std::vector<CMarker>& target, const std::string& eventStimPath,
+                                       const std::string& syncMarkerPath)
 {
-    if (sync.empty()) return;
-    PlaceStimulations(events, sync, environment, eventStimPath, syncMarkerPath);
+    InsertionCounts counts;
+    for (const CMarker& marker : target)
+        if (marker.kind == NewSegment) ++counts.segments;
+    if (sync.empty()) return counts;
+    counts.unplacedStimulations = PlaceStimulations(events, sync, environment, eventStimPath, syncMarkerPath);
 
     // Trials: each starts at a reference marker and runs up to the next one.
     std::vector<std::size_t> starts;
@@ -172,6 +179,7 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
     for (std::size_t i = 0; i < sync.size(); ++i)
         if (IsTrialStart(sync[i], environment)) starts.push_back(i);
     const std::size_t trials = starts.size();
+    counts.trials = trials;
     starts.push_back(sync.size());
 
     // A clean file may name a trial more than once; it is excluded once.
@@ -179,6 +187,7 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
     for (const std::uint32_t r : rejectedTrials) {
         if (r >= trials || rejected[r]) continue;
         rejected[r] = true;
+        ++counts.rejected;
         for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) sync[i].excluded = true;
     }
 
@@ -207,13 +216,24 @@ void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sy
                    {std::to_string(k + 1), std::to_string(lost),
                     std::to_string(static_cast<std::uint32_t>(marker.position + 1))},
                    "");
+        counts.unplacedInSegments += lost;
+        ++counts.paired;
         ++k;
     }
     CommitCopies(target, pending);
+    counts.inserted = pending.size();
+    return counts;
 }
 
 bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
 {
+    InsertionCounts counts;
+    return InsertEventStim(settings, target, counts);
+}
+
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts)
+{
+    counts = InsertionCounts();
     if (settings.environment == nullptr) return Report(Site::InsertionWithoutEnvironment);
     COmbrix& environment = *settings.environment;
 
@@ -225,6 +245,7 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
     EventStimMap events;
     if (!events.Read(settings.companionFile))
         return Report(Site::InsertionEventStimUnread, {settings.companionFile}, "");
+    counts.stimulations = events.size();
     if (events.empty())
         return Report(Site::InsertionEventStimEmpty, {settings.companionFile}, "");
 
@@ -242,7 +263,9 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
         return Report(Site::InsertionEventStimPastLastMarker,
                       {Describe(lastKey, lastName), settings.companionFile, syncMarkerPath}, "");
 
-    InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, settings.companionFile,
-                           syncMarkerPath);
+    const std::size_t stimulations = counts.stimulations;
+    counts = InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, settings.companionFile,
+                                    syncMarkerPath);
+    counts.stimulations = stimulations;
     return true;
 }

@@ -24,15 +24,31 @@ struct EventStimCopy {
     std::vector<CMarker>::const_iterator source;
 };
 
+// What one insertion did, counted as it went: what a run's record of the environment tells.
+struct InsertionCounts {
+    std::size_t stimulations = 0;      // entries of the event-stimulation file
+    std::size_t trials = 0;            // trials of the synchronisation recording (its reference markers)
+    std::size_t rejected = 0;          // of those, rejected by the clean file (each trial once)
+    std::size_t segments = 0;          // segments of the recording after rejection
+    std::size_t paired = 0;            // kept trials paired with a segment
+    std::size_t inserted = 0;          // EVENT_STIM markers copied into the recording
+    std::size_t unplacedStimulations = 0;  // stimulations that met no synchronisation marker
+    std::size_t unplacedInSegments = 0;    // EVENT_STIM markers of a paired trial past its segment's end
+};
+
 // Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
 // list of the recording after rejection, and counts their codes in the environment's dictionary.
 // False after a report when an input is missing or unusable; target is then unchanged.
 bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target);
 
+// Same, and counts receives what the insertion did (as far as it went when it failed).
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts);
+
 // The insertion once its inputs are read: places events into sync (the synchronisation markers),
 // excludes the trials of rejectedTrials (indices from 0) and copies each kept trial's EVENT_STIM
 // markers into the segment of target paired with it. The paths only name the files in reports.
-void InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
+// Returns its counts (stimulations left 0: the caller read the file).
+InsertionCounts InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
                             const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
                             std::vector<CMarker>& target, const std::string& eventStimPath,
                             const std::string& syncMarkerPath);

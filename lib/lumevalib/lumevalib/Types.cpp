@@ -37,6 +37,9 @@ std::string Fill(std::string_view message, std::initializer_list<std::string_vie
 
 std::FILE* gReportStream = stdout;
 
+// Where reports are also kept, when a caller asked for them (CaptureReports).
+std::vector<std::string>* captured = nullptr;
+
 void WriteReport(const ReportSite& site, std::string_view message, std::string_view object)
 {
     // Each piece is written and flushed before returning, so reports keep
@@ -52,6 +55,7 @@ void WriteReport(const ReportSite& site, std::string_view message, std::string_v
     text.append(message);
     text.push_back(' ');
     text.append(object);
+    if (captured != nullptr) captured->push_back(text);
     text.push_back('\n');
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
@@ -72,6 +76,11 @@ const ReportSite& ReportSiteOf(Site site)
 std::span<const ReportSite> ReportSites()
 {
     return kSites;
+}
+
+void CaptureReports(std::vector<std::string>* lines)
+{
+    captured = lines;
 }
 
 bool Report(Site site, std::string_view object)

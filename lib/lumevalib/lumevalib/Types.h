@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumevalib/ReportSites.h"
 
@@ -19,6 +20,10 @@ bool Report(Site site, std::initializer_list<std::string_view> parts, std::strin
 // Where reports are written from now on: the console (stdout) unless a mode whose standard output
 // is read by other programs sends them to stderr.
 void SetReportStream(std::FILE* stream);
+
+// While lines is set, every report is also appended to it as the one line the console shows
+// ("<KIND> in : ..." without its line ends); null stops that. The console text is the same either way.
+void CaptureReports(std::vector<std::string>* lines);
 
 #include <new>
 #include <stdexcept>

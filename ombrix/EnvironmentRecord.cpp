@@ -1,0 +1,127 @@
+#include "EnvironmentRecord.h"
+
+#include <string_view>
+
+#include "Console.h"
+#include "lumevalib/DerivedNames.h"
+#include "lumevalib/File.h"
+#include "lumevalib/Json.h"
+#include "lumevalib/OmbrixList.h"
+#include "lumevalib/Paths.h"
+#include "lumevalib/Platform.h"
+#include "lumevalib/Types.h"
+
+namespace {
+
+// The moment as UTC, "YYYY-MM-DDTHH:MM:SSZ".
+std::string UtcText(std::chrono::system_clock::time_point moment)
+{
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(moment);
+    const auto day = floor<days>(seconds);
+    const year_month_day date(day);
+    const hh_mm_ss time(seconds - day);
+    const auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+    return std::to_string(static_cast<int>(date.year())) + "-" + two(static_cast<unsigned>(date.month())) + "-" +
+           two(static_cast<unsigned>(date.day())) + "T" + two(time.hours().count()) + ":" +
+           two(time.minutes().count()) + ":" + two(static_cast<long>(time.seconds().count())) + "Z";
+}
+
+// A count as JSON, null when it was not reached.
+std::string Count(bool reached, std::uint64_t value)
+{
+    return reached ? JsonNumber(value) : "null";
+}
+
+// The member "counts": each count, or null where the environment stopped before the step that
+// counts it.
+void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
+{
+    const bool inserted = record.insertion.has_value(), converted = record.conversion.has_value();
+    const InsertionCounts n = record.insertion.value_or(InsertionCounts());
+    const ConversionCounts mat = record.conversion.value_or(ConversionCounts());
+    const std::pair<const char*, std::string> counts[] = {
+        {"stimulations", Count(inserted, n.stimulations)},
+        {"trials", Count(inserted, n.trials)},
+        {"rejected", Count(inserted, n.rejected)},
+        {"kept", Count(inserted, n.trials - n.rejected)},
+        {"segments", Count(inserted, n.segments)},
+        {"paired", Count(inserted, n.paired)},
+        {"inserted", Count(inserted, n.inserted)},
+        {"notPlaced", Count(inserted, n.unplacedStimulations + n.unplacedInSegments)},
+        {"unplacedStimulations", Count(inserted, n.unplacedStimulations)},
+        {"unplacedInSegments", Count(inserted, n.unplacedInSegments)},
+        {"gapsRestored", Count(converted, mat.gapsRestored)},
+        {"channels", Count(record.channels.has_value(), record.channels.value_or(0))},
+        {"samples", Count(record.samples.has_value(), record.samples.value_or(0))},
+        {"matSamples", Count(converted, mat.samples)},
+    };
+    json.Open('{', "counts");
+    for (const auto& [name, value] : counts) json.Add(value, name);
+    json.Close();
+}
+
+// The files of the output copy under their names now, each with its size.
+void AddOutputs(JsonWriter& json, const std::string& outputCopy)
+{
+    const std::pair<const char*, std::string> files[] = {
+        {"header", ReplaceExtension(outputCopy, "vhdr")}, {"markers", ReplaceExtension(outputCopy, "vmrk")},
+        {"data", outputCopy},                             {"log", EventLogPath(outputCopy)},
+        {"raw", RawCopyPath(outputCopy)},                 {"mat", MatPath(outputCopy)}};
+    json.Open('[', "outputs");
+    for (const auto& [kind, path] : files) {
+        std::uint64_t bytes = 0;
+        if (!Platform::IsRegularFile(path) || !Platform::Status(path, &bytes)) continue;
+        json.Open('{');
+        json.Add(JsonString(kind), "kind");
+        json.Add(JsonString(path), "path");
+        json.Add(JsonNumber(bytes), "bytes");
+        json.Close();
+    }
+    json.Close();
+}
+
+}  // namespace
+
+EnvironmentRecord BeginRecord(const std::string& listFile, const COmbrix& environment)
+{
+    EnvironmentRecord record;
+    record.listFile = listFile;
+    record.line = environment.blockLine;
+    record.keys.insert(environment.begin(), environment.end());
+    record.started = std::chrono::system_clock::now();
+    record.clock = std::chrono::steady_clock::now();
+    return record;
+}
+
+std::string RecordText(const EnvironmentRecord& record, const std::string& outputCopy)
+{
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - record.clock;
+    JsonWriter json;
+    json.Open('{');
+    json.Add(JsonString("ombrix"), "program");
+    json.Add(JsonString(kSoftwareVersion), "version");
+    json.Add(JsonString(UtcText(record.started)), "started");
+    json.Add(JsonNumber(taken.count()), "seconds");
+    json.Add(JsonString(record.listFile), "list");
+    json.Add(JsonNumber(static_cast<std::uint64_t>(record.line)), "line");
+    json.Open('{', "environment");
+    for (const auto& [key, value] : record.keys) json.Add(JsonString(value), key);
+    json.Close();
+    json.Add(JsonString(record.done ? "done" : "failed"), "status");
+    json.Open('[', "reports");
+    for (const std::string& line : record.reports) json.Add(JsonString(line));
+    json.Close();
+    json.Add(record.fatal.empty() ? "null" : JsonString(record.fatal), "fatal");
+    AddCounts(json, record);
+    AddOutputs(json, outputCopy);
+    json.Close();
+    return json.Text();
+}
+
+bool WriteRecord(const std::string& path, const EnvironmentRecord& record, const std::string& outputCopy)
+{
+    const std::string text = RecordText(record, outputCopy);
+    if (!Lumeva::File::Write(text.size(), path, text.data())) return Report(Site::DriverRecordNotWritten, path);
+    return true;
+}
