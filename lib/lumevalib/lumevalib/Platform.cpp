@@ -122,6 +122,14 @@ bool OutputFile::Commit()
     return false;
 }
 
+void* AllocateZeroed(std::uint64_t count, std::uint64_t size)
+{
+    // Every system's calloc hands fresh pages over without writing them.
+    if (count == 0 || size == 0) count = size = 1;
+    if (count > SIZE_MAX / size) return nullptr;
+    return std::calloc(static_cast<std::size_t>(count), static_cast<std::size_t>(size));
+}
+
 bool CopyRange(int from, std::uint64_t offset, std::uint64_t count, int to)
 {
     // A failure injected by a test build comes halfway, as from a disk that fills up.

@@ -173,13 +173,6 @@ void* AllocateLarge(std::uint64_t bytes)
     return std::malloc(static_cast<std::size_t>(bytes));
 }
 
-void* AllocateZeroed(std::uint64_t count, std::uint64_t size)
-{
-    if (count == 0 || size == 0) count = size = 1;
-    if (count > SIZE_MAX / size) return nullptr;
-    return std::calloc(static_cast<std::size_t>(count), static_cast<std::size_t>(size));
-}
-
 void FreeLarge(void* block)
 {
     std::free(block);
