@@ -1,5 +1,6 @@
 #include "EnvironmentRecord.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "Console.h"
@@ -21,10 +22,12 @@ std::string UtcText(std::chrono::system_clock::time_point moment)
     const auto day = floor<days>(seconds);
     const year_month_day date(day);
     const hh_mm_ss time(seconds - day);
-    const auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-    return std::to_string(static_cast<int>(date.year())) + "-" + two(static_cast<unsigned>(date.month())) + "-" +
-           two(static_cast<unsigned>(date.day())) + "T" + two(time.hours().count()) + ":" +
-           two(time.minutes().count()) + ":" + two(static_cast<long>(time.seconds().count())) + "Z";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                  static_cast<long>(time.seconds().count()));
+    return text;
 }
 
 // A count as JSON, null when it was not reached.

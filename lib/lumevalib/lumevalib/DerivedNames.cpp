@@ -120,7 +120,9 @@ std::string TemporaryFolder(const std::string& path)
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& path, unsigned long& process)
 {
-    const std::string ending = "." + TailOf(FolderAndName(path).second) + ".part";
+    std::string ending(1, '.');
+    ending += TailOf(FolderAndName(path).second);
+    ending += ".part";
     // "." hex process id "-" eight hex digits, then the ending.
     if (name.size() <= ending.size() || name[0] != '.' || !name.ends_with(ending)) return false;
     const std::string unique = name.substr(1, name.size() - ending.size() - 1);
