@@ -67,10 +67,10 @@ void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
 // The files of the output copy under their names now, each with its size.
 void AddOutputs(JsonWriter& json, const std::string& outputCopy)
 {
-    const std::pair<const char*, std::string> files[] = {
-        {"header", ReplaceExtension(outputCopy, "vhdr")}, {"markers", ReplaceExtension(outputCopy, "vmrk")},
-        {"data", outputCopy},                             {"log", EventLogPath(outputCopy)},
-        {"raw", RawCopyPath(outputCopy)},                 {"mat", MatPath(outputCopy)}};
+    const OutputFiles results = OutputFilesOf(outputCopy);
+    const std::pair<const char*, std::string> files[] = {{"header", results.header}, {"markers", results.markers},
+                                                         {"data", results.data},     {"log", results.log},
+                                                         {"raw", results.raw},       {"mat", results.mat}};
     json.Open('[', "outputs");
     for (const auto& [kind, path] : files) {
         std::uint64_t bytes = 0;

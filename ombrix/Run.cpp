@@ -77,16 +77,15 @@ bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string
 RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
 {
     const std::string synchro = GetValue(environment, "synchroFileFullPath");
-    const std::string raw = RawCopyPath(outputPath), mat = MatPath(outputPath);
+    const OutputFiles results = OutputFilesOf(outputPath);
     InputClash clash = FindResultOverInput(
-        {outputPath, ReplaceExtension(outputPath, "vhdr"), ReplaceExtension(outputPath, "vmrk"),
-         EventLogPath(outputPath), raw, mat, RecordPath(outputPath)},
+        {results.data, results.header, results.markers, results.log, results.raw, results.mat, results.record},
         {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
          ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
          ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
          GetValue(environment, "cleanFileFullPath")});
     // The conversion reads the output copy itself.
-    if (clash.result.empty()) clash = FindResultOverInput({raw, mat}, {outputPath});
+    if (clash.result.empty()) clash = FindResultOverInput({results.raw, results.mat}, {outputPath});
     if (clash.result.empty()) return RunEnd{};
     return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
 }
@@ -104,13 +103,9 @@ RunEnd PrintNames(const std::string& listFile)
         line += '\t';
         line += GetValue(environment, "eegRejectFileFullPath");
         const std::string copy = OutputCopyOf(environment);
-        const std::string named[] = {copy,
-                                     copy.empty() ? "" : ReplaceExtension(copy, "vhdr"),
-                                     copy.empty() ? "" : ReplaceExtension(copy, "vmrk"),
-                                     copy.empty() ? "" : EventLogPath(copy),
-                                     copy.empty() ? "" : MatPath(copy),
-                                     copy.empty() ? "" : RecordPath(copy)};
-        for (const std::string& name : named) {
+        // A block that names no copy has every name empty.
+        const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
+        for (const std::string& name : {files.data, files.header, files.markers, files.log, files.mat, files.record}) {
             line += '\t';
             line += name;
         }
@@ -177,7 +172,7 @@ void KeepRecord(const RunSettings& settings, const COmbrix& environment, const E
 {
     const std::string outputCopy = OutputCopyOf(environment);
     if (outputCopy.empty() || !Platform::IsDirectory(OutputFolder(environment))) return;
-    const std::string path = RecordPath(outputCopy);
+    const std::string path = OutputFilesOf(outputCopy).record;
     std::vector<std::string> inputs = {settings.listFile};
     for (const auto& [key, value] : environment) inputs.push_back(value);
     if (!FindResultOverInput({path}, inputs).result.empty()) return;

@@ -68,6 +68,13 @@ std::string OutputCopyPath(const std::string& folder, const std::string& eventSt
     return folder + Platform::kSeparator + stimName + "-" + sourceName + "." + sourceExtension;
 }
 
+OutputFiles OutputFilesOf(const std::string& outputCopy)
+{
+    return {ReplaceExtension(outputCopy, "vhdr"), ReplaceExtension(outputCopy, "vmrk"), outputCopy,
+            EventLogPath(outputCopy),           RawCopyPath(outputCopy),              MatPath(outputCopy),
+            RecordPath(outputCopy)};
+}
+
 std::string RecordPath(const std::string& outputCopy)
 {
     return ReplaceExtension(outputCopy, "summary.json");

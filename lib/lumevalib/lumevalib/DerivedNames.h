@@ -30,6 +30,14 @@ std::string InFolder(const std::string& folder, const std::string& path);
 std::string OutputCopyPath(const std::string& folder, const std::string& eventStimFile,
                            const std::string& recordingFile);
 
+// The results of an environment, all named from its output copy (the data file): the copy's
+// header, marker file and data file, its stimulation log, the ".raw" copy and the MAT file of its
+// conversion, and the record of the environment.
+struct OutputFiles {
+    std::string header, markers, data, log, raw, mat, record;
+};
+OutputFiles OutputFilesOf(const std::string& outputCopy);
+
 // The record of what an environment did, beside its output copy: the copy's folder and name
 // without its extension, followed by ".summary.json".
 std::string RecordPath(const std::string& outputCopy);
