@@ -33,15 +33,18 @@ void PrintConverterSettings(const ConverterOptions& options, const RunSettings& 
     if (settings.pupilSize) Line("  Pupile                     : YES");
 }
 
-// Mode 0: bad argument list, file then naming the faulty option; 1: the source file (or a
-// sibling) named by file is missing; 2: the source cannot be converted. The run then ends with
-// -1 after the pause.
-RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std::string& file)
+// Mode 0: bad argument list, file then naming the faulty option; 1: the source file named by
+// file is refused, missing naming the file that is missing when it is another (a sibling the
+// user never named); 2: the source cannot be converted. The run then ends with -1 after the
+// pause.
+RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std::string& file,
+                           const std::string& missing = "")
 {
     PrintBanner(options.banner, kProgramName);
     if (mode == 1) {
         Line("======================");
         Line("Invalid Source file : " + file);
+        if (!missing.empty() && missing != file) Line("Missing file        : " + missing);
         Line("======================");
     } else if (mode == 0 && !file.empty()) {
         Line("Invalid argument list");
@@ -195,7 +198,9 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     if (!settings.invalidFile.empty() && settings.invalidFile != source)
         return PrintConverterUsage(options, 1, settings.invalidFile);
     // Every other source is taken as a BrainVision recording.
-    if (!recording.SetRecordingPath(settings, source)) return PrintConverterUsage(options, 1, settings.invalidFile);
+    // The file that was given is named as the one refused, and the sibling found missing after it.
+    if (!recording.SetRecordingPath(settings, source))
+        return PrintConverterUsage(options, 1, source, settings.invalidFile);
     if (outputGiven) MoveMatFilesToOutputPath(settings);
     const RunEnd refused = RefuseResultsOverInputs(
         eyeTracker, {RawCopyPath(settings.sourceFile), settings.matFile},
@@ -210,7 +215,7 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     if (!recording.ProcessDataType(dataType, settings))
         return Fatal("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
     counts.gapsRestored = recording.myGapsRestored;
-    counts.samples = static_cast<std::uint64_t>(std::max(recording.myVhdr.nbOfSamples, 0));
+    counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
     settings.eventTextFile = EventLogPath(settings.sourceFile);
     if (!SaveMatFile(recording, settings))
         return Fatal("!!! Can not create a valid MAT file -> " + settings.matFile, -3);

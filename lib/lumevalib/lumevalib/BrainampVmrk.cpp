@@ -47,6 +47,15 @@ std::uint32_t PositionAt(std::string_view field)
     return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
 }
 
+// True when the position field holds a number past the 32-bit sample index (and the "time" of
+// the MAT file): such a marker cannot be placed, and is skipped with a report rather than put
+// at the first sample.
+bool PositionOutOfRange(std::string_view field)
+{
+    const DecimalRead read = ReadDecimal(field, std::numeric_limits<std::uint32_t>::max());
+    return read.digits && !read.negative && read.overflow;
+}
+
 // The position field of a marker of another type. Such markers carry a free
 // description ("Comment,Sync On,7630,1,0", "Event,254,1770,1,0"), so the
 // position is the third field of the definition with empty fields counted,
@@ -66,12 +75,15 @@ std::optional<std::string_view> OtherPosition(std::string_view value, const std:
 
 // The code of a stimulus description such as "S  1" or "R 12": the first
 // character after white space is the letter, whatever it is, then the number.
+// A description that begins with a digit has no letter ("254", as newer
+// recorders write it): the whole number is the code.
 std::uint16_t StimulusCode(std::string_view description)
 {
     std::size_t i = 0;
     while (i < description.size() && IsSpace(description[i])) ++i;
     if (i == description.size()) return 0;
-    return static_cast<std::uint16_t>(UnsignedAt(description.substr(i + 1), 65535));
+    const bool lettered = description[i] < '0' || description[i] > '9';
+    return static_cast<std::uint16_t>(UnsignedAt(description.substr(lettered ? i + 1 : i), 65535));
 }
 
 // True when text starts with a marker definition line: "Mk" and a digit.
@@ -286,10 +298,18 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
                 TextScan::ReportSkippedLine(path, line.line);
                 continue;
             }
+            if (PositionOutOfRange(fields[1])) {
+                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
+                continue;
+            }
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
         } else if (fields[0] == "Stimulus") {
             if (fields.size() < 4) {
                 TextScan::ReportSkippedLine(path, line.line);
+                continue;
+            }
+            if (PositionOutOfRange(fields[2])) {
+                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
@@ -307,6 +327,10 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
         } else if (keepOtherMarkers) {
             const auto position = OtherPosition(value, fields);
             if (!position) continue;
+            if (PositionOutOfRange(*position)) {
+                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
+                continue;
+            }
             list.Append(CMarker(value, PositionAt(*position)));
         }
     }
@@ -327,7 +351,15 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputMarkers, directory, outputName, outputExtension);
-    file.ReplaceValue("DataFile=", "\r\n", outputName + "." + sourceExtension);
+    // Every "DataFile" line outside the marker definitions names the copy's data file, by the key
+    // rule of the header; the head then runs to the end of the first of them.
+    {
+        const std::string name = outputName + "." + sourceExtension;
+        const auto values = TextScan::KeyValues(file.content, "DataFile", IsMarkerLine);
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            file.content.replace(value->start, value->size, name);
+        file.cursor = values.empty() ? 0 : values.front().start + name.size();
+    }
 
     // What follows the marker block: the block opens with the first line that
     // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
