@@ -107,8 +107,11 @@ TEST(InputSafety, InputsThatAreNoRegularFilesAreRefused)
     const Case cases[] = {
         {"data file a folder", "rec.eeg", false, "rec.eeg", 255, kInvalidSource + (dir / "rec.eeg")},
         {"data file a FIFO", "rec.eeg", true, "rec.eeg", 255, kInvalidSource + (dir / "rec.eeg")},
-        {"marker file a folder", "rec.vmrk", false, "rec.eeg", 255, kInvalidSource + (dir / "rec.vmrk")},
-        {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vmrk")},
+        // The file given is named, then the sibling refused.
+        {"marker file a folder", "rec.vmrk", false, "rec.eeg", 255,
+         kInvalidSource + (dir / "rec.eeg") + "\nMissing file        : " + (dir / "rec.vmrk")},
+        {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255,
+         kInvalidSource + (dir / "rec.vhdr") + "\nMissing file        : " + (dir / "rec.vmrk")},
         {"header a FIFO", "rec.vhdr", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vhdr")},
         {"eye tracker's file a FIFO", "eye.asc", true, "eye.asc", 254,
          "(98) File creating file " + (dir / "eye.asc")},
