@@ -32,7 +32,7 @@ using testsupport::WriteFile;
 
 const std::string kLib = "lib/lumevalib/lumevalib/";
 
-std::string Stimulus(const std::string& description, int filePosition)
+std::string Stimulus(const std::string& description, std::int64_t filePosition)
 {
     return "Stimulus," + description + "," + std::to_string(filePosition) + ",1,0";
 }
@@ -86,6 +86,13 @@ TEST(RecordingReading, EachRecordingIsReadAsItsFilesSayOrRefusedByName)
          testsupport::HeaderText(HeaderSpec().Channels(1)), {}, (std::uint64_t{1} << 33) + 2, "rec.eeg", 253,
          {"ERROR in : " + kLib + "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
           "field : nbOfSamples 4294967297"},
+         "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n", {}},
+        {"a marker whose end passes the uint32 time field: refused, named",
+         testsupport::HeaderText(two), {Stimulus("S  1", 4294967295)}, 100 * 2 * 2, "rec.eeg", 253,
+         {"WARNING in : " + kLib + "Brainamp.cpp (82) Brainamp::Process markers past the end of the data, kept "
+          "from : <dir>/rec.vmrk Stimulus,S  1,4294967295,1,0",
+          "ERROR in : " + kLib + "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
+          "field : time 4294967296"},
          "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n", {}},
         {"a data file 100 samples short of its markers: they are kept, the run of them warned of",
          testsupport::HeaderText(two), {Stimulus("S  1", 100), Stimulus("S  2", 1951), Stimulus("S  3", 1960)},
