@@ -251,3 +251,26 @@ TEST(RecordingReading, TheCopyOfAHeaderWithRepeatedFileKeysNamesItsOwnFilesOnEve
                       std::string::npos)
                 << r.out;
 }
+
+// ombrix reads a recording whose data file ends before its last markers, and the converter reads
+// the copy: each warns of the run of markers past the data, naming the marker file it read.
+TEST(RecordingReading, AnOmbrixRunWarnsOfMarkersPastAShortDataFile)
+{
+    TempDir dir;
+    const std::string root = dir / "study";
+    ASSERT_EQ(RunProgram(OMBRIX_MAKE_STUDY, {root}).code, 0);
+    const std::string data = root + "/s01_reject.eeg";
+    // 150 samples of 4 channels of 16-bit values fewer: the last two markers lie beyond.
+    std::filesystem::resize_file(data, std::filesystem::file_size(data) - 150 * 4 * 2);
+    const RunResult r = RunProgram(OMBRIX_BINARY, {root + "/study.txt"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    std::vector<std::string> reports;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("WARNING in : ", 0) == 0 || line.rfind("ERROR in : ", 0) == 0) reports.push_back(line);
+    const std::string past = "WARNING in : " + kLib + "Brainamp.cpp (82) Brainamp::Process markers past the end of "
+                             "the data, kept from : ";
+    EXPECT_EQ(reports, (std::vector<std::string>{past + root + "/s01_reject.vmrk Stimulus,S  1,3909,1,0",
+                                                 past + root + "/out/s01_stim-s01_reject.vmrk Stimulus,S  1,3909,1,0"}));
+    EXPECT_TRUE(Exists(root + "/out/s01_stim-s01_reject.eeg.mat"));
+}
