@@ -47,12 +47,12 @@ std::uint32_t PositionAt(std::string_view field)
     return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
 }
 
-// True when the position field holds a number past the 32-bit sample index (and the "time" of
-// the MAT file): such a marker cannot be placed, and is skipped with a report rather than put
-// at the first sample.
-bool PositionOutOfRange(std::string_view field)
+// True when the field begins with a number past max: such a number cannot be held (a position
+// past the 32-bit sample index and the "time" of the MAT file, a size past 32 bits, a code past
+// 16 bits), and its marker is skipped with a report rather than given a number it never had.
+bool OutOfRange(std::string_view field, std::uint64_t max)
 {
-    const DecimalRead read = ReadDecimal(field, std::numeric_limits<std::uint32_t>::max());
+    const DecimalRead read = ReadDecimal(field, max);
     return read.digits && !read.negative && read.overflow;
 }
 
@@ -77,13 +77,17 @@ std::optional<std::string_view> OtherPosition(std::string_view value, const std:
 // character after white space is the letter, whatever it is, then the number.
 // A description that begins with a digit has no letter ("254", as newer
 // recorders write it): the whole number is the code.
-std::uint16_t StimulusCode(std::string_view description)
+std::string_view CodeText(std::string_view description)
 {
     std::size_t i = 0;
     while (i < description.size() && IsSpace(description[i])) ++i;
-    if (i == description.size()) return 0;
+    if (i == description.size()) return {};
     const bool lettered = description[i] < '0' || description[i] > '9';
-    return static_cast<std::uint16_t>(UnsignedAt(description.substr(lettered ? i + 1 : i), 65535));
+    return description.substr(lettered ? i + 1 : i);
+}
+std::uint16_t StimulusCode(std::string_view description)
+{
+    return static_cast<std::uint16_t>(UnsignedAt(CodeText(description), 65535));
 }
 
 // True when text starts with a marker definition line: "Mk" and a digit.
@@ -298,8 +302,8 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
                 TextScan::ReportSkippedLine(path, line.line);
                 continue;
             }
-            if (PositionOutOfRange(fields[1])) {
-                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
+            if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
@@ -308,8 +312,10 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
                 TextScan::ReportSkippedLine(path, line.line);
                 continue;
             }
-            if (PositionOutOfRange(fields[2])) {
-                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
+            if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
+                OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) ||
+                OutOfRange(CodeText(fields[1]), 65535)) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
@@ -327,8 +333,8 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
         } else if (keepOtherMarkers) {
             const auto position = OtherPosition(value, fields);
             if (!position) continue;
-            if (PositionOutOfRange(*position)) {
-                Report(Site::VmrkPositionOutOfRange, path + " line " + std::to_string(line.line));
+            if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             list.Append(CMarker(value, PositionAt(*position)));
