@@ -1,12 +1,12 @@
 #include "lumevalib/BrainampVhdr.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 #include <string_view>
 
@@ -103,16 +103,13 @@ void ReportRepeatedKeys(const std::vector<std::string_view>& lines, const std::s
     for (const std::string_view section : {"Common Infos", "Binary Infos", "Channel Infos"}) {
         const auto range = SectionRange(lines, section);
         if (!range) continue;
-        std::vector<std::string_view> seen, reported;
+        // Sets, so that a header of many thousand channel lines is checked in one pass.
+        std::unordered_set<std::string_view> seen, reported;
         for (auto i = range->first; i < range->second; ++i) {
             const auto pair = SplitKeyLine(lines[i]);
             if (!pair || pair->key.empty() || pair->key[0] == ';') continue;
-            if (std::find(seen.begin(), seen.end(), pair->key) == seen.end()) {
-                seen.push_back(pair->key);
-            } else if (std::find(reported.begin(), reported.end(), pair->key) == reported.end()) {
-                reported.push_back(pair->key);
+            if (!seen.insert(pair->key).second && reported.insert(pair->key).second)
                 Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
-            }
         }
     }
 }
