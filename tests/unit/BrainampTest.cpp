@@ -253,6 +253,21 @@ TEST(Brainamp, TheRestorationCountsPointsAndValuesIn64Bits)
                               std::int64_t{0}));
 }
 
+TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
+{
+    // A gap of 1000 points before a stimulus that the marker file puts near the last 32-bit
+    // sample: moved, it would name a sample that no marker position and no MAT "time" holds.
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}),
+                   MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
+                   Bytes(Counting<std::int16_t>(1001 * 2)));
+    Read read;
+    ReadRecording(read, dir / "rec.eeg", false);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.reports, "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
+                            "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
+}
+
 TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
 {
     // 2 channels of 10 points; 8 ms pass between the segment starts at points 0 and 5: 3 points are missing.

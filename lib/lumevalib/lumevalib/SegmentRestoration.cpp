@@ -56,7 +56,8 @@ bool MoveStimuli(BrainampVmrk& vmrk)
             if (markers[i].kind != Stimulus) continue;
             const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
             if (moved > static_cast<std::int64_t>(UINT32_MAX))
-                return Report(Site::RecordingMarkerPastTimeField, "time " + std::to_string(moved + 1) + " " + markers[i].text);
+                return Report(Site::RecordingMarkerPastTimeField,
+                              "time " + std::to_string(moved + 1) + " " + markers[i].text);
             markers[i].position = static_cast<std::uint32_t>(moved);
         }
     }
