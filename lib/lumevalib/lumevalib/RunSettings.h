@@ -19,6 +19,9 @@ struct RunSettings {
     std::string sourceFile;            // the BrainVision recording to read
     std::string matFile;               // MAT file of a BrainVision source (not in eventStimMode)
     std::string eventTextFile;         // stimulation log of the source
+    std::string eventTextOutput;       // where the converter writes the source's missing log (-h: there)
+    std::string rawFile;               // the ".raw" copy of restored samples (-h: in that folder)
+    std::string dumpFile;              // the ASC parse dump (-h: in that folder); empty: beside the source
     std::string invalidFile;           // the first file found missing
     bool videoFrames = false;          // converter -v
     bool pauseAtEnd = false;           // -P
