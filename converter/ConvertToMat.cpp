@@ -91,6 +91,20 @@ RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::st
     return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
 }
 
+// The end of a conversion whose results an earlier source of the command wrote (two recordings
+// of one name into one -h folder), before anything is written; exit code 0 when there is none.
+RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOptions& options,
+                                     const std::vector<std::string>& results)
+{
+    if (!options.owners) return RunEnd{};
+    const auto [earlier, result] = options.owners->Claim(results, options.source);
+    if (earlier.empty()) return RunEnd{};
+    eyeTracker.DiscardLog();
+    return Fatal("!!! Result would replace a result of an earlier source -> " + result + " of " + options.source +
+                     " is one of " + earlier,
+                 -3);
+}
+
 // A file of the results' folder: with -h every result of the conversion goes there, else it lies
 // where path names it.
 std::string ResultFile(const RunSettings& settings, bool outputGiven, const std::string& path)
@@ -157,8 +171,10 @@ RunEnd ConvertEach(const ConverterOptions& options)
     }
     if (options.sources.size() <= 1) return ConvertToMat(options);
     RunEnds ends;
+    ResultOwners owners;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         ConverterOptions one = options;
+        one.owners = &owners;
         one.source = options.sources[i];
         std::vector<std::size_t> others = options.sourceWords;
         others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
@@ -210,11 +226,13 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         if (outputGiven) MoveMatFilesToOutputPath(settings);
         if (settings.debugDump) settings.dumpFile = ResultFile(settings, outputGiven, DumpPath(settings.ascSourceFile));
         const std::string log = AscLogPath(settings.ascMatFile);
-        const RunEnd refused = RefuseResultsOverInputs(
-            eyeTracker, {settings.ascMatFile, MatEventLogPath(settings.ascMatFile), settings.dumpFile, log},
-            {{settings.ascSourceFile, "the ASC file"},
-             {settings.companionFile, "the ASC file's companion"},
-             {settings.triggerNamesFile, "the trigger names"}});
+        const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
+                                                  settings.dumpFile, log};
+        RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+                                                 {{settings.ascSourceFile, "the ASC file"},
+                                                  {settings.companionFile, "the ASC file's companion"},
+                                                  {settings.triggerNamesFile, "the trigger names"}});
+        if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
         if (refused.exitCode != 0) return refused;
         // An older MAT file and its log go first: a log left beside the new MAT file would tell of
         // another conversion.
@@ -241,14 +259,16 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     settings.rawFile = ResultFile(settings, outputGiven, RawCopyPath(settings.sourceFile));
     settings.eventTextFile = EventLogPath(settings.sourceFile);
     settings.eventTextOutput = ResultFile(settings, outputGiven, settings.eventTextFile);
-    const RunEnd refused = RefuseResultsOverInputs(
-        eyeTracker,
-        {settings.rawFile, settings.matFile,
-         PlaceOf(settings.eventTextOutput) != PlaceOf(settings.eventTextFile) ? settings.eventTextOutput : std::string()},
-        {{settings.sourceFile, "the recording's data file"},
-         {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
-         {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
-         {settings.eventTextFile, "the recording's stimulation log"}});
+    // The log is a result only where it goes elsewhere than the recording's own, which is read.
+    const std::vector<std::string> results = {
+        settings.rawFile, settings.matFile,
+        PlaceOf(settings.eventTextOutput) != PlaceOf(settings.eventTextFile) ? settings.eventTextOutput : std::string()};
+    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+                                             {{settings.sourceFile, "the recording's data file"},
+                                              {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
+                                              {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
+                                              {settings.eventTextFile, "the recording's stimulation log"}});
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);

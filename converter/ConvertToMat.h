@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "lumevalib/RunFiles.h"
 
 // What a conversion is asked to do.
 struct ConverterOptions {
@@ -16,6 +17,9 @@ struct ConverterOptions {
     std::vector<std::string> sources;  // every source of the command line, in order
     std::vector<std::size_t> sourceWords;  // the place of each among the command's words
     bool version = false;              // --version: the version is printed, nothing converted
+    // The results of the earlier sources of the command (not owned; null: none): a source whose
+    // results are among them is refused before it writes anything.
+    ResultOwners* owners = nullptr;
     std::int32_t falseBlinkMsec = 0;   // -f; 0 = no false-blink detection
     std::string triggerNamesFile;      // -t
     std::string outputPath;            // -h: folder of the MAT file; empty = the source's folder

@@ -161,6 +161,15 @@ TEST(RunFiles, FenwoldConvertsEverySource)
     EXPECT_TRUE(Exists(dir / "mat/a.eeg.mat"));
     EXPECT_TRUE(Exists(dir / "mat/c.eeg.mat"));
 
+    // Two recordings of one name into one folder: the second would replace the first's results.
+    std::filesystem::create_directory(dir / "b");
+    WriteGappedRecording(dir / "b", "a");
+    const RunResult twice = RunProgram(FENWOLD_BINARY, {"a.vhdr", "b/a.vhdr", "-h", "mat"}, dir.path());
+    EXPECT_EQ(twice.code, 253);
+    EXPECT_EQ(twice.err, "!!! Result would replace a result of an earlier source -> " + testsupport::Native("mat/a.raw") +
+                             " of b/a.vhdr is one of a.vhdr\n");
+    EXPECT_EQ(Count(twice.out, "!!! Fenwold END !!! \n"), 1u);
+
     const RunResult usage = RunProgram(FENWOLD_BINARY, {"x.asc", "-f", "0.5", "y.asc"}, dir.path());
     EXPECT_EQ(usage.code, 255);
     EXPECT_EQ(Count(usage.out, "Calling convention for ASC"), 1u);  // a bad option converts nothing
