@@ -20,7 +20,7 @@ struct ConverterOptions {
     // The results of the earlier sources of the command (not owned; null: none): a source whose
     // results are among them is refused before it writes anything.
     ResultOwners* owners = nullptr;
-    std::int32_t falseBlinkMsec = 0;   // -f; 0 = no false-blink detection
+    std::int32_t falseBlinkMsec = 0;   // -f; 0 = one-sample blinks only
     std::string triggerNamesFile;      // -t
     std::string outputPath;            // -h: folder of the MAT file; empty = the source's folder
     bool pupilSize = false;            // -p

@@ -494,6 +494,13 @@ TEST(AscConverter, BadOptionValuesGetTheUsage)
         EXPECT_NE(r.out.find("Calling convention for ASC"), std::string::npos) << r.out;
         EXPECT_FALSE(testsupport::Exists(dir / "s.asc.mat"));
     }
+    // Found beside the source, a trigger-name file that cannot be read is refused as a -t one is.
+    WriteFile(dir / "t.asc", Header(1000, "LEFT") + Samples(1000, 1002, false) + End(1002));
+    fs::create_directory(fs::path(dir.path()) / "t.asc.trig.txt");
+    const RunResult found = Fenwold(dir, {"t.asc"});
+    EXPECT_EQ(found.code, 255);
+    EXPECT_NE(found.out.find("Invalid Source file : ./t.asc.trig.txt\n"), std::string::npos) << found.out;
+    EXPECT_FALSE(testsupport::Exists(dir / "t.asc.mat"));
     // The whole 16-bit range is taken.
     const RunResult top = Fenwold(dir, {"s.asc", "-f", "65535", "-t", "names.txt"});
     EXPECT_EQ(top.code, 0) << top.out;

@@ -8,7 +8,7 @@
 class COmbrix;
 
 struct RunSettings {
-    std::int32_t falseBlinkMsec = 0;   // converter -f; 0 = no false-blink detection
+    std::int32_t falseBlinkMsec = 0;   // converter -f; 0 = one-sample blinks only
     bool isAscSource = false;          // the converter's source is an ASC file
     bool pupilSize = false;            // converter -p
     std::string companionFile;         // driver: event-stimulation file; ASC: ".ext" companion
