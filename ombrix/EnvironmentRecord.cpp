@@ -44,7 +44,8 @@ std::string Count(bool reached, std::uint64_t value)
 }
 
 // The member "counts": each count, or null where the environment stopped before the step that
-// counts it.
+// counts it. The insertion's account: stimulations = inserted + inRejectedTrials + notPlaced
+// (notPlacedBy tells the reasons), kept = paired + the unpairedTrials listed.
 void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
 {
     const bool inserted = record.insertion.has_value(), converted = record.conversion.has_value();
@@ -54,13 +55,14 @@ void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
         {"stimulations", Count(inserted, n.stimulations)},
         {"trials", Count(inserted, n.trials)},
         {"rejected", Count(inserted, n.rejected)},
-        {"kept", Count(inserted, n.trials - n.rejected)},
+        {"kept", Count(inserted, n.Kept())},
         {"segments", Count(inserted, n.segments)},
         {"paired", Count(inserted, n.paired)},
         {"inserted", Count(inserted, n.inserted)},
-        {"notPlaced", Count(inserted, n.unplacedStimulations + n.unplacedInSegments)},
-        {"unplacedStimulations", Count(inserted, n.unplacedStimulations)},
-        {"unplacedInSegments", Count(inserted, n.unplacedInSegments)},
+        {"inRejectedTrials", Count(inserted, n.inRejectedTrials)},
+        {"notPlaced", Count(inserted, n.NotPlaced())},
+        {"unplacedStimulations", Count(inserted, n.UnplacedStimulations())},
+        {"unplacedInSegments", Count(inserted, n.UnplacedInSegments())},
         {"gapsRestored", Count(converted, mat.gapsRestored)},
         {"channels", Count(record.channels.has_value(), record.channels.value_or(0))},
         {"samples", Count(record.samples.has_value(), record.samples.value_or(0))},
@@ -68,6 +70,18 @@ void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
     };
     json.Open('{', "counts");
     for (const auto& [name, value] : counts) json.Add(value, name);
+    if (inserted) {
+        json.Open('[', "unpairedTrials");
+        for (const std::uint32_t trial : n.unpairedTrials) json.Add(JsonNumber(static_cast<std::uint64_t>(trial)));
+        json.Close();
+        json.Open('{', "notPlacedBy");
+        for (std::size_t r = 0; r < kNotPlacedReasons; ++r)
+            json.Add(JsonNumber(static_cast<std::uint64_t>(n.notPlaced[r])), NotPlacedKey(static_cast<NotPlacedReason>(r)));
+        json.Close();
+    } else {
+        json.Add("null", "unpairedTrials");
+        json.Add("null", "notPlacedBy");
+    }
     json.Close();
 }
 

@@ -197,6 +197,18 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
         return {};
     }
     record.insertion = counts;
+    // Every stimulation is inserted, in a rejected trial or reported as not placed, and every kept
+    // trial is paired or reported; an account that does not balance is a fault of the insertion,
+    // and nothing it made is written.
+    if (!AccountBalances(counts)) {
+        Report(Site::InsertionAccountUnbalanced,
+               {std::to_string(counts.stimulations), std::to_string(counts.inserted),
+                std::to_string(counts.inRejectedTrials), std::to_string(counts.NotPlaced()),
+                std::to_string(counts.Kept()), std::to_string(counts.paired),
+                std::to_string(counts.unpairedTrials.size())},
+               settings.companionFile);
+        return {};
+    }
     const std::string outputPath =
         OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
     const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,16 @@ std::vector<std::string> OneTrialOutput(const std::vector<std::string>& inserted
     std::vector<std::string> out = OneTrialReject();
     out.insert(out.end(), inserted.begin(), inserted.end());
     return out;
+}
+
+std::string Response(std::uint32_t position)
+{
+    return "Response,R  1," + std::to_string(position) + ",1,0";
+}
+
+std::string EventStim(int code, std::uint32_t position)
+{
+    return "Stimulus,S" + std::to_string(code) + "," + std::to_string(position) + ",1,0";
 }
 
 // Two segments, each with the reference marker 100 points after its start and
@@ -165,6 +176,45 @@ struct Study {
     }
 };
 
+// The insertion's account as the environment's record tells it.
+struct Account {
+    std::size_t stimulations, inserted, inRejectedTrials, notPlaced, kept, paired;
+    std::string unpairedTrials;  // the list's numbers, blank-separated
+
+    bool operator==(const Account&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Account& a)
+{
+    return out << a.stimulations << " stimulations = " << a.inserted << " inserted + " << a.inRejectedTrials
+               << " in rejected trials + " << a.notPlaced << " not placed; " << a.kept << " kept = " << a.paired
+               << " paired + [" << a.unpairedTrials << "]";
+}
+
+// The count name of the record's "counts" (a whole number; 0 when absent).
+std::size_t RecordCount(const std::string& record, const std::string& name)
+{
+    const std::string key = "\"" + name + "\": ";
+    const auto at = record.find(key);
+    return at == std::string::npos ? 0 : std::stoul(record.substr(at + key.size()));
+}
+
+Account RecordAccount(const std::string& record)
+{
+    Account a{RecordCount(record, "stimulations"), RecordCount(record, "inserted"),
+              RecordCount(record, "inRejectedTrials"), RecordCount(record, "notPlaced"),
+              RecordCount(record, "kept"), RecordCount(record, "paired"), ""};
+    const auto open = record.find("\"unpairedTrials\": [");
+    if (open != std::string::npos) {
+        std::istringstream list(record.substr(open + 19, record.find(']', open) - open - 19));
+        for (std::string number; list >> number;) {
+            if (number.back() == ',') number.pop_back();
+            a.unpairedTrials += (a.unpairedTrials.empty() ? "" : " ") + number;
+        }
+    }
+    return a;
+}
+
 struct PlacementCase {
     const char* what;
     std::vector<std::string> sync, reject;
@@ -174,6 +224,40 @@ struct PlacementCase {
     std::optional<std::string> clean = std::nullopt;
     int reference = 20;
     std::string log = "20 Trial 1\n256 NewSegment 1\n";
+    std::optional<Account> account = std::nullopt;  // checked when given; the identity always holds
+};
+
+// A study of trials opened by code 20 every 300 points from 300 on, each with stimulus 1 at +50
+// and stimulus 2 at +100, and the recording after rejection that keeps the given trials (from 1),
+// the trials of each inner list in one segment, the segments 350 points apart.
+struct Layout {
+    std::vector<std::string> sync, reject, expected;
+    std::string stimulations;  // codes 5, 1, 2 at each trial's three markers
+
+    Layout(int trials, const std::vector<std::vector<int>>& segments)
+    {
+        sync.push_back(Segment(1));
+        for (int t = 1; t <= trials; ++t) {
+            const auto ref = static_cast<std::uint32_t>(300 * t);
+            for (const std::string& m : {Stim(20, ref), Stim(1, ref + 50), Stim(2, ref + 100)}) sync.push_back(m);
+            for (const auto& [code, offset] : std::vector<std::pair<int, int>>{{5, 0}, {1, 50}, {2, 100}})
+                stimulations += std::to_string(code) + " T" + std::to_string(t) + " " + std::to_string(ref + offset) + "\n";
+        }
+        std::uint32_t start = 1;
+        for (const std::vector<int>& segment : segments) {
+            reject.push_back(Segment(start));
+            expected.push_back(Segment(start));
+            std::uint32_t ref = start + 50;
+            for (std::size_t i = 0; i < segment.size(); ++i, ref += 300) {
+                for (const auto& [code, offset] : std::vector<std::pair<int, int>>{{20, 0}, {1, 50}, {2, 100}}) {
+                    reject.push_back(Stim(code, ref + offset));
+                    expected.push_back(Stim(code, ref + offset));
+                    expected.push_back(EventStim(2000 + (code == 20 ? 5 : code), ref + offset));
+                }
+            }
+            start = ref + 50;
+        }
+    }
 };
 
 TEST(Insertion, PlacesStimulationsIntoTheirSegments)
@@ -194,21 +278,44 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
          "4 B 1235\n3 A 1235\n",
          {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2004,801,1,0", "Stimulus,S2003,801,1,0", Stim(2, 900)},
          {}},
-        {"segments after the last kept trial get nothing, silently",
+        {"segments after the last kept trial get nothing, and the count that does not match is reported",
          {Segment(1), Stim(20, 1000), Stim(1, 1100)},
          TwoSegmentOutput(),
          "1 One 1100\n",
          TwoSegmentOutput({"Stimulus,S2001,201,1,0"}),
-         {}},
-        {"code 65535 wraps to 1999", OneTrialSync(), OneTrialReject(), "65535 Max 1235\n",
-         OneTrialOutput({"Stimulus,S1999,801,1,0"}), {}},
+         {"(330) Kept trials and segments cannot be paired one to one : 1 kept trials, 2 reference markers, 2 segments "
+          "with a reference marker in <dir>/reject.eeg\n"},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{1, 1, 0, 0, 1, 1, ""}},
+        {"a code whose EVENT_STIM code is no marker code is not placed", OneTrialSync(), OneTrialReject(),
+         "65535 Max 1235\n-3 Negative 1235\n63536 Wraps 1235\n63535 Largest 1235\n",
+         OneTrialOutput({"Stimulus,S65535,801,1,0"}),
+         {"(350) EventStim Negative (-3) at 1235 of trial 1 not placed, its code is no EVENT_STIM code (0 to 63535) "
+          ": line 2 of <dir>/stim.txt\n",
+          "(350) EventStim Wraps (63536) at 1235 of trial 1 not placed, its code is no EVENT_STIM code (0 to 63535) "
+          ": line 3 of <dir>/stim.txt\n",
+          "(350) EventStim Max (65535) at 1235 of trial 1 not placed, its code is no EVENT_STIM code (0 to 63535) "
+          ": line 1 of <dir>/stim.txt\n"},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 1, 0, 3, 1, 1, ""}},
+        {"a negative position is not placed, named with its line", OneTrialSync(), OneTrialReject(),
+         "5 Face 1235\n6 Early -5\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         {"(350) EventStim Early (6) at -5 of no trial not placed, its position is no sample (1 to 4294967295) : "
+          "line 2 of <dir>/stim.txt\n"},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 1, 0, 1, 1, 1, ""}},
+        {"two entries with one code and position are two stimulations", OneTrialSync(), OneTrialReject(),
+         "5 Face 1235\n5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0", "Stimulus,S2005,801,1,0"}), {},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 2, 0, 0, 1, 1, ""}},
+        {"a stimulation after the last synchronisation marker is not placed, the others are",
+         OneTrialSync(), OneTrialReject(), "5 Face 1235\n6 Late 1236\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         {"(350) EventStim Late (6) at 1236 of no trial not placed, after the last marker of the synchronisation "
+          "recording : line 2 of <dir>/stim.txt\n"},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 1, 0, 1, 1, 1, ""}},
         {"a stimulation between two markers gives one warning and no marker",
          {Segment(1), Stim(20, 1000), Stim(1, 1235), Stim(2, 1300)},
          {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 866)},
          "6 Six 1235\n5 Face 1236\n7 Seven 1300\n",
          {Segment(1), Stim(20, 566), Stim(1, 801), "Stimulus,S2006,801,1,0", Stim(2, 866), "Stimulus,S2007,866,1,0"},
-         {"(316) \n\nEventStim : Face (5) : 1236\nOffset of EventStim in \n\t<dir>/stim.txt\nimproper. It should "
-          "meet at least one offset in the VMRK file \n\t<dir>/sync.vmrk \n"}},
+         {"(350) EventStim Face (5) at 1236 of trial 1 not placed, no marker of the synchronisation recording at its "
+          "sample : line 2 of <dir>/stim.txt\n"}},
         {"without a reference trigger code the marker text carries the stimulation name",
          {Segment(1), Stim(0, 1000), Stim(1, 1235)},
          {Segment(1), Stim(0, 566), Stim(1, 801)},
@@ -220,23 +327,53 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
          "0 Zero 1\n"},
         {"a stimulation at position 0 is skipped with a warning", OneTrialSync(), OneTrialReject(),
          "9 Early 0\n5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
-         {"(306) \n\nEventStim : Early (9) : 0\nOffset of EventStim in \n\t<dir>/stim.txt\nis 0, before the first "
-          "sample of the VMRK file \n\t<dir>/sync.vmrk \n"}},
-        {"markers a segment cannot hold are reported with their trial and count",
+         {"(350) EventStim Early (9) at 0 of no trial not placed, its position is no sample (1 to 4294967295) : line "
+          "1 of <dir>/stim.txt\n"}},
+        {"markers a segment cannot hold are reported each with its trial, the trial's others still go in",
          {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(2, 1200), Stim(3, 1300), Stim(20, 3000), Stim(1, 3100)},
-         TwoSegmentOutput(),
+         {Segment(1), Stim(20, 101), Stim(1, 201), Stim(3, 401), Segment(1001), Stim(20, 1101), Stim(1, 1201)},
          "1 One 1100\n2 Two 1200\n3 Three 1300\n4 Four 3100\n",
-         TwoSegmentOutput({"Stimulus,S2001,201,1,0"}, {"Stimulus,S2004,1201,1,0"}),
-         {"(352) Trial 1 : 2 EventStim not inserted, no marker at their offset from the reference marker at 101"}},
-        {"a merged-away reference marker pairs with nothing, later segments keep their trials",
-         {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(5, 3001), Stim(1, 3100), Stim(20, 5000),
-          Stim(1, 5100)},
-         {Segment(1), Stim(20, 101), Stim(1, 201), Segment(1001), Stim(20, 1101), Stim(5, 1102), Stim(1, 1201),
-          Segment(2001), Stim(20, 2101), Stim(1, 2201)},
-         "1 One 1100\n2 Two 3100\n3 Three 5100\n",
-         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Segment(1001), Stim(20, 1101),
-          Stim(5, 1102), Stim(1, 1201), Segment(2001), Stim(20, 2101), Stim(1, 2201), "Stimulus,S2003,2201,1,0"},
-         {}},
+         {Segment(1), Stim(20, 101), Stim(1, 201), "Stimulus,S2001,201,1,0", Stim(3, 401), "Stimulus,S2003,401,1,0",
+          Segment(1001), Stim(20, 1101), Stim(1, 1201), "Stimulus,S2004,1201,1,0"},
+         {"(350) EventStim Two (2) at 1200 of trial 1 not placed, the recording holds no marker at its offset from the "
+          "trial's reference marker : line 2 of <dir>/stim.txt\n"},
+         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 3, 0, 1, 2, 2, ""}},
+        {"several kept trials in one segment are each paired by their own reference marker",
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).sync, Layout(8, {{1, 2}, {4, 5}, {7, 8}}).reject,
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).stimulations, Layout(8, {{1, 2}, {4, 5}, {7, 8}}).expected, {}, "3 6\n",
+         20, "20 Trial 1\n256 NewSegment 1\n", Account{24, 18, 6, 0, 6, 6, ""}},
+        {"one segment per trial, kept trials at both ends", Layout(5, {{1}, {3}, {5}}).sync,
+         Layout(5, {{1}, {3}, {5}}).reject, Layout(5, {{1}, {3}, {5}}).stimulations, Layout(5, {{1}, {3}, {5}}).expected,
+         {}, "2\n4\n", 20, "20 Trial 1\n256 NewSegment 1\n", Account{15, 9, 6, 0, 3, 3, ""}},
+        {"a reference trigger with a neighbour on the next sample still opens its trial",
+         {Segment(1), Stim(20, 300), Stim(3, 301), Stim(1, 400), Stim(20, 600), Stim(3, 601), Stim(1, 700)},
+         {Segment(1), Stim(20, 51), Stim(3, 52), Stim(1, 151), Segment(301), Stim(20, 351), Stim(3, 352), Stim(1, 451)},
+         "7 A 300\n8 B 400\n7 A 600\n8 B 700\n",
+         {Segment(1), Stim(20, 51), EventStim(2007, 51), Stim(3, 52), Stim(1, 151), EventStim(2008, 151), Segment(301),
+          Stim(20, 351), EventStim(2007, 351), Stim(3, 352), Stim(1, 451), EventStim(2008, 451)},
+         {}, std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 4, 0, 0, 2, 2, ""}},
+        {"a stimulation on the reference marker's sample lands in its own trial, whatever marker is listed first",
+         {Segment(1), Stim(20, 1), Stim(1, 101), Response(301), Stim(20, 301), Stim(1, 401)},
+         {Segment(1), Stim(20, 1), Stim(1, 101), Segment(501), Response(551), Stim(20, 551), Stim(1, 651)},
+         "7 X 1\n7 Y 301\n8 Z 401\n",
+         {Segment(1), Stim(20, 1), EventStim(2007, 1), Stim(1, 101), Segment(501), Response(551), Stim(20, 551),
+          EventStim(2007, 551), Stim(1, 651), EventStim(2008, 651)},
+         {}, std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{3, 3, 0, 0, 2, 2, ""}},
+        {"a clean file counted from 0: the 0 is named, and the kept trial left over is reported",
+         Layout(6, {}).sync, Layout(6, {{2}, {4}, {6}}).reject, Layout(6, {}).stimulations,
+         Layout(6, {{1}, {3}, {5}}).expected,  // the codes of the trials the clean file keeps, in their order
+         {"(300) Trial number 0 names no trial (trials are 1 to 6), nothing rejected : line 1 of <dir>/clean.txt\n",
+          "(330) Kept trials and segments cannot be paired one to one : 4 kept trials, 3 reference markers, 3 segments "
+          "with a reference marker in <dir>/reject.eeg\n",
+          "(340) Trial 6 kept but not paired, no reference marker of <dir>/reject.eeg left for it : stimulations of "
+          "<dir>/stim.txt\n",
+          "(350) EventStim T6 (5) at 1800 of trial 6 not placed, its trial is paired with no reference marker of the "
+          "recording : line 16 of <dir>/stim.txt\n",
+          "(350) EventStim T6 (1) at 1850 of trial 6 not placed, its trial is paired with no reference marker of the "
+          "recording : line 17 of <dir>/stim.txt\n",
+          "(350) EventStim T6 (2) at 1900 of trial 6 not placed, its trial is paired with no reference marker of the "
+          "recording : line 18 of <dir>/stim.txt\n"},
+         "0 2 4\n", 20, "20 Trial 1\n256 NewSegment 1\n", Account{18, 9, 6, 3, 4, 3, "6"}},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -258,6 +395,11 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
         }
         EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), c.expected);
         EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
+        const Account account = RecordAccount(ReadFile(study.Output("summary.json")));
+        EXPECT_EQ(account.stimulations, account.inserted + account.inRejectedTrials + account.notPlaced) << account;
+        EXPECT_EQ(account.kept, account.paired + (account.unpairedTrials.empty() ? 0 : 1 + Count(account.unpairedTrials, " ")))
+            << account;
+        if (c.account) EXPECT_EQ(account, *c.account);
     }
 }
 
@@ -361,12 +503,6 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
         {"synchronisation marker file without markers",
          [](Study& s) { s.sync = {}; },
          [](const Study& s) { return "(291) VMRK file " + s.dir / "sync.vmrk" + " holds no marker (size = 0) \n"; }},
-        {"stimulation after the last synchronisation marker",
-         [](Study& s) { s.stimulations = "5 Face 1235\n6 Late 1236\n"; },
-         [](const Study& s) {
-             return "(295) \n\nEventStim : Late (6) : 1236\nOffset of EventStim in \n\t" + s.dir / "stim.txt" +
-                    "\nbigger than the offset of the last event in VMRK file \n\t" + s.dir / "sync.vmrk" + " \n";
-         }},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,7 +20,7 @@ rm -rf "$out"
 sep='
 --8<--
 '
-for target in List StimulationMap EventStimMap CleanFile Header Markers Recording Insertion Asc AscDump; do
+for target in List StimulationMap EventStimMap CleanFile Header Markers Recording Insertion StudyShapes Asc AscDump; do
   mkdir -p "$out/$target"
 done
 # Writes standard input as a new seed of the target (each call may run in a pipeline's subshell).
@@ -46,6 +46,8 @@ done
 { cat "$study/s01_stim.txt"; printf '%s' "$sep"; cat "$study/s01_clean.txt"; printf '%s' "$sep"
   cat "$study/s01_sync.vmrk"; printf '%s' "$sep"; cat "$study/s01_sync.eeg.event.txt"; printf '%s' "$sep"
   cat "$study/s01_reject.vmrk"; printf '%s' "$sep"; printf '20'; } | seed Insertion
+# Study shapes: each input is the seed of a generated study.
+for n in 1 2 3 4 5 6 7 8; do printf 'shape%s' "$n" | seed StudyShapes; done
 
 # ASC files: their first 12 KiB (the header and a first stretch of body) and their last 4 KiB
 # (the end time), alone and with a trigger-name file.

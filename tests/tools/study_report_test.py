@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """scripts/study-report, opened in a real browser: a study of one environment
-that works, one that fails (its event-stimulation file is missing) and one
-that cannot be named (its block lacks the file keys) shows each as it is, the
-page asks for nothing outside itself, and its picture is not blank.
+that works, one that fails (its event-stimulation file is missing), one that
+cannot be named (its block lacks the file keys) and one that works but could
+not place every stimulation shows each as it is, the page asks for nothing
+outside itself, and its picture is not blank.
 
     study_report_test.py SOURCE_DIR OMBRIX MAKE_STUDY
 
@@ -84,9 +85,15 @@ with open(listed) as f:
 missing_stim = os.path.join(study, "s02_stim.txt")
 unnamed = "".join(line for line in block.splitlines(True) if not line.startswith(("eegReject", "eventStim")))
 study_list = os.path.join(scratch, "three.txt")
+# The fourth environment's event-stimulation file has one stimulation more, before the first trial.
+with open(os.path.join(study, "s01_stim.txt")) as f:
+    stimulations = f.read()
+with open(os.path.join(study, "s03_stim.txt"), "w") as f:
+    f.write(stimulations + "7 Early 1\n")
 with open(study_list, "w") as f:
-    f.write(block + "\n" + block.replace("s01_stim.txt", "s02_stim.txt") + "\n" + unnamed)
-lines = {1: "done", 8: "failed", 15: "no result"}  # where each block starts
+    f.write(block + "\n" + block.replace("s01_stim.txt", "s02_stim.txt") + "\n" + unnamed + "\n" +
+            block.replace("s01_stim.txt", "s03_stim.txt"))
+lines = {1: "done", 8: "failed", 15: "no result", 20: "done"}  # where each block starts
 
 run = subprocess.run([ombrix, study_list], capture_output=True)
 check(run.returncode == 0, f"ombrix ended with {run.returncode}")
@@ -103,22 +110,30 @@ parser = Rows()
 parser.feed(dom)
 rows = {row["line"]: row for row in parser.rows}
 check(sorted(rows) == sorted(lines), f"rows at lines {sorted(rows)}")
-columns = ["line", "recording", "status", "trials", "kept", "rejected", "inserted", "notPlaced", "gapsRestored",
-           "warnings", "report"]
+columns = ["line", "recording", "status", "trials", "kept", "rejected", "inserted", "inRejectedTrials", "notPlaced",
+           "unpairedTrials", "gapsRestored", "warnings", "report"]
 for line, status in lines.items():
     cells = dict(zip(columns, rows.get(line, {}).get("cells", [])))
     check(cells.get("status") == status, f"line {line}: status {cells.get('status')}, not {status}")
 done = dict(zip(columns, rows.get(1, {}).get("cells", [])))
-for name in ("trials", "kept", "rejected", "inserted", "notPlaced", "gapsRestored"):
+for name in ("trials", "kept", "rejected", "inserted", "inRejectedTrials", "notPlaced", "gapsRestored"):
     check(done.get(name) == str(counts[name]), f"done row: {name} {done.get(name)}, record {counts[name]}")
+check(done.get("unpairedTrials") == "0" and rows.get(1, {}).get("class") == "done", f"done row: {rows.get(1)}")
+# The environment that did not place every stimulation is done, and marked.
+unplaced = rows.get(20, {})
+cells = dict(zip(columns, unplaced.get("cells", [])))
+check(unplaced.get("class") == "done unplaced" and cells.get("notPlaced") == "1" and
+      cells.get("report") == "1 stimulation not placed", f"row of the environment with a stimulation not placed: {unplaced}")
+check(re.search(r"<th[^>]*>\u2003before the first trial</th><td[^>]*>1</td>", dom), "the account's reason")
 failed = rows.get(8, {})
 check(failed.get("class") == "failed" and re.search(r"Opening log file : +" + re.escape(missing_stim),
                                                      dict(zip(columns, failed.get("cells", []))).get("report", "")),
       f"failed row: {failed}")
 check(rows.get(15, {}).get("class") == "none" and "names no recording" in " ".join(rows.get(15, {}).get("cells", [])),
       f"unnamed row: {rows.get(15)}")
-check(re.search(r'id="shown">3 of 3 environments shown<', dom), "the page's script did not run")
-check(all(f'>{text}<' in dom for text in ("1 done", "1 failed", "1 with no result")), "the tally")
+check(re.search(r'id="shown">4 of 4 environments shown<', dom), "the page's script did not run")
+check(all(f'>{text}<' in dom for text in ("2 done", "1 failed", "1 with no result", "1 with stimulations not placed")),
+      "the tally")
 # Every report line of the failed environment is in its section.
 with open(os.path.join(study, "out", "s02_stim-s01_reject.summary.json")) as f:
     failed_reports = json.load(f)["reports"]
@@ -157,8 +172,8 @@ probed, requests = chromium(scratch, control, "--dump-dom")
 check(any("ombrix-report.invalid" in url for url in requests),
       "the net log does not show an external request of the control page")
 probe = re.search(r'data-probe="([^"]*)"', probed)
-check(probe and probe.group(1) == "15,8,1|1,8,15|8,15|2 of 3 environments shown",
-      f"sorting by line (twice), by status, then only failed rows: {probe and probe.group(1)}")
+check(probe and probe.group(1) == "20,15,8,1|20,1,8,15|20,8,15|3 of 4 environments shown",
+      f"sorting by line (twice), by status, then only rows that need a look: {probe and probe.group(1)}")
 
 # --- the picture ----------------------------------------------------------------
 shot = os.path.join(scratch, "shot.png")

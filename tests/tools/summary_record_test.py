@@ -91,7 +91,22 @@ check(counts.get("rejected") == rejected and counts.get("kept") == counts.get("t
       f"rejected {counts.get('rejected')}, not {rejected}")
 with open(os.path.join(study, "s01_stim.txt")) as f:
     check(counts.get("stimulations") == len(f.read().split()) // 3, f"stimulations {counts.get('stimulations')}")
-check(counts.get("notPlaced") == 0, f"not placed {counts.get('notPlaced')}")
+check(counts.get("notPlaced") == 0 and counts.get("unpairedTrials") == []
+      and set(counts.get("notPlacedBy", {"": 1}).values()) == {0},
+      f"not placed {counts.get('notPlaced')}, by reason {counts.get('notPlacedBy')}, unpaired {counts.get('unpairedTrials')}")
+# The account: every stimulation inserted, in a rejected trial or not placed; every kept trial paired
+# or listed; the stimulations of rejected trials are those the clean file's trials hold.
+check(counts.get("stimulations") == counts.get("inserted") + counts.get("inRejectedTrials") + counts.get("notPlaced")
+      and counts.get("kept") == counts.get("paired") + len(counts.get("unpairedTrials", [])),
+      f"the account does not balance: {counts}")
+with open(os.path.join(study, "s01_sync.vmrk")) as f:
+    starts = [int(p) for p in re.findall(r"^Mk\d+=Stimulus,S 20,(\d+),", f.read(), re.M)]
+with open(os.path.join(study, "s01_clean.txt")) as f:
+    clean = {int(n) for n in f.read().split()}
+with open(os.path.join(study, "s01_stim.txt")) as f:
+    positions = [int(p) for p in f.read().split()[2::3]]
+in_rejected = sum(1 for p in positions if sum(1 for s in starts if s <= p) in clean)
+check(counts.get("inRejectedTrials") == in_rejected > 0, f"in rejected trials {counts.get('inRejectedTrials')}, not {in_rejected}")
 with open(copy + ".vhdr") as f:
     header = f.read()
 channels = int(re.search(r"^NumberOfChannels=(\d+)", header, re.M).group(1))

@@ -10,59 +10,62 @@ using testsupport::CaptureStdout;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-TEST(CleanFile, ReadsTrialNumbersAsIndices)
+// The numbers as written, with their lines: which of them name a trial only the insertion knows.
+TEST(CleanFile, ReadsTrialNumbersWithTheirLines)
 {
-    const std::pair<std::string, std::vector<std::uint32_t>> cases[] = {
-        {"2 2 5", {1, 1, 4}},
-        {"3\n7\r\n\t12\n", {2, 6, 11}},
+    using Entries = std::vector<CleanFileEntry>;
+    const std::pair<std::string, Entries> cases[] = {
+        {"2 2 5", {{2, 1}, {2, 1}, {5, 1}}},
+        {"3\n7\r\n\t12\n", {{3, 1}, {7, 2}, {12, 3}}},
         {"", {}},
         {" \n\t ", {}},
-        {"\xEF\xBB\xBF" "4\n", {3}},    // a byte-order mark
-        {"0 1", {4294967295u, 0}},        // a 0 names no trial
+        {"\xEF\xBB\xBF" "4\n", {{4, 1}}},                     // a byte-order mark
+        {"0 1\n-3 4294967296", {{0, 1}, {1, 1}, {-3, 2}, {4294967296, 2}}},  // kept as written
     };
     TempDir dir;
     COmbrix environment;
     environment["cleanFileFullPath"] = dir / "clean.txt";
     CaptureStdout capture;
-    for (const auto& [text, indices] : cases) {
+    for (const auto& [text, entries] : cases) {
         WriteFile(dir / "clean.txt", text);
-        std::vector<std::uint32_t> rejected{99};
+        Entries rejected{{99, 9}};
         ASSERT_TRUE(ReadCleanFile(environment, rejected)) << text;
-        EXPECT_EQ(rejected, indices) << text;
+        EXPECT_EQ(rejected, entries) << text;
     }
     EXPECT_EQ(capture.Finish(), "");
 }
 
 TEST(CleanFile, ALineThatHoldsNoTrialNumbersIsSkippedWithAWarning)
 {
-    const std::pair<std::string, std::vector<std::uint32_t>> cases[] = {
-        {"2\n3 x 5\n7", {1, 6}},
-        {"2\n4 4294967296 6\n7\n", {1, 6}},  // beyond 32 bits
+    using Entries = std::vector<CleanFileEntry>;
+    const std::pair<std::string, Entries> cases[] = {
+        {"2\n3 x 5\n7", {{2, 1}, {7, 3}}},
+        {"2\n4 99999999999999999999 6\n7\n", {{2, 1}, {7, 3}}},  // beyond any count of trials
     };
     TempDir dir;
     COmbrix environment;
     environment["cleanFileFullPath"] = dir / "clean.txt";
-    for (const auto& [text, indices] : cases) {
+    for (const auto& [text, entries] : cases) {
         WriteFile(dir / "clean.txt", text);
-        std::vector<std::uint32_t> rejected;
+        Entries rejected;
         CaptureStdout capture;
         ASSERT_TRUE(ReadCleanFile(environment, rejected)) << text;
         EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, "
                                     "skipped : " + (dir / "clean.txt") + " line 2\n");
-        EXPECT_EQ(rejected, indices) << text;
+        EXPECT_EQ(rejected, entries) << text;
     }
 }
 
 TEST(CleanFile, MissingFileRejectsNothingAndUnreadableFails)
 {
     TempDir dir;
-    std::vector<std::uint32_t> rejected{1};
+    std::vector<CleanFileEntry> rejected{{1, 1}};
     COmbrix environment;
     CaptureStdout capture;
     EXPECT_TRUE(ReadCleanFile(environment, rejected));  // no key
     EXPECT_TRUE(rejected.empty());
     environment["cleanFileFullPath"] = dir / "missing.txt";
-    rejected = {1};
+    rejected = {{1, 1}};
     EXPECT_TRUE(ReadCleanFile(environment, rejected));
     EXPECT_TRUE(rejected.empty());
     EXPECT_EQ(capture.Finish(), "");

@@ -51,14 +51,14 @@ TEST(ReportSites, WriteKindLocationLineMessageAndObject)
     EXPECT_FALSE(Report(Site::DriverInvalidBrainamp, "/x/s1.vhdr"));
     Report(Site::LineSkipped);
     EXPECT_FALSE(Report(Site::AscTimeRangeRefused, {"10", "4"}, "s.asc"));
-    Report(Site::InsertionEventStimAtZero, {"\n\nEventStim : a (3) : 0\n", "e.txt"}, "");
+    Report(Site::InsertionStimulationNotPlaced, {"a", "3", "0", "no trial", "its position is no sample", "2"}, "e.txt");
     EXPECT_EQ(capture.Finish(),
               "open line\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file /x/s1.vhdr\n"
               "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : \n"
               "\nERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 10 "
               "to 4 s.asc\n"
-              "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (306) \n\nEventStim : a (3) : 0\nOffset of "
-              "EventStim in \n\te.txt\nis 0, before the first sample of the VMRK file \n\t \n");
+              "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (350) EventStim a (3) at 0 of no trial not placed, "
+              "its position is no sample : line 2 of e.txt\n");
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ TEST(StimulationMap, ReportsFilesItCannotUse)
                                     " (27) Opening log file :  " + (dir / "no/such/log") + "\n");
 }
 
+// Every entry is kept as written, in position then code order: two entries with one position and
+// code are two stimulations, and a code or position no marker can take is still an entry, for
+// the insertion to account for.
 TEST(EventStimMap, ReadsInPositionThenCodeOrder)
 {
     TempDir dir;
@@ -127,22 +130,28 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
               "7 FaceRight 5\n"
               "3 Again 100\n"
               "70000 TooBig 1\n"
+              "1 Two words 1\n"
+              "-3 Negative -5\n"
               "1 ReadOn 1\n");
     EventStimMap table;
     CaptureStdout skipped;
     ASSERT_TRUE(table.Read(dir / "stim.txt"));
     EXPECT_EQ(skipped.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
-                                    (dir / "stim.txt") + " line 6\n");
-    std::vector<std::tuple<std::uint32_t, std::uint16_t, std::string>> entries;
-    for (const auto& [key, name] : table) entries.emplace_back(key.first, key.second, name);
-    EXPECT_EQ(entries, (decltype(entries){{1, 1, "ReadOn"},
-                                          {5, 7, "FaceRight"},
-                                          {100, 3, "Again"},
-                                          {100, 9, "Nine"},
-                                          {4000000000u, 5, "FaceLeft"}}));
+                                    (dir / "stim.txt") + " line 7\n");
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::string, std::size_t>> entries;
+    for (const EventStim& e : table) entries.emplace_back(e.position, e.code, e.name, e.line);
+    EXPECT_EQ(entries, (decltype(entries){{-5, -3, "Negative", 8},
+                                          {1, 1, "ReadOn", 9},
+                                          {1, 70000, "TooBig", 6},
+                                          {5, 7, "FaceRight", 4},
+                                          {100, 3, "Three", 2},
+                                          {100, 3, "Again", 5},
+                                          {100, 9, "Nine", 1},
+                                          {4000000000, 5, "FaceLeft", 3}}));
 
     const std::pair<std::string, std::size_t> cases[] = {
-        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 2}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 0},
+        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 2}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 1},
+        {"5 A 99999999999999999999\n", 0}, {"5 A 1 2\n", 0},
     };
     for (const auto& [text, size] : cases) {
         WriteFile(dir / "stim.txt", text);

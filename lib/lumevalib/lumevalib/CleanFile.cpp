@@ -6,7 +6,7 @@
 #include "lumevalib/Platform.h"
 #include "lumevalib/TextScan.h"
 
-bool ReadCleanFile(const COmbrix& environment, std::vector<std::uint32_t>& rejectedTrials)
+bool ReadCleanFile(const COmbrix& environment, std::vector<CleanFileEntry>& rejectedTrials)
 {
     rejectedTrials.clear();
     const std::string path = GetValue(environment, "cleanFileFullPath");
@@ -18,16 +18,15 @@ bool ReadCleanFile(const COmbrix& environment, std::vector<std::uint32_t>& rejec
     // A line is taken whole or not at all: one that holds anything but trial numbers is skipped
     // with a warning, and the lines after it are read on.
     TextScan::LineWalker walker(file.content);
-    std::vector<std::uint32_t> numbers;
+    std::vector<CleanFileEntry> numbers;
     for (std::string_view line; walker.Next(line);) {
         TextScan::Cursor cursor(line);
         numbers.clear();
-        std::uint32_t number = 0;
+        std::int64_t number = 0;
         bool parsed = true;
         while (parsed && !cursor.AtEnd()) {
-            parsed = cursor.Unsigned(0xFFFFFFFF, number);
-            // Trials are numbered from 1 in the file; a 0 wraps to an index no trial has.
-            if (parsed) numbers.push_back(number - 1);
+            parsed = cursor.Integer(number);
+            if (parsed) numbers.push_back({number, walker.Number()});
         }
         if (!parsed) {
             TextScan::ReportSkippedLine(path, walker.Number());

@@ -1,8 +1,10 @@
 #include "lumevalib/EventStimInsertion.h"
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
 #include <string>
 
-#include "lumevalib/CleanFile.h"
 #include "lumevalib/EventStimMap.h"
 #include "lumevalib/OmbrixList.h"
 #include "lumevalib/Paths.h"
@@ -11,217 +13,335 @@
 
 namespace {
 
-constexpr std::uint16_t kEventStimBase = 2000;
-constexpr std::size_t kTrialStartsReserve = 5000;
+constexpr std::int64_t kEventStimBase = 2000;
+// The largest stimulation code whose EVENT_STIM code still fits a marker code.
+constexpr std::int64_t kLargestCode = std::numeric_limits<std::uint16_t>::max() - kEventStimBase;
+// Up to this many stimulations of one reason, or unpaired trials, get a line each; more get one
+// line with their count and their first trials.
+constexpr std::size_t kLinesEach = 5;
+constexpr std::size_t kTrialsNamed = 10;
 
-// "\n\nEventStim : <name> (<code>) : <position as in the file>\n"
-std::string Describe(const EventStimKey& key, const std::string& name)
+const char* const kReasonKeys[kNotPlacedReasons] = {"codeOutOfRange",   "positionNotASample", "afterLastMarker",
+                                                    "beforeFirstTrial", "noSyncMarker",       "trialNotPaired",
+                                                    "noMarkerAtOffset"};
+
+const char* const kReasonTexts[kNotPlacedReasons] = {
+    "its code is no EVENT_STIM code (0 to 63535)",
+    "its position is no sample (1 to 4294967295)",
+    "after the last marker of the synchronisation recording",
+    "before the first trial",
+    "no marker of the synchronisation recording at its sample",
+    "its trial is paired with no reference marker of the recording",
+    "the recording holds no marker at its offset from the trial's reference marker",
+};
+
+bool IsReference(const CMarker& marker, const COmbrix& environment)
 {
-    return "\n\nEventStim : " + name + " (" + std::to_string(key.second) + ") : " + std::to_string(key.first) +
-           "\n";
+    return marker.kind == Stimulus && marker.code == static_cast<std::uint16_t>(environment.referenceTrigger);
 }
 
-bool IsTrialStart(const CMarker& marker, const COmbrix& environment)
+// The reference markers of list that open a trial, in list order: a reference marker at the
+// place of the one before it (a trigger seen on two samples, merged into one place by the marker
+// reader) opens none. A merged-away marker still opens its trial: the merge joins the samples of
+// one trigger, it does not remove the trial.
+std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, const COmbrix& environment)
 {
-    return marker.kind == Stimulus &&
-           marker.code == static_cast<std::uint16_t>(environment.referenceTrigger);
+    std::vector<std::size_t> anchors;
+    bool segmentStart = true;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].kind == NewSegment) segmentStart = true;
+        if (!IsReference(list[i], environment)) continue;
+        if (!segmentStart && !anchors.empty() && list[anchors.back()].position == list[i].position) continue;
+        anchors.push_back(i);
+        segmentStart = false;
+    }
+    return anchors;
 }
 
-bool IsEventStim(const CMarker& marker)
+// A trial as "trial N", or "no trial" before the first one.
+std::string TrialText(std::uint32_t trial)
 {
-    return marker.kind == Other && !marker.excluded;
+    return trial == 0 ? std::string("no trial") : "trial " + std::to_string(trial);
 }
 
-// Builds list anew with count new markers in one pass: new marker k, made by
-// make(k, list[anchor(k)]), goes after list[anchor(k)]. Markers sharing an
-// anchor stand in the order k, or newest first when each one was meant to go
-// directly after the anchor. Anchors must not decrease with k. One marker at a
-// time into the list would move its tail each time: minutes for a long study.
-template <typename Anchor, typename Make>
-void Merge(std::vector<CMarker>& list, std::size_t count, Anchor anchor, Make make, bool newestFirst)
+// The first trials of a list of trial numbers (ascending, repeats allowed), as "3 5 9 ...".
+std::string FirstTrials(const std::vector<std::uint32_t>& trials)
 {
-    if (count == 0) return;
+    std::string text;
+    std::size_t named = 0;
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+        if (trials[i] == 0 || (named > 0 && trials[i] == last)) continue;
+        if (named == kTrialsNamed) return text + " ...";
+        if (named > 0) text += ' ';
+        text += std::to_string(trials[i]);
+        last = trials[i];
+        ++named;
+    }
+    return text.empty() ? std::string("none") : text;
+}
+
+// A stimulation that was not placed, kept to be reported with the others of its reason.
+struct Unplaced {
+    const EventStim* stim;
+    std::uint32_t trial;  // from 1; 0 when it lies in no trial
+};
+
+// A stimulation on its way into the target: directly after target[after] as target stands before
+// any copy goes in.
+struct Copy {
+    std::size_t after;
+    const EventStim* stim;
+};
+
+// Builds list anew with the copies in one pass: each goes directly after list[copy.after], so
+// several after one marker stand newest first. Their `after` indices must not decrease. One
+// marker at a time into the list would move its tail each time: minutes for a long study.
+void CommitCopies(std::vector<CMarker>& list, const std::vector<Copy>& copies, bool byCode)
+{
+    if (copies.empty()) return;
     std::vector<CMarker> merged;
-    merged.reserve(list.size() + count);
+    merged.reserve(list.size() + copies.size());
     std::size_t p = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         merged.push_back(std::move(list[i]));
-        const std::size_t at = merged.size() - 1;
+        const std::uint32_t position = merged.back().position;
         std::size_t q = p;
-        while (q < count && anchor(q) == i) ++q;
-        if (newestFirst)
-            for (std::size_t r = q; r > p; --r) merged.push_back(make(r - 1, merged[at]));
-        else
-            for (std::size_t r = p; r < q; ++r) merged.push_back(make(r, merged[at]));
+        while (q < copies.size() && copies[q].after == i) ++q;
+        for (std::size_t r = q; r > p; --r) {
+            const EventStim& stim = *copies[r - 1].stim;
+            const auto code = static_cast<std::uint16_t>(kEventStimBase + stim.code);
+            std::string text = byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + stim.name + ",";
+            text += std::to_string(static_cast<std::uint64_t>(position) + 1);
+            text += ",1,0";
+            merged.emplace_back(code, stim.name, std::move(text), position);
+        }
         p = q;
     }
     list.swap(merged);
 }
 
-// Places every stimulation after the synchronisation marker at its position,
-// behind the stimulations placed there before. One forward walk: the cursor is
-// either on an original marker or on the last stimulation placed after it,
-// exactly where a marker-by-marker insertion would stand. Returns how many met no marker.
-std::size_t PlaceStimulations(const EventStimMap& events, std::vector<CMarker>& sync, const COmbrix& environment,
-                       const std::string& eventStimPath, const std::string& syncMarkerPath)
+// Reports the stimulations of one reason: each on a line, or one line for them all when they are many.
+void ReportUnplaced(NotPlacedReason reason, const std::vector<Unplaced>& unplaced, const InsertionFiles& files)
 {
-    struct Placement {
-        std::size_t after;
-        const EventStimMap::value_type* event;
-    };
-    std::vector<Placement> pending;
-    pending.reserve(events.size());
-    std::size_t at = 0;     // original marker under the cursor, or the one before the placed marker
-    bool onPlaced = false;  // the cursor stands on the last marker placed after sync[at]
-    std::uint32_t placedPosition = 0;
-    std::size_t unplaced = 0;
-    for (const auto& event : events) {
-        const auto& [key, name] = event;
-        if (key.first == 0) {
-            // Positions count from 1; a 0 has no sample to meet.
-            Report(Site::InsertionEventStimAtZero, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
-            ++unplaced;
-            continue;
-        }
-        const std::uint32_t target = key.first - 1;
-        for (;;) {
-            const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
-            if (here >= target || at + 1 >= sync.size()) break;
-            onPlaced = false;
-            ++at;
-        }
-        const std::uint32_t here = onPlaced ? placedPosition : sync[at].position;
-        if (here != target) {
-            Report(Site::InsertionEventStimOffMarkers, {Describe(key, name), eventStimPath, syncMarkerPath}, "");
-            ++unplaced;
-            continue;
-        }
-        pending.push_back({at, &event});
-        onPlaced = true;
-        placedPosition = target;
+    if (unplaced.empty()) return;
+    const char* why = kReasonTexts[static_cast<std::size_t>(reason)];
+    if (unplaced.size() <= kLinesEach) {
+        for (const Unplaced& u : unplaced)
+            Report(Site::InsertionStimulationNotPlaced,
+                   {u.stim->name, std::to_string(u.stim->code), std::to_string(u.stim->position), TrialText(u.trial),
+                    why, std::to_string(u.stim->line)},
+                   files.eventStim);
+        return;
     }
-    const bool byCode = environment.hasReferenceTrigger;
-    Merge(
-        sync, pending.size(), [&pending](std::size_t k) { return pending[k].after; },
-        [&pending, byCode](std::size_t k, const CMarker&) {
-            const auto& [key, name] = *pending[k].event;
-            const auto code = static_cast<std::uint16_t>(kEventStimBase + key.second);
-            return CMarker(code, name,
-                           byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + name + ",",
-                           key.first - 1);
-        },
-        false);
-    return unplaced;
+    std::vector<std::uint32_t> trials;
+    trials.reserve(unplaced.size());
+    for (const Unplaced& u : unplaced) trials.push_back(u.trial);
+    std::sort(trials.begin(), trials.end());
+    Report(Site::InsertionStimulationsNotPlaced, {std::to_string(unplaced.size()), why, FirstTrials(trials)},
+           files.eventStim);
 }
 
-// How many EVENT_STIM markers of [from, end) there are.
-std::size_t CountEventStims(std::vector<CMarker>::const_iterator from, std::vector<CMarker>::const_iterator end)
+void ReportUnpaired(const std::vector<std::uint32_t>& trials, const InsertionFiles& files)
 {
-    std::size_t count = 0;
-    for (; from != end; ++from)
-        if (IsEventStim(*from)) ++count;
-    return count;
+    if (trials.empty()) return;
+    if (trials.size() <= kLinesEach) {
+        for (const std::uint32_t trial : trials)
+            Report(Site::InsertionTrialNotPaired, {std::to_string(trial), files.recording}, files.eventStim);
+        return;
+    }
+    Report(Site::InsertionTrialsNotPaired, {std::to_string(trials.size()), files.recording, FirstTrials(trials)},
+           files.eventStim);
 }
 
 }  // namespace
 
-std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
-                      std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
-                      std::vector<EventStimCopy>& pending)
+const char* NotPlacedKey(NotPlacedReason reason)
 {
-    const std::uint32_t refTarget = target[reference].position;
-    const std::uint32_t refSync = first->position;
-    std::size_t a = reference;
-    // Markers placed earlier stand right after a marker of the same position,
-    // so they never match an offset that marker did not; the search can run
-    // over target as it stood before this copy.
-    for (auto m = first; m != end; ++m) {
-        if (!IsEventStim(*m)) continue;
-        const std::uint32_t d = m->position - refSync;
-        for (;;) {
-            if (a >= target.size() || target[a].kind == NewSegment) return CountEventStims(m, end);
-            if (static_cast<std::uint32_t>(target[a].position - refTarget) == d) break;
-            ++a;
-        }
-        pending.push_back({a, m});
-        environment.stimulationDictionary.Add(m->code, m->name);
-    }
-    return 0;
+    return kReasonKeys[static_cast<std::size_t>(reason)];
 }
 
-void CommitCopies(std::vector<CMarker>& target, const std::vector<EventStimCopy>& pending)
+std::size_t InsertionCounts::NotPlaced() const
 {
-    Merge(
-        target, pending.size(), [&pending](std::size_t k) { return pending[k].after; },
-        [&pending](std::size_t k, const CMarker& matched) {
-            const CMarker& source = *pending[k].source;
-            const std::uint32_t position = matched.position;
-            return CMarker(source.code, source.name,
-                           source.text + std::to_string(static_cast<std::uint32_t>(position + 1)) + ",1,0", position);
-        },
-        true);
+    return std::accumulate(notPlaced.begin(), notPlaced.end(), std::size_t{0});
 }
 
-InsertionCounts InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
-                                       const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
-                                       std::vector<CMarker>& target, const std::string& eventStimPath,
-                                       const std::string& syncMarkerPath)
+std::size_t InsertionCounts::UnplacedInSegments() const
+{
+    return notPlaced[static_cast<std::size_t>(NotPlacedReason::TrialNotPaired)] +
+           notPlaced[static_cast<std::size_t>(NotPlacedReason::NoMarkerAtOffset)];
+}
+
+std::size_t InsertionCounts::UnplacedStimulations() const
+{
+    return NotPlaced() - UnplacedInSegments();
+}
+
+bool AccountBalances(const InsertionCounts& counts)
+{
+    return counts.rejected <= counts.trials &&
+           counts.stimulations == counts.inserted + counts.inRejectedTrials + counts.NotPlaced() &&
+           counts.Kept() == counts.paired + counts.unpairedTrials.size();
+}
+
+InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::vector<CMarker>& sync,
+                                       const std::vector<CleanFileEntry>& rejectedTrials, COmbrix& environment,
+                                       std::vector<CMarker>& target, const InsertionFiles& files)
 {
     InsertionCounts counts;
+    counts.stimulations = events.size();
     for (const CMarker& marker : target)
         if (marker.kind == NewSegment) ++counts.segments;
-    if (sync.empty()) return counts;
-    counts.unplacedStimulations = PlaceStimulations(events, sync, environment, eventStimPath, syncMarkerPath);
 
-    // Trials: each starts at a reference marker and runs up to the next one.
-    std::vector<std::size_t> starts;
-    starts.reserve(kTrialStartsReserve);
-    for (std::size_t i = 0; i < sync.size(); ++i)
-        if (IsTrialStart(sync[i], environment)) starts.push_back(i);
-    const std::size_t trials = starts.size();
+    // Trials: each starts at a reference marker and runs up to the next one. A stimulation
+    // belongs to the trial whose reference marker is the last at or before its sample, whatever
+    // other markers share that sample.
+    const std::vector<std::size_t> syncAnchors = ReferenceMarkers(sync, environment);
+    const std::size_t trials = syncAnchors.size();
     counts.trials = trials;
-    starts.push_back(sync.size());
+    std::vector<std::uint32_t> trialStart(trials);
+    for (std::size_t t = 0; t < trials; ++t) trialStart[t] = sync[syncAnchors[t]].position;
+    std::vector<std::uint32_t> syncPositions;
+    syncPositions.reserve(sync.size());
+    for (const CMarker& marker : sync) syncPositions.push_back(marker.position);
+    std::sort(syncPositions.begin(), syncPositions.end());
 
-    // A clean file may name a trial more than once; it is excluded once.
+    // Trial numbers count from 1; one that names no trial rejects nothing and is named.
     std::vector<bool> rejected(trials, false);
-    for (const std::uint32_t r : rejectedTrials) {
-        if (r >= trials || rejected[r]) continue;
-        rejected[r] = true;
-        ++counts.rejected;
-        for (std::size_t i = starts[r]; i < starts[r + 1]; ++i) sync[i].excluded = true;
-    }
-
-    // Each segment is paired with the next kept trial through its first
-    // reference marker. A reference marker merged away by the marker reader
-    // opens no pairing: its trial is skipped on the synchronisation side too,
-    // and pairing on it would shift every later segment onto the wrong trial.
-    std::vector<EventStimCopy> pending;
-    std::size_t k = 0;
-    bool waiting = false;
-    for (std::size_t j = 0; j < target.size(); ++j) {
-        const CMarker& marker = target[j];
-        if (marker.kind == NewSegment) {
-            waiting = true;
+    for (const CleanFileEntry& entry : rejectedTrials) {
+        if (entry.trial < 1 || static_cast<std::uint64_t>(entry.trial) > trials) {
+            Report(Site::InsertionCleanTrialOutOfRange,
+                   {std::to_string(entry.trial), std::to_string(trials), std::to_string(entry.line)}, files.clean);
             continue;
         }
-        if (!waiting || !IsTrialStart(marker, environment) || marker.excluded) continue;
-        waiting = false;
-        while (k < trials && sync[starts[k]].excluded) ++k;
-        if (k == trials) break;
-        const auto begin = sync.cbegin();
-        const std::size_t lost = CopyTrial(target, environment, j, begin + static_cast<std::ptrdiff_t>(starts[k]),
-                                           begin + static_cast<std::ptrdiff_t>(starts[k + 1]), pending);
-        if (lost > 0)
-            Report(Site::InsertionTrialEventsLost,
-                   {std::to_string(k + 1), std::to_string(lost),
-                    std::to_string(static_cast<std::uint32_t>(marker.position + 1))},
-                   "");
-        counts.unplacedInSegments += lost;
-        ++counts.paired;
-        ++k;
+        const auto t = static_cast<std::size_t>(entry.trial - 1);
+        if (rejected[t]) continue;  // a trial named twice is rejected once
+        rejected[t] = true;
+        ++counts.rejected;
     }
-    CommitCopies(target, pending);
-    counts.inserted = pending.size();
+    std::vector<std::size_t> kept;
+    kept.reserve(trials - counts.rejected);
+    for (std::size_t t = 0; t < trials; ++t)
+        if (!rejected[t]) kept.push_back(t);
+
+    // Pairing: the recording after rejection holds the reference markers of the kept trials, in
+    // trial order. When it holds one segment with reference markers per kept trial, each segment's
+    // first one is its trial's (a segment cut longer than its trial may hold the next trial's
+    // reference marker too); otherwise every reference marker opens the next kept trial, as in a
+    // recording whose segments hold several kept trials in a row.
+    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, environment);
+    std::vector<std::size_t> segmentFirsts;
+    {
+        bool segmentStart = true;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < target.size() && next < targetAnchors.size(); ++i) {
+            if (target[i].kind == NewSegment) segmentStart = true;
+            if (i != targetAnchors[next]) continue;
+            if (segmentStart) segmentFirsts.push_back(i);
+            segmentStart = false;
+            ++next;
+        }
+    }
+    const std::vector<std::size_t>& used = segmentFirsts.size() == kept.size() ? segmentFirsts : targetAnchors;
+    if (used.size() != kept.size())
+        Report(Site::InsertionPairingNotOneToOne,
+               {std::to_string(kept.size()), std::to_string(targetAnchors.size()),
+                std::to_string(segmentFirsts.size())},
+               files.recording);
+    // pairedAnchor[t]: the index in target of trial t's reference marker, or none.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> pairedAnchor(trials, kNone);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i < used.size()) {
+            pairedAnchor[kept[i]] = used[i];
+            ++counts.paired;
+        } else {
+            counts.unpairedTrials.push_back(static_cast<std::uint32_t>(kept[i] + 1));
+        }
+    }
+    // The search for a trial's markers ends at the next reference marker or segment start.
+    auto searchEnd = [&](std::size_t anchor) {
+        const auto next = std::upper_bound(targetAnchors.begin(), targetAnchors.end(), anchor);
+        std::size_t end = next == targetAnchors.end() ? target.size() : *next;
+        for (std::size_t i = anchor + 1; i < end; ++i)
+            if (target[i].kind == NewSegment) return i;
+        return end;
+    };
+
+    // Every stimulation, in time order, to one place of the account.
+    std::array<std::vector<Unplaced>, kNotPlacedReasons> unplaced;
+    auto notPlaced = [&](NotPlacedReason reason, const EventStim& stim, std::size_t trialIndex) {
+        const auto r = static_cast<std::size_t>(reason);
+        ++counts.notPlaced[r];
+        unplaced[r].push_back({&stim, trialIndex == kNone ? 0u : static_cast<std::uint32_t>(trialIndex + 1)});
+    };
+    std::vector<Copy> copies;
+    copies.reserve(events.size());
+    const std::uint32_t lastSyncPosition = syncPositions.empty() ? 0 : syncPositions.back();
+    std::size_t searchTrial = kNone, searchAt = 0, searchStop = 0;
+    for (const EventStim& stim : events) {
+        if (stim.position < 1 || stim.position > std::numeric_limits<std::uint32_t>::max()) {
+            notPlaced(NotPlacedReason::PositionNotASample, stim, kNone);
+            continue;
+        }
+        const auto sample = static_cast<std::uint32_t>(stim.position - 1);
+        if (syncPositions.empty() || sample > lastSyncPosition) {
+            notPlaced(NotPlacedReason::AfterLastMarker, stim, kNone);
+            continue;
+        }
+        const auto after = std::upper_bound(trialStart.begin(), trialStart.end(), sample);
+        if (after == trialStart.begin()) {
+            notPlaced(NotPlacedReason::BeforeFirstTrial, stim, kNone);
+            continue;
+        }
+        const auto trial = static_cast<std::size_t>(after - trialStart.begin() - 1);
+        if (rejected[trial]) {
+            ++counts.inRejectedTrials;
+            continue;
+        }
+        if (stim.code < 0 || stim.code > kLargestCode) {
+            notPlaced(NotPlacedReason::CodeOutOfRange, stim, trial);
+            continue;
+        }
+        if (!std::binary_search(syncPositions.begin(), syncPositions.end(), sample)) {
+            notPlaced(NotPlacedReason::NoSyncMarker, stim, trial);
+            continue;
+        }
+        const std::size_t anchor = pairedAnchor[trial];
+        if (anchor == kNone) {
+            notPlaced(NotPlacedReason::TrialNotPaired, stim, trial);
+            continue;
+        }
+        // Each search of a trial starts at the marker matched last, so that several stimulations
+        // at one offset go in after the same marker.
+        if (searchTrial != trial) {
+            searchTrial = trial;
+            searchAt = anchor;
+            searchStop = searchEnd(anchor);
+        }
+        const std::uint32_t offset = sample - trialStart[trial];
+        const std::uint32_t reference = target[anchor].position;
+        std::size_t a = searchAt;
+        while (a < searchStop && static_cast<std::uint32_t>(target[a].position - reference) != offset) ++a;
+        if (a == searchStop) {
+            notPlaced(NotPlacedReason::NoMarkerAtOffset, stim, trial);
+            continue;
+        }
+        searchAt = a;
+        copies.push_back({a, &stim});
+        environment.stimulationDictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), stim.name);
+    }
+    counts.inserted = copies.size();
+
+    ReportUnpaired(counts.unpairedTrials, files);
+    for (std::size_t r = 0; r < kNotPlacedReasons; ++r)
+        ReportUnplaced(static_cast<NotPlacedReason>(r), unplaced[r], files);
+
+    // A list whose markers are not in time order may pair a later trial before an earlier one's
+    // last copy; the copies then go in by their place in the list.
+    if (!std::is_sorted(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; }))
+        std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; });
+    CommitCopies(target, copies, environment.hasReferenceTrigger);
     return counts;
 }
 
@@ -237,7 +357,7 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, Insert
     if (settings.environment == nullptr) return Report(Site::InsertionWithoutEnvironment);
     COmbrix& environment = *settings.environment;
 
-    std::vector<std::uint32_t> rejectedTrials;
+    std::vector<CleanFileEntry> rejectedTrials;
     if (!ReadCleanFile(environment, rejectedTrials))
         return Report(Site::InsertionCleanFileUnread, {GetValue(environment, "cleanFileFullPath")}, "");
     if (!LoadSynchroEvents(environment, settings.synchroEventFile))
@@ -255,17 +375,17 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, Insert
     // Without a marker there is no trial to place anything in.
     if (sync.markers.empty())
         return Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
+    // Trials are found by time: reference markers out of time order leave no trial order to keep.
+    const std::vector<std::size_t> anchors = ReferenceMarkers(sync.markers, environment);
+    for (std::size_t t = 1; t < anchors.size(); ++t)
+        if (sync.markers[anchors[t]].position < sync.markers[anchors[t - 1]].position)
+            return Report(Site::InsertionReferenceMarkersOutOfOrder,
+                          {std::to_string(t + 1), std::to_string(sync.markers[anchors[t]].position + 1ULL),
+                           std::to_string(sync.markers[anchors[t - 1]].position + 1ULL)},
+                          syncMarkerPath);
 
-    // Every stimulation must meet a marker at or before the last one. A
-    // position of 0 (skipped with a warning when placed) has no sample at all.
-    const auto& [lastKey, lastName] = *events.rbegin();
-    if (lastKey.first != 0 && lastKey.first - 1 > sync.markers.back().position)
-        return Report(Site::InsertionEventStimPastLastMarker,
-                      {Describe(lastKey, lastName), settings.companionFile, syncMarkerPath}, "");
-
-    const std::size_t stimulations = counts.stimulations;
-    counts = InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, settings.companionFile,
-                                    syncMarkerPath);
-    counts.stimulations = stimulations;
+    const InsertionFiles files{settings.companionFile, syncMarkerPath, GetValue(environment, "cleanFileFullPath"),
+                               settings.sourceFile};
+    counts = InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, files);
     return true;
 }

@@ -1,28 +1,39 @@
-// The EVENT_STIM insertion: every stimulation of the event-stimulation file is
-// placed into the synchronisation recording's markers, the synchronisation
-// markers are divided into trials by the reference trigger, the rejected
-// trials are dropped, and each segment of the recording after rejection gets
-// the stimulations of its trial, at the same offset from the reference marker.
+// The EVENT_STIM insertion: the synchronisation markers are divided into
+// trials by the reference trigger, the rejected trials are dropped, each kept
+// trial is paired with its reference marker in the recording after rejection,
+// and every stimulation of a paired trial is copied in at the same offset from
+// that marker. Every stimulation of the event-stimulation file ends in one
+// place of the account: inserted, in a rejected trial, or not placed with its
+// reason; every kept trial is paired or reported.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "lumevalib/BrainampVmrk.h"
+#include "lumevalib/CleanFile.h"
 
 class COmbrix;
 class EventStimMap;
 struct RunSettings;
 
-// An EVENT_STIM marker of a synchronisation trial waiting to be copied into
-// the target list: directly after target[after] (as target stands before any
-// copy goes in), at that marker's position.
-struct EventStimCopy {
-    std::size_t after;
-    std::vector<CMarker>::const_iterator source;
+// Why a stimulation was not placed, in the order the insertion asks.
+enum class NotPlacedReason : std::uint8_t {
+    CodeOutOfRange,      // 2000 + its code is no 16-bit marker code
+    PositionNotASample,  // its position is below 1 or beyond 32 bits
+    AfterLastMarker,     // after the last marker of the synchronisation recording
+    BeforeFirstTrial,    // before the first reference marker
+    NoSyncMarker,        // no marker of the synchronisation recording at its sample
+    TrialNotPaired,      // its trial is kept but paired with no reference marker of the recording
+    NoMarkerAtOffset,    // the recording holds no marker at its offset in the trial
 };
+inline constexpr std::size_t kNotPlacedReasons = 7;
+
+// The record's name of reason ("codeOutOfRange", ...).
+const char* NotPlacedKey(NotPlacedReason reason);
 
 // What one insertion did, counted as it went: what a run's record of the environment tells.
 struct InsertionCounts {
@@ -30,10 +41,30 @@ struct InsertionCounts {
     std::size_t trials = 0;            // trials of the synchronisation recording (its reference markers)
     std::size_t rejected = 0;          // of those, rejected by the clean file (each trial once)
     std::size_t segments = 0;          // segments of the recording after rejection
-    std::size_t paired = 0;            // kept trials paired with a segment
+    std::size_t paired = 0;            // kept trials paired with a reference marker of the recording
     std::size_t inserted = 0;          // EVENT_STIM markers copied into the recording
-    std::size_t unplacedStimulations = 0;  // stimulations that met no synchronisation marker
-    std::size_t unplacedInSegments = 0;    // EVENT_STIM markers of a paired trial past its segment's end
+    std::size_t inRejectedTrials = 0;  // stimulations of rejected trials
+    std::array<std::size_t, kNotPlacedReasons> notPlaced{};  // stimulations not placed, by reason
+    std::vector<std::uint32_t> unpairedTrials;               // kept trials not paired, numbered from 1
+
+    std::size_t Kept() const { return trials - rejected; }
+    std::size_t NotPlaced() const;
+    // Not placed for a reason of the synchronisation side (its file, its markers, its trials).
+    std::size_t UnplacedStimulations() const;
+    // Not placed for a reason of the recording after rejection (no pairing, no marker at the offset).
+    std::size_t UnplacedInSegments() const;
+};
+
+// True when the account balances: every stimulation is inserted, in a rejected trial or not
+// placed, and every kept trial is paired or listed as unpaired.
+bool AccountBalances(const InsertionCounts& counts);
+
+// The files an insertion names in its reports.
+struct InsertionFiles {
+    std::string eventStim;   // the event-stimulation file
+    std::string syncMarkers; // the synchronisation recording's marker file
+    std::string clean;       // the clean file
+    std::string recording;   // the recording after rejection
 };
 
 // Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
@@ -44,24 +75,11 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target);
 // Same, and counts receives what the insertion did (as far as it went when it failed).
 bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts);
 
-// The insertion once its inputs are read: places events into sync (the synchronisation markers),
-// excludes the trials of rejectedTrials (indices from 0) and copies each kept trial's EVENT_STIM
-// markers into the segment of target paired with it. The paths only name the files in reports.
-// Returns its counts (stimulations left 0: the caller read the file).
-InsertionCounts InsertEventStimMarkers(const EventStimMap& events, std::vector<CMarker>& sync,
-                            const std::vector<std::uint32_t>& rejectedTrials, COmbrix& environment,
-                            std::vector<CMarker>& target, const std::string& eventStimPath,
-                            const std::string& syncMarkerPath);
-
-// Copies the EVENT_STIM markers of one synchronisation trial [first, end) into the segment of target
-// whose reference marker is target[reference], each after the target marker at the same offset from
-// the reference, and counts their codes in the environment's dictionary. The copies are appended to
-// pending and go into target with CommitCopies. Returns how many markers found no target marker
-// before the segment ended (0 when all were placed).
-std::size_t CopyTrial(const std::vector<CMarker>& target, COmbrix& environment, std::size_t reference,
-                      std::vector<CMarker>::const_iterator first, std::vector<CMarker>::const_iterator end,
-                      std::vector<EventStimCopy>& pending);
-
-// Puts the pending copies into target in one pass: each directly after its target marker, so that
-// several after one marker stand newest first. Their `after` indices must not decrease.
-void CommitCopies(std::vector<CMarker>& target, const std::vector<EventStimCopy>& pending);
+// The insertion once its inputs are read: divides sync (the synchronisation markers) into trials,
+// drops the trials the clean file names, pairs each kept trial with its reference marker in target
+// and copies each stimulation of events in at its offset, counting its code in the environment's
+// dictionary. Every stimulation not placed and every unpaired trial is reported, naming files.
+// Returns its counts (stimulations = the size of events).
+InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::vector<CMarker>& sync,
+                                       const std::vector<CleanFileEntry>& rejectedTrials, COmbrix& environment,
+                                       std::vector<CMarker>& target, const InsertionFiles& files);

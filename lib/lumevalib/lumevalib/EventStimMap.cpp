@@ -1,5 +1,7 @@
 #include "lumevalib/EventStimMap.h"
 
+#include <algorithm>
+
 #include "lumevalib/File.h"
 #include "lumevalib/TextScan.h"
 #include "lumevalib/Types.h"
@@ -9,10 +11,30 @@ bool EventStimMap::Read(const std::string& path)
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return Report(Site::EventStimMapUnread, path);
 
-    // The file gives code, name, position; the table is keyed by (position, code).
-    TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,
-                           [this](std::uint32_t code, std::string_view name, std::uint32_t position) {
-        (*this)[EventStimKey{position, static_cast<std::uint16_t>(code)}] = std::string(name);
-    });
+    // The file gives code, name, position. A code or a position out of what a marker can hold is
+    // still a stimulation of the file: the insertion accounts for it with its reason.
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);) {
+        TextScan::Cursor cursor(line);
+        if (cursor.AtEnd()) continue;
+        TextScan::Cursor entry(line);
+        EventStim stim;
+        std::string_view name;
+        if (entry.Integer(stim.code) && entry.Word(name) && entry.Integer(stim.position) && entry.AtEnd()) {
+            stim.name = name;
+            stim.line = walker.Number();
+            push_back(std::move(stim));
+        } else {
+            TextScan::ReportSkippedLine(path, walker.Number());
+        }
+    }
+    Order();
     return true;
+}
+
+void EventStimMap::Order()
+{
+    std::stable_sort(begin(), end(), [](const EventStim& a, const EventStim& b) {
+        return a.position != b.position ? a.position < b.position : a.code < b.code;
+    });
 }

@@ -1,22 +1,32 @@
 // The event-stimulation table: every stimulation the stimulation program
-// presented, keyed by its sample position and code so that it is walked in
-// time order.
+// presented, in time order. Each entry keeps what the file says, even a code
+// or a position that no marker can take, so that the insertion can account
+// for every entry and name the line it came from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
+#include <vector>
 
-// first = sample position (counted from 1), second = stimulation code.
-using EventStimKey = std::pair<std::uint32_t, std::uint16_t>;
+// One entry of the event-stimulation file, as written.
+struct EventStim {
+    std::int64_t code = 0;      // the stimulation code
+    std::string name;           // one word
+    std::int64_t position = 0;  // the sample position in the synchronisation recording, counted from 1
+    std::size_t line = 0;       // the line of the file it was read from, counted from 1
+};
 
-// (position, code) to stimulation name, ordered by position then code.
-class EventStimMap : public std::map<EventStimKey, std::string> {
+// The entries ordered by position, then code; entries with the same position and code keep the
+// order of the file, each one a stimulation of its own.
+class EventStimMap : public std::vector<EventStim> {
 public:
     virtual ~EventStimMap() = default;
 
-    // Adds the file's "code name position" entries, a line that is no entry skipped with a warning;
-    // false when it cannot be opened.
+    // Adds the file's "code name position" entries (any whole numbers), a line that is no entry
+    // skipped with a warning naming it; false after a report when the file cannot be read.
     bool Read(const std::string& path);
+
+    // Puts the entries in table order; Read does it, a caller that adds entries calls it after.
+    void Order();
 };

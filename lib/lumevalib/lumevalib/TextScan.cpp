@@ -1,6 +1,7 @@
 #include "lumevalib/TextScan.h"
 
 #include <exception>
+#include <limits>
 
 #include "lumevalib/Paths.h"
 #include "lumevalib/Platform.h"
@@ -30,6 +31,15 @@ bool Cursor::Unsigned(std::uint32_t max, std::uint32_t& value)
     if (!read.digits || read.overflow) return false;
     const std::uint64_t modulus = static_cast<std::uint64_t>(max) + 1;
     value = static_cast<std::uint32_t>(read.negative ? (modulus - read.magnitude) % modulus : read.magnitude);
+    return true;
+}
+
+bool Cursor::Integer(std::int64_t& value)
+{
+    const DecimalRead read = ReadDecimal(text_.substr(at_), std::numeric_limits<std::int64_t>::max());
+    at_ += read.end;
+    if (!read.digits || read.overflow) return false;
+    value = read.negative ? -static_cast<std::int64_t>(read.magnitude) : static_cast<std::int64_t>(read.magnitude);
     return true;
 }
 

@@ -56,6 +56,9 @@ public:
     // unsigned number; a '-' negates it modulo max + 1. False, and reading
     // should stop, when no digit follows or the magnitude exceeds max.
     bool Unsigned(std::uint32_t max, std::uint32_t& value);
+    // Skips white space, then reads an optional sign and decimal digits as a signed 64-bit
+    // number; false, and reading should stop, when no digit follows or it does not fit.
+    bool Integer(std::int64_t& value);
     // Skips white space, then reads the characters up to the next white space; false at the end.
     bool Word(std::string_view& word);
     // Reads one "number word number" entry that is the whole of the text, white space around it
