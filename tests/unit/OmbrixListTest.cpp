@@ -155,6 +155,11 @@ TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 2"},
         {"a colon for '=' on the block's first line", "outputFullPath : d/o\ncleanFileFullPath=d/c\nreferenceTrigger=2\n\n",
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 1"},
+        {"a colon for '=' on the referenceTrigger line, the next block running into it",
+         "cleanFileFullPath=d/c\nreferenceTrigger : 2\ncleanFileFullPath=d/d\nreferenceTrigger=3\n\n",
+         "(110) OmbrixList::Read key line without '=', block skipped : @ line 2\n"
+         "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (106) OmbrixList::Read key cleanFileFullPath given again "
+         "(first at line 1; or the block before lacks its referenceTrigger), block skipped : @ line 3"},
         {"notes inside and before a block", "Subject: s01\ncleanFileFullPath=d/c\n# moved to disk 2\nreferenceTrigger=2\n\n", ""},
     };
     TempDir dir;
@@ -165,7 +170,8 @@ TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
         std::string expected;
         if (*c.reports.c_str() != '\0') {
             expected = "\nERROR in : " + kList + " " + c.reports + "\n";
-            expected.replace(expected.find('@'), 1, dir / "list.txt");
+            for (auto at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+                expected.replace(at, 1, dir / "list.txt");
         }
         EXPECT_EQ(capture.Finish(), expected);
         // The next block is read as ever.

@@ -112,11 +112,13 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
     std::map<std::string, std::size_t> keyLines;  // the line of each key of the open block
     std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
     bool faulty = false;         // the open block was reported and is skipped
+    bool repeatTold = false;     // a key given again in the open block was reported
     const auto closeBlock = [&] {
         environment = COmbrix();
         keyLines.clear();
         blockStart = 0;
         faulty = false;
+        repeatTold = false;
     };
     const auto refuseBlock = [&](Site site, std::initializer_list<std::string_view> parts) {
         Report(site, parts, ListLine(fileName, reader.Number()));
@@ -144,11 +146,15 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
         const bool ends = key == kReferenceTrigger;
         if (!faulty && !IsKey(key)) {
             refuseBlock(Site::ListUnknownKey, {key});
-        } else if (!faulty && keyLines.count(key) != 0) {
+        } else if (!repeatTold && keyLines.count(key) != 0) {
+            // Also in a block already refused: the next block ran into it, and is skipped with it.
             refuseBlock(Site::ListKeyRepeated, {key, std::to_string(keyLines[key])});
+            repeatTold = true;
         } else if (!faulty) {
             keyLines[key] = reader.Number();
             StoreLine(environment, std::move(key), line.substr(equal + 1));
+        } else if (IsKey(key) && keyLines.count(key) == 0) {
+            keyLines[key] = reader.Number();
         }
         if (!ends) continue;
         if (faulty) {
