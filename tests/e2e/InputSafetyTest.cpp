@@ -70,11 +70,12 @@ TEST(InputSafety, AResultThatWouldReplaceAnInputIsRefused)
     };
     TempDir dir;
     const Case cases[] = {
-        {"data file named as its restored copy", "rec.raw", "", "", "rec.vhdr", dir / "rec.raw", dir / "rec.raw"},
+        {"data file named as its restored copy", "rec.raw", "", "", "rec.vhdr", dir / "rec.raw",
+         dir / "rec.raw (the recording's data file)"},
         {"MAT file a link to the header", "rec.eeg", "rec.eeg.mat", "rec.vhdr", "rec.eeg", dir / "rec.eeg.mat",
-         dir / "rec.vhdr"},
+         dir / "rec.vhdr (the recording's header)"},
         {"restored copy a link to the markers", "rec.eeg", "rec.raw", "rec.vmrk", "rec.eeg", dir / "rec.raw",
-         dir / "rec.vmrk"},
+         dir / "rec.vmrk (the recording's marker file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

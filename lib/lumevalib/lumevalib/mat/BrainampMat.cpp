@@ -203,9 +203,9 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
     // written: a MAT file that says 67,108,863 samples for 83,886,080 is worse than none.
     if (const std::string field = FieldOutOfRange(recording); !field.empty())
         return Report(Site::MatFieldOutOfRange, field);
-    if (!recording.myEEG || !recording.myEEG->SaveRawData()) {
+    if (!recording.myEEG || !recording.myEEG->SaveRawData(settings.rawFile)) {
         // A copy cut short would pass for the restored samples.
-        Lumeva::File::Remove(RawCopyPath(settings.sourceFile));
+        Lumeva::File::Remove(settings.rawFile.empty() ? RawCopyPath(settings.sourceFile) : settings.rawFile);
         return Report(Site::MatRawDataNotSaved);
     }
     MatVarPtr data = MakeDataStruct(recording);
@@ -213,10 +213,12 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
     // The codes are named from the stimulation log; when it cannot be read, from the markers, and
     // the log is written. The MAT file is still made when the log cannot be written; the log's
     // writer reports that.
+    // A recording without a log is the usual case, not a fault: its log is made here, without a report.
     StimulationMap codes;
-    if (!StimulationMap::Read(settings.eventTextFile, codes)) {
+    if (!Platform::Status(settings.eventTextFile) || !StimulationMap::Read(settings.eventTextFile, codes)) {
         codes = MarkerCodes(recording);
-        StimulationMap::Write(settings.eventTextFile, codes);
+        StimulationMap::Write(settings.eventTextOutput.empty() ? settings.eventTextFile : settings.eventTextOutput,
+                              codes);
     }
     MatVarPtr events = MakeEventsStruct(recording, codes);
     if (!events) return Report(Site::MatEventStructMissing);
