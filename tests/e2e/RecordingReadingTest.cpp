@@ -53,9 +53,7 @@ std::string ConversionOut(const TempDir& dir, const std::string& argument, const
     std::string out = kBanner + "Fenwold " + argument + "\n\n" + "  File name        : " + (dir / "rec.eeg") + "\n" +
                       "  MAT file name    : " + (dir / "rec.eeg.mat") + "\n\n";
     for (const std::string& report : reports) out += "\n" + report + "\n";
-    if (converted)
-        out += "\nERROR in : " + kLib + "StimulationMap.cpp (43) File doesn't exist :  " + (dir / "rec.eeg.event.txt") +
-               "\n!!! Fenwold END !!! \n";
+    if (converted) out += "!!! Fenwold END !!! \n";
     return out;
 }
 

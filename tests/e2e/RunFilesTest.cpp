@@ -153,7 +153,7 @@ TEST(RunFiles, FenwoldConvertsEverySource)
     EXPECT_EQ(r.code, 255);
     EXPECT_NE(r.out.find(testsupport::kBanner + "Fenwold a.vhdr -h mat\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(testsupport::kBanner + "Fenwold -h mat b.vhdr\n\n======================\n"
-                                                "Invalid Source file : ./b.eeg\n"),
+                                                "Invalid Source file : ./b.vhdr\nMissing file        : ./b.eeg\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(testsupport::kBanner + "Fenwold -h mat c.vhdr\n"), std::string::npos) << r.out;
