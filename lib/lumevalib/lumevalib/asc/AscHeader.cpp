@@ -206,13 +206,13 @@ bool AscRawData::ReadEndTime()
         if (Aborted()) return false;
         if (last) {
             last = false;
-            if (words.size() < WholeLineWords(words, sampleLine, myLastBlockEyes)) {
-                NoteCutLine(begin, "is shorter than its kind");
-                continue;
-            }
             if (time < myStartTime) {
                 NoteCutLine(begin, "has the time " + std::to_string(time) + ", before the file's start " +
                                        std::to_string(myStartTime));
+                continue;
+            }
+            if (words.size() < WholeLineWords(words, sampleLine, myLastBlockEyes)) {
+                NoteCutLine(begin, "is shorter than its kind");
                 continue;
             }
         }
