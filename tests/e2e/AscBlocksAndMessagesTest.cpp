@@ -123,7 +123,7 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
         {"pause", kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + Block(1201000, 1201000, 1201004, 1, "1000.00", 1201004),
          {"EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 1200005",
           "EyetrackerAcq.Events.RecordSteps.time uint32 2x2 1 5 1200001 1200005"},
-         {"99% of the grid (1199995 of 1200005 samples) lies outside the recording blocks, where every value is "
+         {"99% of the grid (1199995 of 1200005 samples) lies outside the recording blocks, where the gaze is "
           "missing\n"}},
         // One sample, and a message 1100 s later (a tracker left running).
         {"left running", kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n"
@@ -325,4 +325,25 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
         ++checked;
     }
     EXPECT_GE(checked, 10);
+}
+
+// A small file whose messages, one of them very long, would need a text matrix beyond a MAT
+// file's array is refused with its report, and leaves no result behind.
+TEST(AscBlocksAndMessages, MessagesBeyondTheMatArrayAreRefused)
+{
+    TempDir dir;
+    std::string text = kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n";
+    for (unsigned i = 0; i < 20000; ++i) text += std::to_string(1000 + i) + "\t1\t2\t3\nMSG\t" + std::to_string(1000 + i) + " m\n";
+    text += "MSG\t20999 " + std::string(60000, 'x') + "\n";
+    WriteFile(dir / "long.asc", text);
+    const RunResult r = Fenwold(dir, {"long.asc"});
+    EXPECT_EQ(r.code, 253);
+    EXPECT_NE(r.out.find("ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (1352) ASC messages too large for a MAT "
+                         "file : 20001 messages of up to 60000 characters need 2400120064 bytes, the limit is "
+                         "2147483647 bytes : ./long.asc\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "!!! Can not create a valid MAT file -> ./long.asc.mat\n");
+    EXPECT_FALSE(testsupport::Exists(dir / "long.asc.mat"));
+    EXPECT_FALSE(testsupport::Exists(dir / "long.asc.event.txt"));
 }

@@ -838,7 +838,7 @@ private:
         if (data_.myRecords.empty() || outside * 2 <= samples) return;
         data_.LogNote(std::to_string(outside * 100 / samples) + "% of the grid (" + std::to_string(outside) + " of " +
                           std::to_string(samples) +
-                          " samples) lies outside the recording blocks, where every value is missing",
+                          " samples) lies outside the recording blocks, where the gaze is missing",
                       kNoPosition);
     }
 
