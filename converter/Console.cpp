@@ -1,5 +1,6 @@
 #include "Console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,26 @@ int EndRun(const RunEnd& end)
     }
     if (end.pause) Platform::Pause();
     return end.exitCode;
+}
+
+void RunEnds::Add(const RunEnd& end)
+{
+    if (!end.fatalMessage.empty()) {
+        std::string text = end.fatalMessage;
+        text.push_back('\n');
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+    end_.exitCode = std::min(end_.exitCode, end.exitCode);
+    end_.pause = end_.pause || end.pause;
+}
+
+std::vector<std::string> WordsWithout(const std::vector<std::string>& words, const std::vector<std::size_t>& others)
+{
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (std::find(others.begin(), others.end(), i) == others.end()) kept.push_back(words[i]);
+    return kept;
 }
 
 void Line(std::string_view text)

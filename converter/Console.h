@@ -3,11 +3,13 @@
 // only main applies.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The version both programs show in their banner and record in what they leave beside results.
+// The text that opens the banner of both programs, as users know it; the version of the build is
+// kOmbrixVersion (Version.h), which --version prints and the records name.
 inline constexpr const char* kSoftwareVersion = "Release 2014-07-21";
 
 // How a run ends: its exit code, the message for standard error (empty: none) and whether the
@@ -24,6 +26,24 @@ RunEnd Fatal(std::string_view message, int code);
 // Writes the message of end (if any) and a line end to standard error, runs the pause when it is
 // due; returns the exit code for main.
 int EndRun(const RunEnd& end);
+
+// The end of a command that runs several parts (sources, lists) one after the other: add each
+// part's end as it comes. Its fatal message is written at once, so that it stands after that part's
+// lines; the exit code is the worst of the parts' (the lowest: -3 before -2 before -1 before 0),
+// and the pause is due when any part asks for it.
+class RunEnds {
+public:
+    void Add(const RunEnd& end);
+    // The end of the whole command, its messages already written.
+    RunEnd Result() const { return end_; }
+
+private:
+    RunEnd end_;
+};
+
+// The words of a command without the parts at the positions of others (every part but one), so
+// that the banner of a part repeats the command as if it named only that part.
+std::vector<std::string> WordsWithout(const std::vector<std::string>& words, const std::vector<std::size_t>& others);
 
 // Writes text and a line end to standard output and flushes, so that every line keeps its place
 // among the reports.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "Version.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
@@ -33,15 +34,18 @@ void PrintConverterSettings(const ConverterOptions& options, const RunSettings& 
     if (settings.pupilSize) Line("  Pupile                     : YES");
 }
 
-// Mode 0: bad argument list, file then naming the faulty option; 1: the source file (or a
-// sibling) named by file is missing; 2: the source cannot be converted. The run then ends with
-// -1 after the pause.
-RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std::string& file)
+// Mode 0: bad argument list, file then naming the faulty option; 1: the source file named by
+// file is refused, missing naming the file that is missing when it is another (a sibling the
+// user never named); 2: the source cannot be converted. The run then ends with -1 after the
+// pause.
+RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std::string& file,
+                           const std::string& missing = "")
 {
     PrintBanner(options.banner, kProgramName);
     if (mode == 1) {
         Line("======================");
         Line("Invalid Source file : " + file);
+        if (!missing.empty() && missing != file) Line("Missing file        : " + missing);
         Line("======================");
     } else if (mode == 0 && !file.empty()) {
         Line("Invalid argument list");
@@ -54,19 +58,21 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     Line();
     Line("Converts a valid ASC or BRAINAMP file towards MAT format");
     Line();
-    Line("Calling convention for ASC : Fenwold fileName [-f valMsec] [-p] [-v] [-h outputPath]");
+    Line("Calling convention for ASC : Fenwold fileName [fileName ...] [-f valMsec] [-p] [-v] [-h outputPath]");
     Line();
     Line("fileName            - A valid ASC or EXT source file name");
-    Line("[-f valMsec]        - False blink duration (0 = no detection)");
+    Line("[fileName ...]      - More sources, converted in turn; the exit code is the worst of theirs");
+    Line("[-f valMsec]        - False blink duration (0 = one-sample blinks only)");
     Line("[-t trigFileName]   - File name for the trigger names");
     Line("[-p]                - pupil size processing (default : false)");
     Line("[-v]                - process video frames as events (default : false)");
-    Line("[-h outputPath]     - Output path");
-    Line("Calling convention for EEG : Fenwold fileName [-h]");
+    Line("[-h outputPath]     - Output path: every file the conversion writes goes there");
+    Line("Calling convention for EEG : Fenwold fileName [fileName ...] [-h outputPath]");
     Line();
     Line();
     Line();
     Line("fileName            - A valid EEG | VHDR | VMRK source file name");
+    Line("Fenwold --version   - The version of this program");
     return RunEnd{-1, "", true};
 }
 
@@ -80,12 +86,33 @@ void MoveMatFilesToOutputPath(RunSettings& settings)
 // The end of a run in which one of results would take the place of one of inputs, before
 // anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
 RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
-                               const std::vector<std::string>& inputs)
+                               const std::vector<RunInput>& inputs)
 {
     const InputClash clash = FindResultOverInput(results, inputs);
     if (clash.result.empty()) return RunEnd{};
     eyeTracker.DiscardLog();
-    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+    return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
+}
+
+// The end of a conversion whose results an earlier source of the command wrote (two recordings
+// of one name into one -h folder), before anything is written; exit code 0 when there is none.
+RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOptions& options,
+                                     const std::vector<std::string>& results)
+{
+    if (!options.owners) return RunEnd{};
+    const auto [earlier, result] = options.owners->Claim(results, options.source);
+    if (earlier.empty()) return RunEnd{};
+    eyeTracker.DiscardLog();
+    return Fatal("!!! Result would replace a result of an earlier source -> " + result + " of " + options.source +
+                     " is one of " + earlier,
+                 -3);
+}
+
+// A file of the results' folder: with -h every result of the conversion goes there, else it lies
+// where path names it.
+std::string ResultFile(const RunSettings& settings, bool outputGiven, const std::string& path)
+{
+    return outputGiven ? InFolder(settings.outputPath, path) : path;
 }
 
 // The -f value: a whole number of milliseconds that the header's 16-bit limit holds; false
@@ -128,11 +155,38 @@ ConverterOptions ReadConverterArguments(char** arguments, int count)
             options.debugDump = true;
         } else if (argument == "-P") {
             options.pauseAtEnd = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else if (argument.empty() || argument[0] != '-') {
             options.source = argument;
+            options.sources.push_back(options.source);
+            options.sourceWords.push_back(static_cast<std::size_t>(i));
         }
     }
     return options;
+}
+
+RunEnd ConvertEach(const ConverterOptions& options)
+{
+    if (options.version) {
+        Line(std::string("fenwold ") + kOmbrixVersion);
+        return RunEnd{};
+    }
+    if (options.sources.size() <= 1) return ConvertToMat(options);
+    RunEnds ends;
+    ResultOwners owners;
+    for (std::size_t i = 0; i < options.sources.size(); ++i) {
+        ConverterOptions one = options;
+        one.owners = &owners;
+        one.source = options.sources[i];
+        std::vector<std::size_t> others = options.sourceWords;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        one.banner = WordsWithout(options.banner, others);
+        // A bad option stops the command at once: no source would be converted as asked.
+        if (!options.argumentFault.empty()) return ConvertToMat(one);
+        ends.Add(ConvertToMat(one));
+    }
+    return ends.Result();
 }
 
 RunEnd ConvertToMat(const ConverterOptions& options)
@@ -173,12 +227,20 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     const RunEnd done{0, "", settings.pauseAtEnd};
     if (IsAscFile(settings, source)) {
         if (outputGiven) MoveMatFilesToOutputPath(settings);
-        const RunEnd refused = RefuseResultsOverInputs(
-            eyeTracker,
-            {settings.ascMatFile, settings.debugDump ? DumpPath(settings.ascSourceFile) : "", eyeTracker.myLogFileName},
-            {settings.ascSourceFile, settings.companionFile, settings.triggerNamesFile});
+        if (settings.debugDump) settings.dumpFile = ResultFile(settings, outputGiven, DumpPath(settings.ascSourceFile));
+        const std::string log = AscLogPath(settings.ascMatFile);
+        const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
+                                                  settings.dumpFile, log};
+        RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+                                                 {{settings.ascSourceFile, "the ASC file"},
+                                                  {settings.companionFile, "the ASC file's companion"},
+                                                  {settings.triggerNamesFile, "the trigger names"}});
+        if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
         if (refused.exitCode != 0) return refused;
+        // An older MAT file and its log go first: a log left beside the new MAT file would tell of
+        // another conversion.
         Lumeva::File::Remove(settings.ascMatFile);
+        Lumeva::File::Remove(log);
         settings.isAscSource = true;
         PrintConverterSettings(options, settings);
         if (!eyeTracker.Process(settings)) {
@@ -191,16 +253,27 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         Line("!!! Fenwold END !!! ");
         return done;
     }
-    // An ASC file whose trigger-name or companion file is missing or unreadable.
+    // An ASC file whose trigger-name or companion file is missing or unreadable, given or found.
     if (!settings.invalidFile.empty() && settings.invalidFile != source)
         return PrintConverterUsage(options, 1, settings.invalidFile);
     // Every other source is taken as a BrainVision recording.
-    if (!recording.SetRecordingPath(settings, source)) return PrintConverterUsage(options, 1, settings.invalidFile);
+    // The file that was given is named as the one refused, and the sibling found missing after it.
+    if (!recording.SetRecordingPath(settings, source))
+        return PrintConverterUsage(options, 1, source, settings.invalidFile);
     if (outputGiven) MoveMatFilesToOutputPath(settings);
-    const RunEnd refused = RefuseResultsOverInputs(
-        eyeTracker, {RawCopyPath(settings.sourceFile), settings.matFile},
-        {settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"), ReplaceExtension(settings.sourceFile, "vmrk"),
-         EventLogPath(settings.sourceFile)});
+    settings.rawFile = ResultFile(settings, outputGiven, RawCopyPath(settings.sourceFile));
+    settings.eventTextFile = EventLogPath(settings.sourceFile);
+    settings.eventTextOutput = ResultFile(settings, outputGiven, settings.eventTextFile);
+    // The log is a result only where it goes elsewhere than the recording's own, which is read.
+    const std::vector<std::string> results = {
+        settings.rawFile, settings.matFile,
+        PlaceOf(settings.eventTextOutput) != PlaceOf(settings.eventTextFile) ? settings.eventTextOutput : std::string()};
+    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+                                             {{settings.sourceFile, "the recording's data file"},
+                                              {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
+                                              {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
+                                              {settings.eventTextFile, "the recording's stimulation log"}});
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
@@ -210,8 +283,7 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     if (!recording.ProcessDataType(dataType, settings))
         return Fatal("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
     counts.gapsRestored = recording.myGapsRestored;
-    counts.samples = static_cast<std::uint64_t>(std::max(recording.myVhdr.nbOfSamples, 0));
-    settings.eventTextFile = EventLogPath(settings.sourceFile);
+    counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
     if (!SaveMatFile(recording, settings))
         return Fatal("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
 

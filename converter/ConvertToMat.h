@@ -9,11 +9,18 @@
 #include <vector>
 
 #include "Console.h"
+#include "lumevalib/RunFiles.h"
 
 // What a conversion is asked to do.
 struct ConverterOptions {
     std::string source;                // the file to convert, as given
-    std::int32_t falseBlinkMsec = 0;   // -f; 0 = no false-blink detection
+    std::vector<std::string> sources;  // every source of the command line, in order
+    std::vector<std::size_t> sourceWords;  // the place of each among the command's words
+    bool version = false;              // --version: the version is printed, nothing converted
+    // The results of the earlier sources of the command (not owned; null: none): a source whose
+    // results are among them is refused before it writes anything.
+    ResultOwners* owners = nullptr;
+    std::int32_t falseBlinkMsec = 0;   // -f; 0 = one-sample blinks only
     std::string triggerNamesFile;      // -t
     std::string outputPath;            // -h: folder of the MAT file; empty = the source's folder
     bool pupilSize = false;            // -p
@@ -34,6 +41,11 @@ struct ConversionCounts {
 
 // The options that the converter's command-line words give (the program name excluded).
 ConverterOptions ReadConverterArguments(char** arguments, int count);
+
+// The program: prints the version for --version, else converts every source of options in order,
+// each with its own banner (the command without the other sources) and end line; the exit code is
+// the worst of the conversions'.
+RunEnd ConvertEach(const ConverterOptions& options);
 
 // Converts options.source; the end of the run: exit code 0 after a successful conversion (with the
 // pause when options.pauseAtEnd asks for it), else the failure's code and message. The console

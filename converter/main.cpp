@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return EndRun(ConvertToMat(ReadConverterArguments(argv + 1, argc - 1)));
+    return EndRun(ConvertEach(ReadConverterArguments(argv + 1, argc - 1)));
 }

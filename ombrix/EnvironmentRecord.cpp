@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Console.h"
+#include "Version.h"
 #include "lumevalib/DerivedNames.h"
 #include "lumevalib/File.h"
 #include "lumevalib/Json.h"
@@ -14,20 +15,26 @@
 
 namespace {
 
-// The moment as UTC, "YYYY-MM-DDTHH:MM:SSZ".
-std::string UtcText(std::chrono::system_clock::time_point moment)
+// The moment as UTC, "YYYY-MM-DDTHH:MM:SSZ", or with microseconds "YYYY-MM-DDTHH:MM:SS.ffffffZ".
+std::string UtcText(std::chrono::system_clock::time_point moment, bool microseconds = false)
 {
     using namespace std::chrono;
     const auto seconds = floor<std::chrono::seconds>(moment);
     const auto day = floor<days>(seconds);
     const year_month_day date(day);
     const hh_mm_ss time(seconds - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
                   static_cast<long>(time.seconds().count()));
-    return text;
+    std::string utc = text;
+    if (microseconds) {
+        std::snprintf(text, sizeof text, ".%06ld",
+                      static_cast<long>(duration_cast<std::chrono::microseconds>(moment - seconds).count()));
+        utc += text;
+    }
+    return utc + "Z";
 }
 
 // A count as JSON, null when it was not reached.
@@ -100,10 +107,17 @@ void AddOutputs(JsonWriter& json, const std::string& outputCopy)
 
 }  // namespace
 
-EnvironmentRecord BeginRecord(const std::string& listFile, const COmbrix& environment)
+RunIdentity BeginRun(const std::string& listFile)
+{
+    return {listFile, Platform::RealPath(listFile), UtcText(std::chrono::system_clock::now(), true),
+            Platform::CurrentProcessId()};
+}
+
+EnvironmentRecord BeginRecord(const RunIdentity& run, const COmbrix& environment)
 {
     EnvironmentRecord record;
-    record.listFile = listFile;
+    record.run = run;
+    record.listFile = run.listFile;
     record.line = environment.blockLine;
     record.keys.insert(environment.begin(), environment.end());
     record.started = std::chrono::system_clock::now();
@@ -117,7 +131,12 @@ std::string RecordText(const EnvironmentRecord& record, const std::string& outpu
     JsonWriter json;
     json.Open('{');
     json.Add(JsonString("ombrix"), "program");
-    json.Add(JsonString(kSoftwareVersion), "version");
+    json.Add(JsonString(kOmbrixVersion), "version");
+    json.Open('{', "run");
+    json.Add(JsonString(record.run.list), "list");
+    json.Add(JsonString(record.run.started), "started");
+    json.Add(JsonNumber(static_cast<std::uint64_t>(record.run.process)), "process");
+    json.Close();
     json.Add(JsonString(UtcText(record.started)), "started");
     json.Add(JsonNumber(taken.count()), "seconds");
     json.Add(JsonString(record.listFile), "list");

@@ -16,7 +16,21 @@
 
 class COmbrix;
 
+// The run that writes a record: its list (the real path of the list file), when it started (UTC,
+// to the microsecond) and its process. A study's report tells by them the records of the latest
+// run of a list from those that an older run left.
+struct RunIdentity {
+    std::string listFile;    // the list as the command named it
+    std::string list;        // its real path
+    std::string started;     // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
+    unsigned long process = 0;
+};
+
+// The identity of a run of listFile that starts now.
+RunIdentity BeginRun(const std::string& listFile);
+
 struct EnvironmentRecord {
+    RunIdentity run;                                 // the run that writes the record
     std::string listFile;                            // the list the environment comes from
     std::size_t line = 0;                            // the list line where its block starts
     std::map<std::string, std::string> keys;         // the environment's keys and values, as read
@@ -31,8 +45,8 @@ struct EnvironmentRecord {
     std::optional<ConversionCounts> conversion;      // once the MAT file was written
 };
 
-// A record of environment begun now, its keys as they stand.
-EnvironmentRecord BeginRecord(const std::string& listFile, const COmbrix& environment);
+// A record of environment begun now by run, its keys as they stand.
+EnvironmentRecord BeginRecord(const RunIdentity& run, const COmbrix& environment);
 
 // The record as JSON; outputCopy names the output copy, whose files are listed with their sizes
 // when they exist.

@@ -6,6 +6,7 @@
 
 #include "Console.h"
 #include "ConvertToMat.h"
+#include "Version.h"
 #include "EnvironmentRecord.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/DerivedNames.h"
@@ -40,9 +41,11 @@ RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string
     }
     Line("Insert EVENT_STIM events in VMRK file");
     Line();
-    Line("Calling convention : Ombrix OmbrixFileName");
+    Line("Calling convention : Ombrix OmbrixFileName [OmbrixFileName ...]");
     Line();
     Line("OmbrixFileName    - a valid text file name containing one ore multiple process environments");
+    Line("                    (several lists are run in turn; the exit code is the worst of theirs)");
+    Line("Ombrix --version  - the version of this program");
     Line();
     Line();
     return RunEnd{-1, "", true};
@@ -80,38 +83,89 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     const OutputFiles results = OutputFilesOf(outputPath);
     InputClash clash = FindResultOverInput(
         {results.data, results.header, results.markers, results.log, results.raw, results.mat, results.record},
-        {settings.listFile, settings.sourceFile, ReplaceExtension(settings.sourceFile, "vhdr"),
-         ReplaceExtension(settings.sourceFile, "vmrk"), synchro, ReplaceExtension(synchro, "vhdr"),
-         ReplaceExtension(synchro, "vmrk"), settings.synchroEventFile, settings.companionFile,
-         GetValue(environment, "cleanFileFullPath")});
+        {{settings.listFile, "the list"},
+         {settings.sourceFile, "the recording's data file"},
+         {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
+         {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
+         {synchro, "the synchronisation recording"},
+         {ReplaceExtension(synchro, "vhdr"), "the synchronisation recording's header"},
+         {ReplaceExtension(synchro, "vmrk"), "the synchronisation recording's marker file"},
+         {settings.synchroEventFile, "the synchronisation recording's stimulation log"},
+         {settings.companionFile, "the event-stimulation file"},
+         {GetValue(environment, "cleanFileFullPath"), "the clean file"}});
     // The conversion reads the output copy itself.
-    if (clash.result.empty()) clash = FindResultOverInput({results.raw, results.mat}, {outputPath});
+    if (clash.result.empty())
+        clash = FindResultOverInput({results.raw, results.mat}, {{outputPath, "the output copy, which its conversion reads"}});
     if (clash.result.empty()) return RunEnd{};
-    return Fatal("!!! Result would replace an input of the run -> " + clash.result + " is " + clash.input, -3);
+    return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
 }
 
-// The names mode: every environment of the list, one line each, "LINE RECORDING COPY HEADER
-// MARKERS LOG MAT RECORD" separated by tabs, so that scripts take each derived name from the
-// program's own rule. Nothing is made or written; reports go to stderr.
-RunEnd PrintNames(const std::string& listFile)
+// "LIST line N": the environment whose block starts at that line, as reports name it.
+std::string EnvironmentName(const std::string& listFile, const COmbrix& environment)
+{
+    return listFile + " line " + std::to_string(environment.blockLine);
+}
+
+// Every result of the environment, none when its block names no output copy.
+std::vector<std::string> ResultsOf(const COmbrix& environment)
+{
+    const std::string copy = OutputCopyOf(environment);
+    if (copy.empty()) return {};
+    const OutputFiles files = OutputFilesOf(copy);
+    return {files.data, files.header, files.markers, files.log, files.raw, files.mat, files.record};
+}
+
+// A field of the names mode: a tab, a line end or a backslash in a name is written as "\t",
+// "\n", "\r" or "\\", so that every name survives the tab-separated line.
+std::string NamesField(const std::string& text)
+{
+    std::string field;
+    for (char c : text) {
+        switch (c) {
+        case '\\': field += "\\\\"; break;
+        case '\t': field += "\\t"; break;
+        case '\n': field += "\\n"; break;
+        case '\r': field += "\\r"; break;
+        default: field += c;
+        }
+    }
+    return field;
+}
+
+// The names mode: every environment of the lists, one line each, "LINE RECORDING COPY HEADER
+// MARKERS LOG MAT RECORD CLASH" separated by tabs (each field escaped by NamesField), so that
+// scripts take each derived name from the program's own rule. CLASH names the earlier environment
+// ("LIST line N") whose results this one's would replace, which a run skips; else it is empty.
+// Nothing is made or written; reports go to stderr.
+RunEnd PrintNames(const std::vector<std::string>& listFiles)
 {
     SetReportStream(stderr);
-    OmbrixList list;
-    if (!OmbrixList::Read(listFile, list)) return RunEnd{-1, "", false};
-    for (const COmbrix& environment : list) {
-        std::string line = std::to_string(environment.blockLine);
-        line += '\t';
-        line += GetValue(environment, "eegRejectFileFullPath");
-        const std::string copy = OutputCopyOf(environment);
-        // A block that names no copy has every name empty.
-        const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
-        for (const std::string& name : {files.data, files.header, files.markers, files.log, files.mat, files.record}) {
-            line += '\t';
-            line += name;
+    ResultOwners owners;
+    RunEnds ends;
+    for (const std::string& listFile : listFiles) {
+        OmbrixList list;
+        if (!OmbrixList::Read(listFile, list)) {
+            ends.Add(RunEnd{-1, "", false});
+            continue;
         }
-        Line(line);
+        for (const COmbrix& environment : list) {
+            std::string line = std::to_string(environment.blockLine);
+            line += '\t';
+            line += NamesField(GetValue(environment, "eegRejectFileFullPath"));
+            const std::string copy = OutputCopyOf(environment);
+            // A block that names no copy has every name empty.
+            const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
+            for (const std::string& name : {files.data, files.header, files.markers, files.log, files.mat, files.record}) {
+                line += '\t';
+                line += NamesField(name);
+            }
+            line += '\t';
+            line += NamesField(owners.Claim(ResultsOf(environment), EnvironmentName(listFile, environment)).first);
+            Line(line);
+        }
     }
-    return RunEnd{0, "", false};
+    if (listFiles.empty()) ends.Add(RunEnd{-1, "", false});
+    return ends.Result();
 }
 
 // How the steps of one environment ended: done when every step succeeded; a run end with an exit
@@ -185,31 +239,16 @@ void KeepRecord(const RunSettings& settings, const COmbrix& environment, const E
     const std::string outputCopy = OutputCopyOf(environment);
     if (outputCopy.empty() || !Platform::IsDirectory(OutputFolder(environment))) return;
     const std::string path = OutputFilesOf(outputCopy).record;
-    std::vector<std::string> inputs = {settings.listFile};
-    for (const auto& [key, value] : environment) inputs.push_back(value);
+    std::vector<RunInput> inputs = {{settings.listFile}};
+    for (const auto& [key, value] : environment) inputs.push_back({value});
     if (!FindResultOverInput({path}, inputs).result.empty()) return;
     WriteRecord(path, record, outputCopy);
 }
 
-}  // namespace
-
-RunEnd Run(char** arguments, int count)
+// Runs every environment of one list; owners holds the results of the environments of the
+// command so far, so that no environment writes over those of an earlier one.
+RunEnd RunList(const std::vector<std::string>& words, RunSettings& settings, ResultOwners& owners)
 {
-    if (count <= 0) return PrintUsage({}, 0, "", "");
-    const std::vector<std::string> words = Words(arguments, count);
-
-    RunSettings settings;
-    bool namesOnly = false;
-    for (int i = 0; i < count; ++i) {
-        const std::string_view argument = arguments[i];
-        if (!argument.empty() && argument[0] == '-') {
-            if (argument == "-P") settings.pauseAtEnd = true;
-            if (argument == "--names") namesOnly = true;
-        } else {
-            settings.listFile = argument;
-        }
-    }
-    if (namesOnly) return PrintNames(settings.listFile);
     if (!Platform::Status(settings.listFile))
         return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
 
@@ -219,9 +258,18 @@ RunEnd Run(char** arguments, int count)
     // run that did its work.
     OmbrixList list;
     if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
+    const RunIdentity run = BeginRun(settings.listFile);
     for (COmbrix& environment : list) {
+        // An environment whose results are those of an earlier one is skipped before it writes
+        // anything, its record included: that record's place is the earlier environment's.
+        const std::string name = EnvironmentName(settings.listFile, environment);
+        const auto [earlier, result] = owners.Claim(ResultsOf(environment), name);
+        if (!earlier.empty()) {
+            Report(Site::DriverResultsClash, {name, earlier}, result);
+            continue;
+        }
         // Every report of the environment's steps goes into its record as well as to the console.
-        EnvironmentRecord record = BeginRecord(settings.listFile, environment);
+        EnvironmentRecord record = BeginRecord(run, environment);
         CaptureReports(&record.reports);
         const EnvironmentEnd end = ProcessEnvironment(settings, environment, record);
         CaptureReports(nullptr);
@@ -233,4 +281,49 @@ RunEnd Run(char** arguments, int count)
 
     Line("!!! Ombrix END !!! ");
     return RunEnd{0, "", settings.pauseAtEnd};
+}
+
+}  // namespace
+
+RunEnd Run(char** arguments, int count)
+{
+    if (count <= 0) return PrintUsage({}, 0, "", "");
+    const std::vector<std::string> words = Words(arguments, count);
+
+    bool pauseAtEnd = false, namesOnly = false, version = false;
+    std::vector<std::string> lists;
+    std::vector<std::size_t> listWords;  // the place of each list among the words
+    for (int i = 0; i < count; ++i) {
+        const std::string_view argument = arguments[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (argument == "-P") pauseAtEnd = true;
+            if (argument == "--names") namesOnly = true;
+            if (argument == "--version") version = true;
+        } else {
+            lists.emplace_back(argument);
+            listWords.push_back(static_cast<std::size_t>(i));
+        }
+    }
+    if (version) {
+        Line(std::string("ombrix ") + kOmbrixVersion);
+        return RunEnd{};
+    }
+    if (namesOnly) return PrintNames(lists);
+    if (lists.empty()) return PrintUsage(words, 1, "Source file does not exist", "");
+
+    // Each list is a run of its own, with its banner, its end line and its records; the results of
+    // all of them are told apart, as those of one list are.
+    ResultOwners owners;
+    RunEnds ends;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        RunSettings settings;
+        settings.pauseAtEnd = pauseAtEnd;
+        settings.listFile = lists[i];
+        std::vector<std::size_t> others = listWords;
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        const RunEnd end = RunList(WordsWithout(words, others), settings, owners);
+        if (lists.size() == 1) return end;
+        ends.Add(end);
+    }
+    return ends.Result();
 }

@@ -1,15 +1,20 @@
 """What the study scripts (scripts/study-report, scripts/to-bids) take from an
 ombrix study: the ombrix program to ask, the environments of a list with the
-names of their files as `ombrix --names` gives them, and the writing of a
-result that appears whole under its name or not at all. The names come from
-the program itself, so the scripts hold no naming rule of their own.
+names of their files as `ombrix --names` gives them, the records ombrix left
+and which run wrote them, the reading of text files with or without a
+byte-order mark, and the writing of a result that appears whole under its name
+or not at all. The names come from the program itself, so the scripts hold no
+naming rule of their own.
 """
+import json
 import os
 import shutil
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
-NAME_FIELDS = ("line", "recording", "copy", "header", "markers", "log", "mat", "record")
+# "clash" names the earlier environment ("LIST line N") whose results this one's would replace.
+NAME_FIELDS = ("line", "recording", "copy", "header", "markers", "log", "mat", "record", "clash")
+ESCAPES = {b"\\": b"\\", b"t": b"\t", b"n": b"\n", b"r": b"\r"}
 
 
 class Refused(Exception):
@@ -60,11 +65,74 @@ def environments(ombrix, list_name):
         if len(fields) != len(NAME_FIELDS):
             raise Refused(f"{ombrix} --names gave a line of {len(fields)} fields, not {len(NAME_FIELDS)}: "
                           f"{shown(raw)}")
-        entry = {name: os.fsdecode(value) for name, value in zip(NAME_FIELDS, fields)}
+        entry = {name: os.fsdecode(unescape(value)) for name, value in zip(NAME_FIELDS, fields)}
         entry["line"] = int(entry["line"]) if entry["line"].isdigit() else 0
         found.append(entry)
     reports = [line for line in shown(done.stderr).splitlines() if line.strip()]
     return found, reports
+
+
+def unescape(field):
+    """A field of `ombrix --names` as the name's bytes: ombrix writes a
+    backslash, a tab, a line feed and a carriage return as \\\\, \\t, \\n, \\r."""
+    out, i = bytearray(), 0
+    while i < len(field):
+        if field[i:i + 1] == b"\\" and field[i + 1:i + 2] in ESCAPES:
+            out += ESCAPES[field[i + 1:i + 2]]
+            i += 2
+        else:
+            out += field[i:i + 1]
+            i += 1
+    return bytes(out)
+
+
+def read_text(path):
+    """A text file as text, with or without the byte-order mark that Windows
+    editors put first."""
+    with open(path, "rb") as f:
+        return f.read().decode("utf-8-sig")
+
+
+def read_record(path):
+    """The record ombrix left at path, or None with why it is missing or unreadable."""
+    try:
+        record = json.loads(read_text(path))
+    except FileNotFoundError:
+        return None, f"no record {path}"
+    except (OSError, ValueError) as error:
+        return None, f"unreadable record {path}: {error}"
+    if not isinstance(record, dict):
+        return None, f"unreadable record {path}: not a JSON object"
+    return record, None
+
+
+def run_of(record):
+    """(list, started, process) of the run that wrote record, or None for a
+    record of a version of ombrix that did not say."""
+    run = record.get("run") if isinstance(record, dict) else None
+    if not isinstance(run, dict) or not isinstance(run.get("started"), str):
+        return None
+    return (run.get("list"), run["started"], run.get("process"))
+
+
+def latest_runs(records):
+    """The latest run of each list among the runs that wrote records:
+    {list: (list, started, process)}."""
+    latest = {}
+    for record in records:
+        run = run_of(record)
+        if run is not None and (run[0] not in latest or run[1:] > latest[run[0]][1:]):
+            latest[run[0]] = run
+    return latest
+
+
+def of_latest_run(record, latest):
+    """True when record was written by the latest run of its list. A record
+    that does not name its run is older than any that does."""
+    run = run_of(record)
+    if run is None:
+        return not latest
+    return latest.get(run[0]) == run
 
 
 def replace_whole(path, fill):

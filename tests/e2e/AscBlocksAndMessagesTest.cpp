@@ -36,10 +36,11 @@ RunResult Fenwold(const TempDir& dir, std::vector<std::string> arguments)
     return RunProgram(FENWOLD_BINARY, arguments, dir.path());
 }
 
-// The notes of the conversion of the ASC file named asc in dir.
-std::string Notes(const TempDir& dir, const std::string& /*asc*/)
+// The notes of the conversion of the ASC file named asc in dir, in its log beside its MAT file
+// ("" when it had none).
+std::string Notes(const TempDir& dir, const std::string& asc)
 {
-    return ReadFile(dir / "Log-AscRawData.txt");
+    return ReadFile(dir / (asc + ".log.txt"));
 }
 
 // A block of one eye from START to END with samples from first to last every step ms.
@@ -169,7 +170,9 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
         for (const std::string& line : c.mat) EXPECT_EQ(MatEntry(mat, line.substr(0, line.find(' '))), line);
         const std::string notes = Notes(dir, "s.asc");
         for (const std::string& note : c.notes) EXPECT_NE(notes.find(note), std::string::npos) << notes;
-        if (c.notes.empty()) EXPECT_EQ(notes, "");
+        if (c.notes.empty()) {
+            EXPECT_EQ(notes, "");
+        }
     }
 }
 

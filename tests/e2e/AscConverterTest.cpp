@@ -62,7 +62,7 @@ TEST(AscConverter, ConvertsASmallFileEndToEnd)
     // The progress shows each new percentage over the last; the block starts on the first
     // sample, which is a block's start like any other: a clean file has no note.
     EXPECT_NE(r.out.find(" 90 %\r 95 %\r100 %\n!!! Fenwold END !!! \n"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt"), "");
+    EXPECT_FALSE(testsupport::Exists(dir / "s01.asc.log.txt"));  // no notes, no log
     EXPECT_NE(r.out.find("\n!!! Fenwold END !!! \n"), std::string::npos) << r.out;
 
     const std::string mat = MatDump(dir / "s01.asc.mat");
@@ -203,11 +203,11 @@ TEST(AscConverter, RefusedFiles)
     WriteFile(dir / "back.asc", Header(1000) + Samples(1000, 1003) + "1001 1 1 1 1 1 1\n" + End(1003));
     const RunResult back = Fenwold(dir, {"back.asc"});
     EXPECT_EQ(back.code, 255);
-    const std::string log = std::filesystem::canonical(dir.path()).string() + "/Log-AscRawData.txt";
+    const std::string log = "./back.asc.log.txt";
     EXPECT_NE(back.out.find("Corrupted ASC file ./back.asc at position 1001\nWARNING > Useful information in " + log),
               std::string::npos)
         << back.out;
-    EXPECT_NE(ReadFile(log).find("lib/lumevalib/lumevalib/asc/AscRawData.cpp::353 Corrupted ASC file ./back.asc at "
+    EXPECT_NE(ReadFile(dir / log).find("lib/lumevalib/lumevalib/asc/AscRawData.cpp::353 Corrupted ASC file ./back.asc at "
                                  "position 1001"),
               std::string::npos);
     EXPECT_FALSE(testsupport::Exists(dir / "back.asc.mat"));
@@ -216,7 +216,7 @@ TEST(AscConverter, RefusedFiles)
     WriteFile(dir / "notes.asc", Header(1000) + Samples(1000, 1003) + "EFIX L 1001\t1002\t2\t1\t1\t1\n" + End(1003));
     const RunResult notes = Fenwold(dir, {"notes.asc"});
     EXPECT_EQ(notes.code, 0);
-    EXPECT_NE(notes.out.find("WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (237) Useful information in " + log),
+    EXPECT_NE(notes.out.find("WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (237) Useful information in ./notes.asc.log.txt\n"),
               std::string::npos)
         << notes.out;
 }
@@ -243,7 +243,7 @@ TEST(AscConverter, RealFilesConvert)
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         ++converted;
         // A block's END follows its START, wherever the grid starts.
-        EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt").find("InRecord = false"), std::string::npos);
+        EXPECT_EQ(ReadFile(dir / (name + ".log.txt")).find("InRecord = false"), std::string::npos);
         const std::string mat = MatDump(dir / (name + ".mat"));
         ASSERT_EQ(mat.rfind("top EyetrackerAcq struct\n", 0), 0u);
 
@@ -329,12 +329,12 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     // The notes: the rate's period of less than a millisecond, and the header's messages, which
     // were written before the recording's first sample.
-    EXPECT_EQ(ReadFile(dir / "Log-AscRawData.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
-                                                    "ms, samples of one time stamp merge ( at position 1000 )\n"
-                                                    "Line 2 has the time 999 outside the recording and is skipped "
-                                                    "( at position 1000 )\n"
-                                                    "Line 3 has the time 999 outside the recording and is skipped "
-                                                    "( at position 1000 )\n");
+    EXPECT_EQ(ReadFile(dir / "k2.asc.log.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
+                                               "ms, samples of one time stamp merge ( at position 1000 )\n"
+                                               "Line 2 has the time 999 outside the recording and is skipped "
+                                               "( at position 1000 )\n"
+                                               "Line 3 has the time 999 outside the recording and is skipped "
+                                               "( at position 1000 )\n");
     const std::string mat = MatDump(dir / "k2.asc.mat");
     for (const char* entry : {"EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
                               "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0",
@@ -361,7 +361,7 @@ TEST(AscConverter, RealFileWithDecimalTimesHasItsGazeAndEvents)
     const RunResult r = Fenwold(dir, {"k2.asc"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     // Only the ten messages the header holds before the recording's start lie outside it.
-    const std::string log = ReadFile(dir / "Log-AscRawData.txt");
+    const std::string log = ReadFile(dir / "k2.asc.log.txt");
     std::size_t outside = 0;
     for (std::size_t at = log.find("outside the recording"); at != std::string::npos;
          at = log.find("outside the recording", at + 1))
@@ -430,7 +430,7 @@ TEST(AscConverter, FilesRefusedBeforeTheirBody)
 TEST(AscConverter, CorruptedFilesNameTheTrackerTimeOrTheLine)
 {
     TempDir dir;
-    const std::string log = std::filesystem::canonical(dir.path()).string() + "/Log-AscRawData.txt";
+    const std::string log = "./bad.asc.log.txt";
     struct Case {
         std::string text;
         std::string where;
@@ -460,7 +460,7 @@ TEST(AscConverter, CorruptedFilesNameTheTrackerTimeOrTheLine)
     WriteFile(dir / "note.asc",
               Header(1000, "LEFT", "250.00") + Samples(1000, 1040, false, 4) + "EFIX L 1004\t1040\t37\t1\t1\t1\n" + End(1040));
     ASSERT_EQ(Fenwold(dir, {"note.asc"}).code, 0);
-    EXPECT_EQ(ReadFile(log), "InFixL = false. It means a detection of an event END after a previous event END ( at "
+    EXPECT_EQ(ReadFile(dir / "note.asc.log.txt"), "InFixL = false. It means a detection of an event END after a previous event END ( at "
                              "position 1040 )\n");
 }
 
@@ -501,6 +501,13 @@ TEST(AscConverter, BadOptionValuesGetTheUsage)
         EXPECT_NE(r.out.find("Calling convention for ASC"), std::string::npos) << r.out;
         EXPECT_FALSE(testsupport::Exists(dir / "s.asc.mat"));
     }
+    // Found beside the source, a trigger-name file that cannot be read is refused as a -t one is.
+    WriteFile(dir / "t.asc", Header(1000, "LEFT") + Samples(1000, 1002, false) + End(1002));
+    fs::create_directory(fs::path(dir.path()) / "t.asc.trig.txt");
+    const RunResult found = Fenwold(dir, {"t.asc"});
+    EXPECT_EQ(found.code, 255);
+    EXPECT_NE(found.out.find("Invalid Source file : ./t.asc.trig.txt\n"), std::string::npos) << found.out;
+    EXPECT_FALSE(testsupport::Exists(dir / "t.asc.mat"));
     // The whole 16-bit range is taken.
     const RunResult top = Fenwold(dir, {"s.asc", "-f", "65535", "-t", "names.txt"});
     EXPECT_EQ(top.code, 0) << top.out;

@@ -63,9 +63,7 @@ TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vhdr"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.out, kBanner + "Fenwold " + rec + ".vhdr\n\n" + "  File name        : " + rec + ".eeg\n" +
-                         "  MAT file name    : " + rec + ".eeg.mat\n\n" +
-                         "\nERROR in : lib/lumevalib/lumevalib/StimulationMap.cpp (43) File doesn't exist :  " + rec +
-                         ".eeg.event.txt\n" + "!!! Fenwold END !!! \n");
+                         "  MAT file name    : " + rec + ".eeg.mat\n\n" + "!!! Fenwold END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(Exists(rec + ".raw"));
 
@@ -210,7 +208,6 @@ TEST(Converter, OptionsShapeTheSettingsBlockAndTheMatFilePlace)
 {
     TempDir dir;
     const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(1, 2)});
-    WriteFile(dir / "other.txt", "");
     struct Case {
         std::vector<std::string> arguments;
         std::string settingsLines;  // after the MAT file name line
@@ -218,7 +215,7 @@ TEST(Converter, OptionsShapeTheSettingsBlockAndTheMatFilePlace)
     };
     const std::string out = dir / "mat/deeper";
     const Case cases[] = {
-        {{dir / "other.txt", rec + ".eeg", "-h", out}, "\n", out + "/rec.eeg.mat"},
+        {{rec + ".eeg", "-h", out}, "\n", out + "/rec.eeg.mat"},
         {{rec + ".eeg", "-f", "200", "-t", "names.txt", "-p", "-v", "-G", "-x"},
          "  Triggers File    : names.txt\n  False blinks detection     : YES unther 200 msec\n"
          "  Pupile                     : YES\n",
@@ -248,15 +245,17 @@ TEST(Converter, RefusalsAndFatalExitsLeaveNoMatFile)
     TempDir dir;
     const std::string usage =
         "\n\n\nConverts a valid ASC or BRAINAMP file towards MAT format\n\n"
-        "Calling convention for ASC : Fenwold fileName [-f valMsec] [-p] [-v] [-h outputPath]\n\n"
+        "Calling convention for ASC : Fenwold fileName [fileName ...] [-f valMsec] [-p] [-v] [-h outputPath]\n\n"
         "fileName            - A valid ASC or EXT source file name\n"
-        "[-f valMsec]        - False blink duration (0 = no detection)\n"
+        "[fileName ...]      - More sources, converted in turn; the exit code is the worst of theirs\n"
+        "[-f valMsec]        - False blink duration (0 = one-sample blinks only)\n"
         "[-t trigFileName]   - File name for the trigger names\n"
         "[-p]                - pupil size processing (default : false)\n"
         "[-v]                - process video frames as events (default : false)\n"
-        "[-h outputPath]     - Output path\n"
-        "Calling convention for EEG : Fenwold fileName [-h]\n\n\n\n"
-        "fileName            - A valid EEG | VHDR | VMRK source file name\n";
+        "[-h outputPath]     - Output path: every file the conversion writes goes there\n"
+        "Calling convention for EEG : Fenwold fileName [fileName ...] [-h outputPath]\n\n\n\n"
+        "fileName            - A valid EEG | VHDR | VMRK source file name\n"
+        "Fenwold --version   - The version of this program\n";
     {
         const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "missing.eeg"});
         EXPECT_EQ(r.code, 255);

@@ -12,8 +12,10 @@ using testsupport::RunProgram;
 
 const std::string kUsageTail =
     "Insert EVENT_STIM events in VMRK file\n\n"
-    "Calling convention : Ombrix OmbrixFileName\n\n"
-    "OmbrixFileName    - a valid text file name containing one ore multiple process environments\n\n\n";
+    "Calling convention : Ombrix OmbrixFileName [OmbrixFileName ...]\n\n"
+    "OmbrixFileName    - a valid text file name containing one ore multiple process environments\n"
+    "                    (several lists are run in turn; the exit code is the worst of theirs)\n"
+    "Ombrix --version  - the version of this program\n\n\n";
 
 TEST(Driver, NoArgumentShowsUsage)
 {
@@ -37,16 +39,19 @@ TEST(Driver, MissingListFileIsRefused)
     }
 }
 
-TEST(Driver, LastFileNameWinsAndBothAreEchoed)
+// Every list named is run in turn, each with its own banner naming it alone; the exit code is the
+// worst of theirs.
+TEST(Driver, EveryListIsRunInTurnAndTheWorstEndCounts)
 {
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "list.txt", "");
     auto r = RunProgram(OMBRIX_BINARY, {"-P", "missing.txt", "list.txt"}, dir.path());
-    EXPECT_EQ(r.out, kBanner + "Ombrix -P missing.txt list.txt\n\n"
-                               "Processing \n  OmbrixFileName    : list.txt\n\n"
-                               "!!! Ombrix END !!! \n");
+    EXPECT_EQ(r.out, kBanner + "Ombrix -P missing.txt\n\nSource file does not exist : missing.txt\n\n\n\n" + kUsageTail +
+                         kBanner + "Ombrix -P list.txt\n\n"
+                                   "Processing \n  OmbrixFileName    : list.txt\n\n"
+                                   "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 255);
 }
 
 // A list that exists but cannot be read ends the run as a failure: a script
@@ -91,10 +96,10 @@ TEST(Driver, NamesModeListsEveryEnvironmentsDerivedFiles)
     const std::string out = "." + s + "out" + s + "s01_stim-s01_reject.";
     const std::string here = "." + s + "s02_stim-s02_reject.";
     EXPECT_EQ(r.out, "2\trec" + s + "s01_reject.eeg\t" + out + "eeg\t" + out + "vhdr\t" + out + "vmrk\t" +
-                         out + "eeg.event.txt\t" + out + "eeg.mat\t" + out + "summary.json\n" +
+                         out + "eeg.event.txt\t" + out + "eeg.mat\t" + out + "summary.json\t\n" +
                          "7\t." + s + "s02_reject.eeg\t" + here + "eeg\t" + here + "vhdr\t" + here + "vmrk\t" +
-                         here + "eeg.event.txt\t" + here + "eeg.mat\t" + here + "summary.json\n" +
-                         "11\t." + s + "s03_reject.eeg\t\t\t\t\t\t\n");
+                         here + "eeg.event.txt\t" + here + "eeg.mat\t" + here + "summary.json\t\n" +
+                         "11\t." + s + "s03_reject.eeg\t\t\t\t\t\t\t\n");
     EXPECT_EQ(r.err, "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (96) OmbrixList::Read referenceTrigger "
                      "first in block : list.txt line 14\n");
     EXPECT_EQ(r.code, 0);

@@ -140,9 +140,15 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
     const std::string end = "!!! Ombrix END !!! \n";
     const std::string saveFailed = "!!! Error saving data as  EegLab format -> " + eeg + "\n";
     const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
-    const std::string headerFailed = Report("MemoryFile.cpp", 26, "MemoryFile::Write::File::WriteFromString", "") +
-                                     Report("Brainamp.cpp", 469, "Brainamp::myVhdr.SaveEegLab", "");
-    const std::string dataFailed = Report("Brainamp.cpp", 475, "Brainamp::myVmrk.SaveEegLab", "");
+    // A file of the copy that is not saved is named with the system's cause.
+    const auto headerFailed = [&](const std::string& cause) {
+        return Report("MemoryFile.cpp", 26, "MemoryFile::Write::File::WriteFromString", "") +
+               Report("Brainamp.cpp", 469, "Brainamp::myVhdr.SaveEegLab, " + cause + " :", base + ".vhdr");
+    };
+    const auto dataFailed = [&](const std::string& cause) {
+        return Report("Brainamp.cpp", 475, "Brainamp::myEEG.SaveEegLab, " + cause + " :", eeg);
+    };
+    const std::string noSpace = "ENOSPC, No space left on device", inputOutput = "EIO, Input/output error";
     const std::string matWriteFailed = Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat);
     const std::string memoryUnread = Report("MemoryFile.cpp", 18, "MemoryFile::Read::File::ReadInString", "");
     const std::string insertionFailed = Report("Types.h", 13, "Inserting EVENT_STIM in file", "");
@@ -177,18 +183,18 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
         {"mkdir:1:EACCES", false, 0,
          Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") + testsupport::FileMissing(study + "/out") + end,
          "", "------"},
-        {"write:1:ENOSPC", true, 253, headerFailed, saveFailed, "OOOOOO"},
-        {"write:1:ENOSPC", false, 253, headerFailed, saveFailed, "------"},
-        {"close:1:EIO:.vhdr.part", true, 253, headerFailed, saveFailed, "OOOOOO"},
-        {"rename:1:EACCES", true, 253, headerFailed, saveFailed, "OOOOOO"},
+        {"write:1:ENOSPC", true, 253, headerFailed(noSpace), saveFailed, "OOOOOO"},
+        {"write:1:ENOSPC", false, 253, headerFailed(noSpace), saveFailed, "------"},
+        {"close:1:EIO:.vhdr.part", true, 253, headerFailed(inputOutput), saveFailed, "OOOOOO"},
+        {"rename:1:EACCES", true, 253, headerFailed("EACCES, Permission denied"), saveFailed, "OOOOOO"},
         {"open:1:EIO:s01_reject.eeg", true, 253,
-         Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed, saveFailed,
-         "NNOOOO"},
+         Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed(inputOutput),
+         saveFailed, "NNOOOO"},
         {"open:1:ENOSPC:.eeg.part", true, 253,
-         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed, saveFailed,
+         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed(noSpace), saveFailed,
          "NNOOOO"},
-        {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed, saveFailed, "NNOOOO"},
-        {"close:1:EIO:.eeg.part", true, 253, dataFailed, saveFailed, "NNOOOO"},
+        {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed(noSpace), saveFailed, "NNOOOO"},
+        {"close:1:EIO:.eeg.part", true, 253, dataFailed(inputOutput), saveFailed, "NNOOOO"},
         // An older log goes first: reported when it cannot, and the new one replaces it all the same.
         {"remove:1:EACCES", true, 0, Report("File.cpp", 336, "File::Remove::remove", log) + converted + end, "",
          "NNNNNN"},
@@ -275,9 +281,10 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
 }
 
 // fenwold on an eye tracker's ASC file: the parse dump, the ".event.txt" log, the MAT file and
-// the reader's log are each complete or absent, and the older reader's log stays whole until a
-// new one replaces it.
-// fenwold on s.asc with its dump, in dir, its log in logDir, with the fault ("" for none).
+// the reader's log are each complete or absent; an older reader's log of the same MAT file goes
+// with the older MAT file, so that no log tells of another conversion.
+// fenwold on s.asc with its dump, in dir, with the fault ("" for none); the temporary folder is
+// logDir, which no conversion writes to.
 RunResult Convert(const TempDir& dir, const TempDir& logDir, const std::string& fault)
 {
     testsupport::TempFolderSwap logs(logDir.path());
@@ -292,7 +299,7 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
     WriteFile(dir / "s.asc", asctext::Header(1000) + asctext::Samples(1000, 1003) + "EFIX L 1001\t1002\t2\t1\t1\t1\n" +
                                  asctext::End(1003));
     const std::vector<std::string> outputs = {dir / "s.asc.dbg", dir / "s.asc.event.txt", dir / "s.asc.mat",
-                                              logDir / "Log-AscRawData.txt"};
+                                              dir / "s.asc.log.txt"};
     const RunResult complete = Convert(dir, logDir, "");
     ASSERT_EQ(complete.code, 0) << complete.out << complete.err;
     std::vector<std::string> completeFiles;
@@ -319,12 +326,12 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
     logLost.replace(logLost.find(usefulIn), usefulIn.size(), "Useful information could not be written to ");
     const std::vector<Row> rows = {
         // The reader's log that cannot be written leaves the older one as it was.
-        {"open:1:EACCES", 0, logLost, "", "NNNO"},
-        {"write:1:ENOSPC:Log-AscRawData.txt.part", 0, logLost, "", "NNNO"},
-        {"rename:1:EIO:Log-AscRawData.txt", 0, logLost, "", "NNNO"},
-        // A source that cannot be read: nothing parsed, nothing noted.
+        {"open:1:EACCES:s.asc.log.txt.part", 0, logLost, "", "NNN-"},
+        {"write:1:ENOSPC:s.asc.log.txt.part", 0, logLost, "", "NNN-"},
+        {"rename:1:EIO:s.asc.log.txt", 0, logLost, "", "NNN-"},
+        // A source that cannot be read: nothing parsed, nothing noted, no log.
         {"read:1:EIO:s.asc", 254, settings + Report("asc/AscRawData.cpp", 194, "File reading", "./s.asc"),
-         "!!! Can not parse the source ASC file !!!\n", "---E"},
+         "!!! Can not parse the source ASC file !!!\n", "----"},
         // A dump that cannot be written is passed over; the next conversion parses again.
         {"write:1:ENOSPC:.dbg.part", 0, complete.out, "", "-NNN"},
         {"close:1:EIO:.dbg.part", 0, complete.out, "", "-NNN"},
@@ -344,6 +351,7 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
         EXPECT_EQ(r.code, row.code);
         EXPECT_EQ(r.out, row.out);
         EXPECT_EQ(r.err, row.err);
+        EXPECT_TRUE(std::filesystem::is_empty(logDir.path()));
         for (std::size_t i = 0; i < outputs.size(); ++i) {
             SCOPED_TRACE(outputs[i]);
             if (row.states[i] == '-') {

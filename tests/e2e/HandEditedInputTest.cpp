@@ -353,10 +353,8 @@ TEST(HandEditedInput, SegmentDatesRunOnAcrossMidnightAndMonthEnds)
             dir, {"New Segment,,1,1,0," + c.first, "New Segment,,2501,1,0," + c.second, "Stimulus,S  2,3001,1,0"}, 5000);
         const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
         EXPECT_EQ(r.code, 0) << r.out << r.err;
-        // A recording without its stimulation log gets one written; that it was missing is reported.
-        std::vector<std::string> reports = c.reports;
-        reports.push_back("ERROR in : " + kLib + "StimulationMap.cpp (43) File doesn't exist :  <dir>/rec.eeg.event.txt");
-        EXPECT_EQ(Reports(r.out, dir.path()), reports) << r.out;
+        // A recording without its stimulation log gets one written, with no report: that is the usual case.
+        EXPECT_EQ(Reports(r.out, dir.path()), c.reports) << r.out;
         EXPECT_EQ(Exists(rec + ".raw"), c.restoredPoints != 0);
         if (c.restoredPoints != 0) {
             EXPECT_EQ(ReadFile(rec + ".raw").size(), c.restoredPoints * 2);

@@ -70,11 +70,12 @@ TEST(InputSafety, AResultThatWouldReplaceAnInputIsRefused)
     };
     TempDir dir;
     const Case cases[] = {
-        {"data file named as its restored copy", "rec.raw", "", "", "rec.vhdr", dir / "rec.raw", dir / "rec.raw"},
+        {"data file named as its restored copy", "rec.raw", "", "", "rec.vhdr", dir / "rec.raw",
+         dir / "rec.raw (the recording's data file)"},
         {"MAT file a link to the header", "rec.eeg", "rec.eeg.mat", "rec.vhdr", "rec.eeg", dir / "rec.eeg.mat",
-         dir / "rec.vhdr"},
+         dir / "rec.vhdr (the recording's header)"},
         {"restored copy a link to the markers", "rec.eeg", "rec.raw", "rec.vmrk", "rec.eeg", dir / "rec.raw",
-         dir / "rec.vmrk"},
+         dir / "rec.vmrk (the recording's marker file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,8 +108,11 @@ TEST(InputSafety, InputsThatAreNoRegularFilesAreRefused)
     const Case cases[] = {
         {"data file a folder", "rec.eeg", false, "rec.eeg", 255, kInvalidSource + (dir / "rec.eeg")},
         {"data file a FIFO", "rec.eeg", true, "rec.eeg", 255, kInvalidSource + (dir / "rec.eeg")},
-        {"marker file a folder", "rec.vmrk", false, "rec.eeg", 255, kInvalidSource + (dir / "rec.vmrk")},
-        {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vmrk")},
+        // The file given is named, then the sibling refused.
+        {"marker file a folder", "rec.vmrk", false, "rec.eeg", 255,
+         kInvalidSource + (dir / "rec.eeg") + "\nMissing file        : " + (dir / "rec.vmrk")},
+        {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255,
+         kInvalidSource + (dir / "rec.vhdr") + "\nMissing file        : " + (dir / "rec.vmrk")},
         {"header a FIFO", "rec.vhdr", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vhdr")},
         {"eye tracker's file a FIFO", "eye.asc", true, "eye.asc", 254,
          "(98) File creating file " + (dir / "eye.asc")},

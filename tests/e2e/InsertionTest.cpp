@@ -525,9 +525,11 @@ TEST(Insertion, SaveThatCannotWriteEndsTheRun)
     // The four files are written in this order and the save stops at the first
     // that cannot be: what came before stays, nothing after it is written.
     const std::vector<std::string> order = {"vhdr", "vmrk", "eeg", "eeg.event.txt"};
-    const std::vector<std::string> lastReport = {"Brainamp.cpp (469) Brainamp::myVhdr.SaveEegLab \n",
-                                                 "Brainamp.cpp (472) Brainamp::myVmrk.SaveEegLab \n",
-                                                 "Brainamp.cpp (475) Brainamp::myVmrk.SaveEegLab \n", "Opening log file :  "};
+    // Each report names the file that was not saved and the system's cause.
+    const std::vector<std::string> lastReport = {"Brainamp.cpp (469) Brainamp::myVhdr.SaveEegLab, EISDIR, Is a directory : ",
+                                                 "Brainamp.cpp (472) Brainamp::myVmrk.SaveEegLab, EISDIR, Is a directory : ",
+                                                 "Brainamp.cpp (475) Brainamp::myEEG.SaveEegLab, EISDIR, Is a directory : ",
+                                                 "Opening log file :  "};
     for (std::size_t blocked = 0; blocked < order.size(); ++blocked) {
         SCOPED_TRACE(order[blocked]);
         Study study;
@@ -536,7 +538,7 @@ TEST(Insertion, SaveThatCannotWriteEndsTheRun)
         const auto r = study.Run();
         EXPECT_EQ(r.err, "!!! Error saving data as  EegLab format -> " + study.Output("eeg") + "\n");
         EXPECT_EQ(r.code, 253);
-        const std::string report = lastReport[blocked] + (blocked == 3 ? study.Output(order[3]) + "\n" : "");
+        const std::string report = lastReport[blocked] + study.Output(order[blocked]) + "\n";
         EXPECT_TRUE(r.out.ends_with(report)) << r.out;
         EXPECT_EQ(r.out.find("!!! Ombrix END !!! "), std::string::npos);
         for (std::size_t other = 0; other < order.size(); ++other) {

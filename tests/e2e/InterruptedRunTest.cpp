@@ -30,7 +30,8 @@ constexpr int kEnvironments = 3;
 constexpr int kKills = 20;
 
 // A MAT file's header text tells when it was made; what follows it is the content. An
-// environment's record tells when its run started and how long it took; its other lines are.
+// environment's record tells when its run started, by which process, and how long it took; its
+// other lines are.
 std::string Content(const std::filesystem::path& file)
 {
     std::string bytes = ReadFile(file.string());
@@ -39,7 +40,8 @@ std::string Content(const std::filesystem::path& file)
         std::istringstream lines(bytes);
         bytes.clear();
         for (std::string line; std::getline(lines, line);)
-            if (line.find("\"started\": ") == std::string::npos && line.find("\"seconds\": ") == std::string::npos)
+            if (line.find("\"started\": ") == std::string::npos && line.find("\"seconds\": ") == std::string::npos &&
+                line.find("\"process\": ") == std::string::npos)
                 bytes += line + '\n';
     }
     return bytes;

@@ -43,9 +43,20 @@ inline std::string End(unsigned time)
     return "END\t" + std::to_string(time) + " \tSAMPLES\tEVENTS\tRES\t 38.96\t 34.40\n";
 }
 
-// Sends the reader's log into a scratch directory for the length of a test.
+// The log that readers made by Parse are given while a LogDir lives (empty: none).
+inline std::string& CurrentLogPath()
+{
+    static std::string path;
+    return path;
+}
+
+// A scratch directory for the reader's log, the length of a test: Parse gives its readers the log
+// Path(), and a test that makes its own reader gives it that log.
 struct LogDir {
-    std::string Log() const { return testsupport::ReadFile(dir / "Log-AscRawData.txt"); }
+    LogDir() { CurrentLogPath() = Path(); }
+    ~LogDir() { CurrentLogPath().clear(); }
+    std::string Path() const { return dir / "s01.asc.log.txt"; }
+    std::string Log() const { return testsupport::ReadFile(Path()); }
     testsupport::TempDir dir;
     testsupport::TempFolderSwap swap{dir.path()};
 };
@@ -58,6 +69,7 @@ inline std::unique_ptr<AscRawData> Parse(const std::string& text, std::int32_t f
     data->myPupil = pupil;
     data->myVideoFrames = video;
     data->myFileName = "s01.asc";
+    data->myLogFileName = CurrentLogPath();
     EXPECT_TRUE(data->LoadLines(text));
     EXPECT_TRUE(data->ParseHeader(falseBlinkMsec));
     EXPECT_TRUE(data->SizeGrid());

@@ -40,7 +40,7 @@ def same_record(a, root_a, b, root_b):
     def content(path, root):
         with open(path, "rb") as f:
             record = json.loads(f.read().decode("utf-8").replace(os.path.abspath(root), "ROOT"))
-        for key in ("started", "seconds", "list", "line"):
+        for key in ("started", "seconds", "list", "line", "run"):
             record.pop(key, None)
         return record
     return content(a, root_a) == content(b, root_b)

@@ -39,6 +39,13 @@ for p in "${programs[@]}"; do
   fi
 done
 
+# The package's version is the programs' own.
+version=$(dpkg-deb -f "$deb" Version)
+for p in "${programs[@]}"; do
+  said=$("$bin/$p" --version 2>&1)
+  [ "$said" = "$p $version" ] || fail "$p --version says '$said', the package is $version"
+done
+
 # A plain install puts the same programs into PREFIX/bin.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 for p in "${programs[@]}"; do

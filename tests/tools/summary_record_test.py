@@ -65,6 +65,12 @@ check((record.get("program"), record.get("status"), record.get("line"), record.g
       == ("ombrix", "done", 1, [], None), "program, status, line, reports or fatal")
 check(record.get("list") == listed and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ", record.get("started", "")),
       f"list {record.get('list')} or start {record.get('started')}")
+# The version is the program's own, and the run names its list, its start and its process.
+version = subprocess.run([ombrix, "--version"], capture_output=True, text=True).stdout.split()
+check(version[:1] == ["ombrix"] and record.get("version") == version[-1], f"version {record.get('version')}, {version}")
+run_of = record.get("run") or {}
+check(run_of.get("list") == os.path.realpath(listed) and isinstance(run_of.get("process"), int)
+      and re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z", run_of.get("started", "")), f"run {run_of}")
 
 with open(copy + ".vmrk") as f:
     markers = re.findall(r"^Mk\d+=([^,]*),([^,]*),", f.read(), re.M)

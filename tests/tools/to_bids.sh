@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/to-bids on the example study and on a two-subject study with a
 # failed environment: the official BIDS validator finds no error, MNE-Python
-# reads every copy as events.tsv describes it, a rerun duplicates nothing, and
-# refusals (a foreign dataset, bad labels, two environments on one name)
-# leave the folder as it was.
+# reads every copy as events.tsv describes it, a rerun duplicates nothing and
+# keeps what was added by hand, refusals (a foreign dataset, bad labels, two
+# environments on one name) leave the folder as it was, a record that an
+# older run left is not exported, and a tab in a path is no obstacle.
 #   to_bids.sh SOURCE_DIR OMBRIX MAKE_STUDY
 set -euo pipefail
 source=$1 ombrix=$2 make_study=$3
@@ -65,7 +66,7 @@ read_back "$scratch/one" "sub-s01/eeg/sub-s01_task-faces_eeg.vhdr=$scratch/examp
 "$ombrix" "$scratch/two.txt" >/dev/null
 for session in 1 1 2; do
   to_bids "$scratch/two.txt" "$scratch/two" --task faces --session "$session" >"$scratch/out.txt" 2>"$scratch/err.txt"
-  grep -q "two.txt line 8: no output of .*s03_reject.eeg (.*is missing): skipped" "$scratch/err.txt" ||
+  grep -q "two.txt line 8: failed in the latest run (see .*s03_stim-s03_reject.summary.json): skipped" "$scratch/err.txt" ||
     { cat "$scratch/err.txt"; fail "the failed environment is not reported"; }
   [ "$(wc -l <"$scratch/out.txt")" -eq 2 ] || { cat "$scratch/out.txt"; fail "expected two recordings written"; }
 done
@@ -82,6 +83,43 @@ read_back "$scratch/two" "${pairs[@]}"
 [ "$(grep -c '^- sub-' "$scratch/two/README")" -eq 4 ] || { cat "$scratch/two/README"; fail "README's recordings"; }
 [ "$(grep -c '"Name": "ombrix"' "$scratch/two/dataset_description.json")" -eq 1 ] ||
   fail "dataset_description.json names ombrix more than once"
+version=$("$ombrix" --version)
+grep -q "\"Version\": \"${version#ombrix }\"" "$scratch/two/dataset_description.json" ||
+  fail "GeneratedBy does not name $version"
+
+# A rerun fills in only what is missing: what was added by hand stays, also in
+# files saved with a byte-order mark.
+/usr/bin/python3 - "$scratch/two" <<'PY'
+import json, os, sys
+root = sys.argv[1]
+path = os.path.join(root, "task-faces_events.json")
+events = json.load(open(path))
+events["value"]["Levels"] = {"2001": "face"}
+events["value"]["Description"] = "edited by hand"
+open(path, "w").write(json.dumps(events))
+path = os.path.join(root, "participants.tsv")
+open(path, "w", encoding="utf-8-sig").write("participant_id\tage\nsub-s01\t31\n")
+path = os.path.join(root, "README")
+open(path, "a").write("\nAdded by hand: the lab's notes.\n")
+path = os.path.join(root, "dataset_description.json")
+description = json.load(open(path))
+description["Name"], description["BIDSVersion"] = "Our faces", "1.9.0"
+open(path, "w", encoding="utf-8-sig").write(json.dumps(description))
+PY
+to_bids "$scratch/two.txt" "$scratch/two" --task faces --session 2 >/dev/null 2>&1
+/usr/bin/python3 - "$scratch/two" <<'PY' || fail "a rerun replaced what was added by hand"
+import json, os, sys
+root = sys.argv[1]
+events = json.load(open(os.path.join(root, "task-faces_events.json")))
+assert events["value"]["Levels"] == {"2001": "face"} and events["value"]["Description"] == "edited by hand", events
+assert "onset" in events
+participants = open(os.path.join(root, "participants.tsv"), encoding="utf-8").read()
+assert participants == "participant_id\tage\nsub-s01\t31\nsub-s02\tn/a\n", participants
+readme = open(os.path.join(root, "README")).read()
+assert "Added by hand: the lab's notes." in readme and readme.count("\n- sub-") == 4, readme
+description = json.load(open(os.path.join(root, "dataset_description.json"), encoding="utf-8-sig"))
+assert (description["Name"], description["BIDSVersion"]) == ("Our faces", "1.9.0"), description
+PY
 
 # Refusals: exit status 1, the message, and the folder untouched.
 mkdir -p "$scratch/foreign"
@@ -104,11 +142,41 @@ session label 'a_b' is not alphanumeric|LIST $scratch/one --task faces --session
 subject label 's01_' is not alphanumeric|LIST $scratch/one --task faces --subject ^(s01_)
 must hold exactly one group|LIST $scratch/one --task faces --subject (s)(01)
 line 1: --subject ^(p[0-9]+) does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
-lines 1 and 8 both give sub-s01_task-faces|$scratch/twice.txt $scratch/one --task faces
+lines 1 and 15 both give sub-s_task-faces|$scratch/two.txt $scratch/one --task faces --subject ^(s)
 EOF
+# A list that names one environment twice: ombrix skips the second, and so does to-bids.
+to_bids "$scratch/twice.txt" "$scratch/twice" --task faces >/dev/null 2>"$scratch/err.txt"
+grep -q "twice.txt line 8: its results would replace those of the environment at .*twice.txt line 1.*: skipped" \
+  "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the second environment of twice.txt is not skipped"; }
 # With --force the foreign dataset keeps its own fields and README.
 to_bids "$list" "$scratch/foreign" --task faces --force >/dev/null 2>&1
 validate "$scratch/foreign"
 grep -q '"Authors"' "$scratch/foreign/dataset_description.json" || fail "--force dropped the foreign Authors"
 [ "$(cat "$scratch/foreign/README")" = "Their dataset." ] || fail "--force wrote over the foreign README"
+# A run that stops at its first environment (a folder stands where its output
+# header goes): the second environment's record is the first run's, which
+# neither to-bids nor the study report takes for this run's.
+{ cat "$list"; echo; cat "$scratch/s2/study.txt"; } >"$scratch/stopped.txt"
+"$ombrix" "$scratch/stopped.txt" >/dev/null
+blocked=$scratch/example/out/s01_stim-s01_reject.vhdr
+mv "$blocked" "$scratch/header" && mkdir "$blocked"
+status=0; "$ombrix" "$scratch/stopped.txt" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 253 ] || fail "the blocked run ended with $status, not 253"
+status=0; to_bids "$scratch/stopped.txt" "$scratch/stopped" --task faces >/dev/null 2>"$scratch/err.txt" || status=$?
+[ "$status" -eq 1 ] || fail "to-bids exported a run that stopped: status $status"
+grep -q "stopped.txt line 1: failed in the latest run" "$scratch/err.txt" &&
+  grep -q "stopped.txt line 8: not run in the latest run (its record is from an older run): skipped" "$scratch/err.txt" ||
+  { cat "$scratch/err.txt"; fail "the stopped run's environments are not told apart"; }
+OMBRIX=$ombrix "$source/scripts/study-report" "$scratch/stopped.txt" -o "$scratch/stopped.html" >/dev/null
+grep -q '<tr class="none" data-line="8">.*<td class="status">not run in the latest run</td>' "$scratch/stopped.html" ||
+  fail "the study report shows the older record of line 8 as this run's"
+rmdir "$blocked" && mv "$scratch/header" "$blocked"
+
+# A tab in the study's folder: every name comes through ombrix --names whole.
+tabbed=$("$make_study" "$scratch/with"$'\t'"tab")
+"$ombrix" "$tabbed" >/dev/null
+to_bids "$tabbed" "$scratch/tabbed" --task faces >/dev/null || fail "a tab in the study's path stopped to-bids"
+cmp -s "$scratch/tabbed/sub-s01/eeg/sub-s01_task-faces_eeg.eeg" "$scratch/with"$'\t'"tab/out/s01_stim-s01_reject.eeg" ||
+  fail "a tab in the study's path: the data differ"
+
 echo "to-bids: every dataset valid, read back by MNE, refusals changed nothing"

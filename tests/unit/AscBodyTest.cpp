@@ -219,6 +219,7 @@ bool ParseCapturing(const std::string& text, bool& aborted, std::string& said)
     asctext::LogDir log;
     AscRawData data;
     data.myFileName = "s01.asc";
+    data.myLogFileName = log.Path();
     data.LoadLines(text);
     data.ParseHeader(0);
     data.SizeGrid();

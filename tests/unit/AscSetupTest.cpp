@@ -61,12 +61,20 @@ TEST(AscSetupTest, TriggerNamesReplaceTheDefaultsPairByPair)
     EXPECT_EQ(data.myTriggerNames[5], "trigger005");
 }
 
-TEST(AscSetupTest, LogGoesToTheTempDirectoryAndRefusesAPlantedLink)
+// The log is made by the first note, so that a conversion without notes leaves none; it is never
+// written through a link planted under its name.
+TEST(AscSetupTest, LogIsMadeByTheFirstNoteAndRefusesAPlantedLink)
 {
     asctext::LogDir log;
     {
         AscRawData data;
-        EXPECT_EQ(data.myLogFileName, std::filesystem::canonical(log.dir.path()).string() + "/Log-AscRawData.txt");
+        data.myLogFileName = log.Path();
+        data.LoadLines(asctext::Header(1000) + "1000 1 1 1 1 1 1\n");
+    }
+    EXPECT_FALSE(testsupport::Exists(log.Path()));
+    {
+        AscRawData data;
+        data.myLogFileName = log.Path();
         data.LoadLines(asctext::Header(1000) + "1000 1 1 1 1 1 1\n");
         data.myStartTime = 1000;
         data.LogNote("Negative value", 10);
@@ -75,10 +83,11 @@ TEST(AscSetupTest, LogGoesToTheTempDirectoryAndRefusesAPlantedLink)
 
     const std::string target = log.dir / "victim.txt";
     WriteFile(target, "keep");
-    std::filesystem::remove(log.dir / "Log-AscRawData.txt");
-    std::filesystem::create_symlink(target, log.dir / "Log-AscRawData.txt");
+    std::filesystem::remove(log.Path());
+    std::filesystem::create_symlink(target, log.Path());
     {
         AscRawData data;
+        data.myLogFileName = log.Path();
         data.LogNote("note", 0);
     }
     EXPECT_EQ(testsupport::ReadFile(target), "keep");
@@ -97,6 +106,7 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
     };
     for (const auto& c : cases) {
         AscRawData data;
+        data.myLogFileName = log.Path();
         const std::string text = asctext::Header(1000, "LEFT", c.rate) +
                                  "MSG\t1000 FRAMERATE 60 Hz\n"  // after the rate: not read
                                  + asctext::Samples(1000, 1010, false);

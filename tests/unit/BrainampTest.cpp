@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <tuple>
 
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/RunSettings.h"
+#include "lumevalib/SegmentRestoration.h"
 
 namespace {
 
@@ -192,7 +194,7 @@ TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
     }
 }
 
-TEST(Brainamp, AGapBeyondADayOrThe32BitCountsIsReportedNotAllocated)
+TEST(Brainamp, AGapBeyondADayIsReportedNotAllocated)
 {
     // One corrupted date asks for hundreds of millions of points; the gap is refused with a
     // warning, once, and the data stays as read.
@@ -203,14 +205,12 @@ TEST(Brainamp, AGapBeyondADayOrThe32BitCountsIsReportedNotAllocated)
     } cases[] = {
         {"hour 99", 2, SegmentStart(1001, "995959")},
         {"overlong microseconds", 2, SegmentStart(1001, "100000", "99999999999999")},
-        // Two minutes of 60000 channels: 7.2e9 values, past a 32-bit count of values.
-        {"values past 32 bits", 60000, SegmentStart(1001, "100200")},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const std::size_t values = 1001 * static_cast<std::size_t>(c.channels);
         WriteRecording(dir / "rec", HeaderText(HeaderSpec().Channels(c.channels)),
-                       MarkerText({SegmentStart(1, "100000"), c.start, "Stimulus,S  2,1002,1,0"}),
+                       MarkerText({SegmentStart(1, "100000"), c.start, "Stimulus,S  2,1001,1,0"}),
                        Bytes(std::vector<std::int16_t>(values, 7)));
         Read read;
         ReadRecording(read, dir / "rec.eeg", false);
@@ -218,11 +218,54 @@ TEST(Brainamp, AGapBeyondADayOrThe32BitCountsIsReportedNotAllocated)
         EXPECT_EQ(read.reports, "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
                                 "Brainamp::ProcessDataSegments gap too large, not restored " + c.start + "\n")
             << c.what;
-        EXPECT_EQ(Positions(read.recording), (std::vector<std::uint32_t>{0, 1000, 1001})) << c.what;
+        EXPECT_EQ(Positions(read.recording), (std::vector<std::uint32_t>{0, 1000, 1000})) << c.what;
         EXPECT_EQ(ValuesOf<std::int16_t>(read.recording).size(), values) << c.what;
         EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 1001) << c.what;
         EXPECT_FALSE(dynamic_cast<BrainampEEG<std::int16_t>&>(*read.recording.myEEG).modified) << c.what;
     }
+}
+
+TEST(Brainamp, TheRestorationCountsPointsAndValuesIn64Bits)
+{
+    // Sampling rate 1000; segment starts at points 0 and 1000, the second 2 minutes after the first.
+    const auto plan = [](std::uint16_t channels, std::uint64_t values, const std::string& second) {
+        BrainampVhdr header;
+        header.nbOfChannels = channels;
+        header.samplingInterval = 1000.0;
+        BrainampVmrk markers;
+        markers.markers = {CMarker("New Segment,,1,1,0,20240101100000000000", 0, "20240101100000000000"),
+                           CMarker("New Segment,,1001,1,0,20240101" + second + "000000", 1000,
+                                   "20240101" + second + "000000")};
+        markers.segments = {0, 1};
+        const SegmentPlan result = PlanSegmentRestoration(markers, header, values);
+        return std::make_tuple(header.nbOfSamples, result.gaps.size(), result.refused.size(),
+                               markers.markers[1].missingPoints);
+    };
+    // Two minutes of 60000 channels put back: 7.2e9 values, past a 32-bit count.
+    EXPECT_EQ(plan(60000, 1001 * 60000ull, "100200"), std::make_tuple(std::int64_t{120001}, std::size_t{1},
+                                                                      std::size_t{0}, std::int64_t{119000}));
+    // A 10 GiB file of 64 channels of 16-bit values: 83,886,080 points, no longer 2^32 - 1 values.
+    EXPECT_EQ(plan(64, (std::uint64_t{10} << 30) / 2, "100000"),
+              std::make_tuple(std::int64_t{83886080}, std::size_t{0}, std::size_t{0}, std::int64_t{0}));
+    // One channel of 2^32 + 5 points: nbOfSamples holds it; the MAT file refuses it, not this count.
+    EXPECT_EQ(plan(1, (std::uint64_t{1} << 32) + 5, "100000"),
+              std::make_tuple(std::int64_t{(std::int64_t{1} << 32) + 5}, std::size_t{0}, std::size_t{0},
+                              std::int64_t{0}));
+}
+
+TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
+{
+    // A gap of 1000 points before a stimulus that the marker file puts near the last 32-bit
+    // sample: moved, it would name a sample that no marker position and no MAT "time" holds.
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}),
+                   MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
+                   Bytes(Counting<std::int16_t>(1001 * 2)));
+    Read read;
+    ReadRecording(read, dir / "rec.eeg", false);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.reports, "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
+                            "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
 }
 
 TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)

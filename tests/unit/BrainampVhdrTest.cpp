@@ -62,7 +62,9 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     BrainampVhdr header;
     CaptureStdout capture;
     ASSERT_TRUE(header.Process(path));
-    EXPECT_EQ(capture.Finish(), "");
+    // Ch7 has its line in another section: none in [Channel Infos].
+    EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr + " (75) BrainampVhdr::Process channels without a line in "
+                                "[Channel Infos], empty name and gain 1 : " + path + " Ch7\n");
     EXPECT_EQ(header.dataOrientation, 1);
     EXPECT_EQ(header.dataType, 1);
     EXPECT_EQ(header.nbOfChannels, 7);  // leading number of "7 channels"
@@ -152,13 +154,13 @@ TEST(BrainampVhdr, LookupMatchingRules)
         const char* expected;
     };
     const Case cases[] = {
-        {"Common Infos", "Comment", "in a comment"},  // first line with '=' and the key text wins
-        {"Common Infos", "Empty", "Empty"},           // nothing after '=': the key's own text
-        {"Common Infos", "Equals", "b"},              // last non-empty '=' piece
+        {"Common Infos", "Comment", "real"},          // the key is the text before the first '='
+        {"Common Infos", "Empty", ""},                // nothing after '='
+        {"Common Infos", "Equals", "a=b=="},          // the value runs from the first '='
         {"Common Infos", "Spaced", "padded value"},
         {"Common Infos", "After", "default"},         // behind the bracketed comment
         {"Common Infos", "Key", "default"},           // lines before the section are not searched
-        {"Channel", "Ch1", "ten"},                    // section names match anywhere; Ch1 is found in Ch10
+        {"Channel", "Ch1", "one"},                    // section names match anywhere; Ch10 is not Ch1
         {"Missing", "Comment", "default"},
     };
     std::vector<std::string> values;
@@ -207,9 +209,9 @@ TEST(BrainampVhdr, NoChannelIsReported)
 
 TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
 {
-    // Each channel takes the first line of its section holding '=' and
-    // "Ch<i>" anywhere, as one lookup per channel would. Random headers with
-    // lines that hold several keys, comments and lines out of order.
+    // Each channel takes the first line of its section whose key (the text
+    // before its first '=') is "Ch<i>", as one lookup per channel would. Random
+    // headers with lines that hold several keys, comments and lines out of order.
     std::mt19937 random(7);
     const char* pieces[] = {"Ch", "Ch1", "Ch12", "Ch0", "=", ",", ",,", "x", ";", "0.5", "2", "3", "Ch2", " "};
     for (int round = 0; round < 40; ++round) {
@@ -234,10 +236,10 @@ TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
     }
 }
 
-TEST(BrainampVhdr, ALongLineClaimedByThousandsOfChannelsIsRefused)
+TEST(BrainampVhdr, ALineOfManyChannelKeysIsNoChannelsLine)
 {
-    // "Ch1Ch2...Ch3000=<3000 bytes>" is the channel line of every channel:
-    // its name held 3000 times would be 400 times the header's size.
+    // "Ch1Ch2...Ch3000=<3000 bytes>" is the line of its own key alone: no channel takes its
+    // value, so no name is held 3000 times, and every channel is named as missing.
     std::string keys;
     for (int i = 1; i <= 3000; ++i) keys += "Ch" + std::to_string(i);
     TempDir dir;
@@ -246,11 +248,35 @@ TEST(BrainampVhdr, ALongLineClaimedByThousandsOfChannelsIsRefused)
                         std::string(3000, 'x') + "\n");
     BrainampVhdr header;
     CaptureStdout capture;
-    EXPECT_FALSE(header.Process(path));
-    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr +
-                                    " (73) BrainampVhdr::Process channel lines claimed by too many channels " +
-                                    path + "\n");
-    EXPECT_TRUE(header.channelNames.empty());
+    EXPECT_TRUE(header.Process(path));
+    EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr +
+                                    " (75) BrainampVhdr::Process channels without a line in [Channel Infos], empty "
+                                    "name and gain 1 : " + path + " Ch1 to Ch3000\n");
+    EXPECT_EQ(header.channelNames, std::vector<std::string>(3000));
+}
+
+TEST(BrainampVhdr, RepeatedKeysAreReportedAndTheFirstLineCounts)
+{
+    TempDir dir;
+    const std::string path = dir / "h.vhdr";
+    WriteFile(path, "[Common Infos]\nNumberOfChannels=2\nSamplingInterval=500\n NumberOfChannels = 3\n"
+                    "SamplingInterval=1000\nNumberOfChannels=4\n; NumberOfChannels=5\n"
+                    "[Binary Infos]\nBinaryFormat=IEEE_FLOAT_32\nBinaryFormat=INT_16\n"
+                    "[Channel Infos]\nCh1=A,,0.5\nCh2=B,,0.5\nCh1=C,,2\n"
+                    "[Comment]\nx=1\nx=2\n");
+    BrainampVhdr header;
+    CaptureStdout capture;
+    ASSERT_TRUE(header.Process(path));
+    std::string expected;
+    for (const char* key : {"NumberOfChannels", "SamplingInterval", "BinaryFormat", "Ch1"})
+        expected += "\nWARNING in : " + kVhdr + " (74) BrainampVhdr::Process key repeated, its first line is read : " +
+                    path + " " + key + "\n";
+    EXPECT_EQ(capture.Finish(), expected);
+    EXPECT_EQ(header.nbOfChannels, 2);
+    EXPECT_EQ(header.samplingInterval, 500.0);
+    EXPECT_EQ(header.binaryFormat, 1);
+    EXPECT_EQ(header.channelNames, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(header.channelGains, (std::vector<double>{0.5, 0.5}));
 }
 
 TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
@@ -285,6 +311,9 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
          "[Common Infos]\r\nDataFile = ev-s1.dat\r\n MarkerFile\t=  ev-s1.vmrk \r\n"},
         {"; DataFile=comment.dat\nOldDataFile=x\nDataFile=\nMarkerFile=s1.vmrk\n",
          "; DataFile=comment.dat\nOldDataFile=x\nDataFile=ev-s1.dat\nMarkerFile=ev-s1.vmrk\n"},
+        // Every line of a repeated key names the copy's files.
+        {"DataFile=s1.dat\nMarkerFile=s1.vmrk\nDataFile = other.dat\r\nMarkerFile=other.vmrk",
+         "DataFile=ev-s1.dat\nMarkerFile=ev-s1.vmrk\nDataFile = ev-s1.dat\r\nMarkerFile=ev-s1.vmrk"},
     };
     for (const auto& [text, expected] : cases) {
         WriteFile(dir / "s1.vhdr", text);

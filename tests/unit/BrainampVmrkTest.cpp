@@ -136,12 +136,19 @@ TEST(BrainampVmrk, FieldsAreReadAsDocumented)
         {"Stimulus,S 12,100,1,0", {{Stimulus, 12, 99, false}}},
         {"Stimulus,S255,100,1,0", {{Stimulus, 255, 99, false}}},
         {"Stimulus,R  7,100,1,0", {{Stimulus, 7, 99, false}}},         // any letter
-        {"Stimulus,,120,1,0", {{Stimulus, 20, 0, false}}},             // empty description: fields shift
+        {"Stimulus,,120,1,0", {{Stimulus, 120, 0, false}}},            // empty description: fields shift
+        {"Stimulus,254,100,1,0", {{Stimulus, 254, 99, false}}},        // no letter: the whole number
+        {"Stimulus, 7,100,1,0", {{Stimulus, 7, 99, false}}},
         {"Stimulus,S65535,100,1,0", {{Stimulus, 65535, 99, false}}},
-        {"Stimulus,S65536,100,1,0", {{Stimulus, 0, 99, false}}},       // above 16 bits: 0
+        {"Stimulus,S65536,100,1,0", {}},                               // above 16 bits: skipped, reported
+        {"Stimulus,65536,100,1,0", {}},
+        {"Stimulus,S  1,100,2147483648,0", {}},                        // a size past 32 bits
         {"Stimulus,Sxyz,abc,1,0", {{Stimulus, 0, 0, false}}},          // no number: 0
         {"Stimulus,S  1,0,1,0", {{Stimulus, 1, 0, false}}},            // position 0 does not wrap
-        {"Stimulus,S  1,4294967296,1,0", {{Stimulus, 1, 0, false}}},   // beyond 32 bits: 0
+        {"Stimulus,S  1,4294967296,1,0", {}},                          // beyond 32 bits: skipped, reported
+        {"Stimulus,S  1,4294967297,1,0", {}},
+        {"New Segment,,4294967297,1,0,20240101", {}},
+        {"Comment,far,4294967297,1,0", {}},
         {"Stimulus,S  1,100", {}},                                     // too few fields
         {"New Segment", {}},
         {"New Segment,,abc,1,0,20240101", {{NewSegment, 256, 0, true}}},
@@ -161,6 +168,14 @@ TEST(BrainampVmrk, FieldsAreReadAsDocumented)
     }
     EXPECT_EQ(Read({"Stimulus,S  3,100,7,0"}).markers[0].points, 7);
     EXPECT_EQ(Read({"Stimulus,S  3,100,x,0"}).markers[0].points, 0);
+    // A number past its field is no marker's number: the line is named, never read as 0.
+    CaptureStdout capture;
+    EXPECT_TRUE(Read({"Stimulus,S  1,1,1,0", "Stimulus,S70000,100,1,0"}).markers.size() == 1);
+    const std::string reports = capture.Finish();
+    EXPECT_NE(reports.find("\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (231) BrainampVmrk::Process marker "
+                           "position, size or code out of range, skipped : "),
+              std::string::npos);
+    EXPECT_NE(reports.find("s1.vmrk line "), std::string::npos) << reports;
 }
 
 TEST(BrainampVmrk, OtherMarkersAreKeptOnlyOnRequest)

@@ -317,9 +317,11 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
             EXPECT_EQ(Field(params.get(), "valNaN")->class_type, c.valNaNClass);
         }
         matvar_t* names = Field(params.get(), "channelNames");
-        ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 16);
+        // As wide as the longest name: no name is cut.
+        ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 17);
+        EXPECT_EQ(CharRow(names, 0), "Fp1");
         EXPECT_EQ(CharRow(names, 1), "ExactlySixteen16");
-        EXPECT_EQ(CharRow(names, 2), "SeventeenLetters");
+        EXPECT_EQ(CharRow(names, 2), "SeventeenLetters!");
         ExpectShape(Field(params.get(), "channelGains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 3);
         EXPECT_EQ(Values<double>(Field(params.get(), "channelGains"))[2], 10.0);
     }

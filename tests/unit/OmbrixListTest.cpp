@@ -32,12 +32,10 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
                                      "\n\n"
                                      "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
                                      "a line without equal sign\r\n"
-                                     "outputFullPath=first\n"
                                      "outputFullPath = second\n"
                                      "referenceTrigger = 20\n"
                                      "\n\n\n\n"
                                      "synchroFileFullPath=s.vhdr\n"
-                                     "=no key\n"
                                      "referenceTrigger=abc");
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 2u);
@@ -45,15 +43,14 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     const COmbrix& first = list[0];
     EXPECT_EQ(first.size(), 3u);
     EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a later line replaces; a bare name gets its folder
+    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.hasReferenceTrigger);
     EXPECT_TRUE(first.stimulationDictionary.empty());
 
     const COmbrix& second = list[1];
-    EXPECT_EQ(second.size(), 3u);
+    EXPECT_EQ(second.size(), 2u);
     EXPECT_EQ(GetValue(second, "eegRejectFileFullPath"), "");  // nothing leaks from the first block
-    EXPECT_EQ(GetValue(second, ""), "no key");
     EXPECT_EQ(second.count("eegRejectFileFullPath"), 0u);     // a lookup adds nothing
     EXPECT_EQ(second.referenceTrigger, 0);
     EXPECT_FALSE(second.hasReferenceTrigger);
@@ -67,7 +64,7 @@ TEST(OmbrixList, ReferenceTriggerIsASixteenBitCode)
     };
     for (const auto& [text, code] : cases) {
         TempDir dir;
-        const OmbrixList list = ReadList(dir, "a=b\nreferenceTrigger=" + text + "\n");
+        const OmbrixList list = ReadList(dir, "cleanFileFullPath=b\nreferenceTrigger=" + text + "\n");
         ASSERT_EQ(list.size(), 1u) << text;
         EXPECT_EQ(list[0].referenceTrigger, code) << text;
         EXPECT_EQ(list[0].hasReferenceTrigger, code != 0) << text;
@@ -79,26 +76,26 @@ TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
     TempDir dir;
     CaptureStdout capture;
     // A block ends at its referenceTrigger, with or without an empty line after it.
-    OmbrixList list = ReadList(dir, "key=value\nreferenceTrigger=5\nother=x\nreferenceTrigger=6\n");
+    OmbrixList list = ReadList(dir, "outputFullPath=d/value\nreferenceTrigger=5\ncleanFileFullPath=d/x\nreferenceTrigger=6\n");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[0], "key"), "value");
+    EXPECT_EQ(GetValue(list[0], "outputFullPath"), "d/value");
     EXPECT_EQ(list[0].referenceTrigger, 5);
-    EXPECT_EQ(GetValue(list[1], "other"), "x");
-    EXPECT_EQ(GetValue(list[1], "key"), "");
+    EXPECT_EQ(GetValue(list[1], "cleanFileFullPath"), "d/x");
+    EXPECT_EQ(GetValue(list[1], "outputFullPath"), "");
 
     // A closing line without a line end still belongs to its block.
-    list = ReadList(dir, "a=1\nreferenceTrigger=2");
+    list = ReadList(dir, "outputFullPath=d/1\nreferenceTrigger=2");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].referenceTrigger, 2);
     // Trailing lines that store no key open no block.
-    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n \t\n").size(), 1u);
-    EXPECT_EQ(ReadList(dir, "a=1\nreferenceTrigger=2\n\nend of the study\n\n").size(), 1u);
+    EXPECT_EQ(ReadList(dir, "outputFullPath=d/1\nreferenceTrigger=2\n \t\n").size(), 1u);
+    EXPECT_EQ(ReadList(dir, "outputFullPath=d/1\nreferenceTrigger=2\n\nend of the study\n\n").size(), 1u);
     EXPECT_EQ(ReadList(dir, "").size(), 0u);
     EXPECT_EQ(ReadList(dir, "\n\r\n\n").size(), 0u);
     // A byte-order mark is no part of the first key.
-    list = ReadList(dir, "\xEF\xBB\xBF" "a=1\nreferenceTrigger=2\n");
+    list = ReadList(dir, "\xEF\xBB\xBF" "outputFullPath=d/1\nreferenceTrigger=2\n");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(GetValue(list[0], "a"), "1");
+    EXPECT_EQ(GetValue(list[0], "outputFullPath"), "d/1");
     EXPECT_EQ(capture.Finish(), "");
 }
 
@@ -106,14 +103,15 @@ TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
 {
     const struct {
         std::string text;
-        std::vector<std::string> kept;  // value of key "a" of each environment read
+        std::vector<std::string> kept;  // value of key outputFullPath of each environment read
         std::vector<std::pair<int, int>> reports;  // (report line, list line)
     } cases[] = {
-        {"referenceTrigger=5\na=1\nb=2\n\na=3\nreferenceTrigger=6\n", {"3"}, {{96, 1}, {90, 2}}},
-        {"a=1\nreferenceTrigger=2\n\na=3\nb=4\n", {"1"}, {{90, 4}}},
-        {"a=1\nreferenceTrigger=2\n\na=3", {"1"}, {{90, 4}}},  // the last line without a line end
-        {"a=1\n\nreferenceTrigger=2\na=3\nreferenceTrigger=4\n", {"3"}, {{90, 1}, {96, 3}}},
-        {"note\na=1\nb=2\nreferenceTrigger=2\n", {"1"}, {}},
+        {"referenceTrigger=5\noutputFullPath=d/1\ncleanFileFullPath=d/2\n\noutputFullPath=d/3\nreferenceTrigger=6\n",
+         {"d/3"}, {{96, 1}, {90, 2}}},
+        {"outputFullPath=d/1\nreferenceTrigger=2\n\noutputFullPath=d/3\ncleanFileFullPath=d/4\n", {"d/1"}, {{90, 4}}},
+        {"outputFullPath=d/1\nreferenceTrigger=2\n\noutputFullPath=d/3", {"d/1"}, {{90, 4}}},  // no line end
+        {"outputFullPath=d/1\n\nreferenceTrigger=2\noutputFullPath=d/3\nreferenceTrigger=4\n", {"d/3"}, {{90, 1}, {96, 3}}},
+        {"note\noutputFullPath=d/1\ncleanFileFullPath=d/2\nreferenceTrigger=2\n", {"d/1"}, {}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -126,24 +124,75 @@ TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
                         " : " + (dir / "list.txt") + " line " + std::to_string(line) + "\n";
         EXPECT_EQ(capture.Finish(), expected) << c.text;
         std::vector<std::string> kept;
-        for (const COmbrix& environment : list) kept.push_back(GetValue(environment, "a"));
+        for (const COmbrix& environment : list) kept.push_back(GetValue(environment, "outputFullPath"));
         EXPECT_EQ(kept, c.kept) << c.text;
     }
 }
 
-TEST(OmbrixList, OverlongLineEndsTheReadingWithAReport)
+// A block whose keys cannot be trusted is reported at the line of the fault and skipped, never run
+// with a guess: a key given twice (also where a block without its referenceTrigger runs into the
+// next), a key the program does not know, a key line that lost its '='. Notes stay notes.
+TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
+{
+    const std::string ok = "outputFullPath=d/ok\nreferenceTrigger=1\n";
+    const struct {
+        const char* what;
+        std::string text;  // followed by the block ok
+        std::string reports;  // each "(line) message : LIST line N", LIST written here as @
+    } cases[] = {
+        {"a key given twice", "outputFullPath=d/s0\ncleanFileFullPath=d/c\noutputFullPath=d/s1\nreferenceTrigger=2\n\n",
+         "(106) OmbrixList::Read key outputFullPath given again (first at line 1; or the block before lacks its "
+         "referenceTrigger), block skipped : @ line 3"},
+        {"a block without referenceTrigger running into the next",
+         "eegRejectFileFullPath=d/s0.vhdr\noutputFullPath=d/o\neegRejectFileFullPath=d/s1.vhdr\nreferenceTrigger=2\n\n",
+         "(106) OmbrixList::Read key eegRejectFileFullPath given again (first at line 1; or the block before lacks its "
+         "referenceTrigger), block skipped : @ line 3"},
+        {"a misspelt key", "outputFullpath=d/o\ncleanFileFullPath=d/c\nreferenceTrigger=2\n\n",
+         "(104) OmbrixList::Read unknown key \"outputFullpath\", block skipped : @ line 1"},
+        {"a colon for '=' inside the block", "cleanFileFullPath=d/c\noutputFullPath : d/o\nreferenceTrigger=2\n\n",
+         "(110) OmbrixList::Read key line without '=', block skipped : @ line 2"},
+        {"a misspelt key with a colon", "cleanFileFullPath=d/c\noutputPath: d/o\nreferenceTrigger=2\n\n",
+         "(110) OmbrixList::Read key line without '=', block skipped : @ line 2"},
+        {"a colon for '=' on the block's first line", "outputFullPath : d/o\ncleanFileFullPath=d/c\nreferenceTrigger=2\n\n",
+         "(110) OmbrixList::Read key line without '=', block skipped : @ line 1"},
+        {"a colon for '=' on the referenceTrigger line, the next block running into it",
+         "cleanFileFullPath=d/c\nreferenceTrigger : 2\ncleanFileFullPath=d/d\nreferenceTrigger=3\n\n",
+         "(110) OmbrixList::Read key line without '=', block skipped : @ line 2\n"
+         "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (106) OmbrixList::Read key cleanFileFullPath given again "
+         "(first at line 1; or the block before lacks its referenceTrigger), block skipped : @ line 3"},
+        {"notes inside and before a block", "Subject: s01\ncleanFileFullPath=d/c\n# moved to disk 2\nreferenceTrigger=2\n\n", ""},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureStdout capture;
+        const OmbrixList list = ReadList(dir, c.text + ok);
+        std::string expected;
+        if (*c.reports.c_str() != '\0') {
+            expected = "\nERROR in : " + kList + " " + c.reports + "\n";
+            for (auto at = expected.find('@'); at != std::string::npos; at = expected.find('@'))
+                expected.replace(at, 1, dir / "list.txt");
+        }
+        EXPECT_EQ(capture.Finish(), expected);
+        // The next block is read as ever.
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(GetValue(list.back(), "outputFullPath"), "d/ok");
+        EXPECT_EQ(list.size(), expected.empty() ? 2u : 1u);
+    }
+}
+
+// A line is read whole whatever its length: a long path is kept, and no later block is lost.
+TEST(OmbrixList, LinesOfAnyLength)
 {
     TempDir dir;
-    const std::string fits(9999, 'x');
-    const std::string block = "p=" + fits.substr(2) + "\nreferenceTrigger=1\n";
+    const std::string path = "d/" + std::string(20000, 'x');
     CaptureStdout capture;
-    EXPECT_EQ(ReadList(dir, block).size(), 1u);  // 9999 characters still fit
-    const OmbrixList list = ReadList(dir, block + "\neegRejectFileFullPath=cut\np=" + fits +
-                                              "\nreferenceTrigger=2\nq=1\nreferenceTrigger=3\n");
-    EXPECT_EQ(capture.Finish(),
-              "\nERROR in : " + kList + " (84) OmbrixList::OmbrixList::line too long " + (dir / "list.txt") + "\n");
-    ASSERT_EQ(list.size(), 1u);  // the environments before it stay; the cut one is dropped
-    EXPECT_EQ(list[0].referenceTrigger, 1);
+    const OmbrixList list = ReadList(dir, "outputFullPath=" + path + "\nreferenceTrigger=1\n\n"
+                                          "outputFullPath=d/next\nreferenceTrigger=2\n");
+    EXPECT_EQ(capture.Finish(), "");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(GetValue(list[0], "outputFullPath"), path);
+    EXPECT_EQ(GetValue(list[1], "outputFullPath"), "d/next");
 }
 
 TEST(OmbrixList, UnreadableListIsAFailure)

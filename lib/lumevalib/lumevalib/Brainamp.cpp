@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "lumevalib/DerivedNames.h"
@@ -34,6 +35,35 @@ template <>
 double FillValue<double>()
 {
     return std::bit_cast<double>(~std::uint64_t{0});
+}
+
+// True when a data file of bytes holds samples of valueSize bytes for channels (not 0) that can
+// be read as the header lays them out; false after a report naming the file otherwise. A file
+// without one whole sample is a placeholder, not a recording. Multiplexed data is read to its
+// last whole sample; vectorized data holds each channel's values in one run, and those runs are
+// only known when the size divides among the channels.
+bool CheckDataSize(const std::string& path, std::uint64_t bytes, std::uint64_t valueSize, std::uint16_t channels,
+                   bool vectorized)
+{
+    const std::uint64_t sampleBytes = valueSize * channels;
+    if (bytes / sampleBytes == 0) return Report(Site::RecordingNoWholeSample, path);
+    if (vectorized && bytes % sampleBytes != 0)
+        return Report(Site::RecordingVectorizedSizeUneven, path + " (" + std::to_string(bytes) + " bytes, " +
+                                                                std::to_string(channels) + " channels)");
+    return true;
+}
+
+// Warns once for every run of markers (in list order) that lie at or past samples, the points the
+// data holds, naming the marker file and the run's first marker. They are kept as they are: a
+// data file cut short does not make its markers wrong, but a reader must know they point past it.
+void ReportMarkersPastData(const BrainampVmrk& vmrk, std::uint64_t samples, const std::string& markerFile)
+{
+    bool inRun = false;
+    for (const CMarker& marker : vmrk.markers) {
+        const bool past = marker.position >= samples;
+        if (past && !inRun) Report(Site::RecordingMarkersPastData, markerFile + " " + marker.text);
+        inRun = past;
+    }
 }
 
 }  // namespace
@@ -77,27 +107,34 @@ bool Brainamp::Process(RunSettings& settings)
     myEEG = std::move(owned);
     if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
         return Report(Site::RecordingHeaderUnread);
+    myVhdr.ReportMissingNamedFiles(settings.sourceFile);
+    const std::string markerFile = ReplaceExtension(settings.sourceFile, "vmrk");
     // Markers that cannot be read would give a copy and a MAT file without a marker.
-    if (!myVmrk.Process(ReplaceExtension(settings.sourceFile, "vmrk"), settings.eventStimMode))
-        return Report(Site::RecordingMarkersUnread);
+    if (!myVmrk.Process(markerFile, settings.eventStimMode)) return Report(Site::RecordingMarkersUnread);
     // The samples are only ever copied out, never changed: they stay in the data file, and the
     // output copy and the raw copy are made from it. The insertion run copies them as read; only
     // the conversion restores the gaps.
     const bool vectorized = myVhdr.dataOrientation == 1;
+    std::uint64_t bytes = 0;
+    // A missing data file, or one that is no file, is reported by the store as it refers to it.
+    if (Platform::Status(settings.sourceFile, &bytes) && Platform::IsRegularFile(settings.sourceFile) &&
+        !CheckDataSize(settings.sourceFile, bytes, sizeof(T), myVhdr.nbOfChannels, vectorized))
+        return false;
+    const std::uint64_t values = bytes / sizeof(T);
     if (settings.eventStimMode) {
         if (!eeg->Refer(settings.sourceFile, {}, myVhdr.nbOfChannels, vectorized))
             return Report(Site::RecordingDataUnread);
+        ReportMarkersPastData(myVmrk, values / myVhdr.nbOfChannels, markerFile);
         return true;
     }
     // The gaps are known from the markers and the file's size, so the store knows each piece's
     // restored place without moving a value; the restoration reports what it refused.
-    std::uint64_t bytes = 0;
-    Platform::Status(settings.sourceFile, &bytes);
-    const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, std::min<std::uint64_t>(bytes / sizeof(T), UINT32_MAX));
+    const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, values);
     if (!eeg->Refer(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
         return Report(Site::RecordingDataUnread);
     if (!ProcessDataSegments(plan)) return false;
     myGapsRestored = plan.gaps.size();
+    ReportMarkersPastData(myVmrk, static_cast<std::uint64_t>(myVhdr.nbOfSamples), markerFile);
     return true;
 }
 

@@ -35,7 +35,10 @@ public:
 
     // Reads header, markers and samples of settings.sourceFile with samples of type T (int16_t, float,
     // double); outside eventStimMode, drops markers of other types and restores the rejected segments.
-    // False after the reports when the header has no channel or the data file cannot be read.
+    // Values and points are counted in 64 bits. False after the reports when the header has no
+    // channel, or the data file cannot be read, holds no whole sample, or is vectorized data whose
+    // size does not divide among the channels. Warns of files the header names that are missing and
+    // of each run of markers past the end of the data (kept as they are).
     template <typename T>
     bool Process(RunSettings& settings);
 
@@ -44,7 +47,8 @@ public:
 
     // Completes the restoration that plan describes once the samples were read with its gaps in
     // place: warns of each gap refused, moves the stimuli onto the recording's clock and lets the
-    // sample store confirm the fill; false (after a report) only when the restored data did not fit.
+    // sample store confirm the fill; false (after a report) when the restored data did not fit or a
+    // stimulus would move past a 32-bit position.
     bool ProcessDataSegments(const SegmentPlan& plan);
 
     // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath.

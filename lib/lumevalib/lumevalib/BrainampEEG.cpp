@@ -234,9 +234,9 @@ bool BrainampEEG<T>::CheckSize(std::uint64_t points, std::uint16_t channels) con
 }
 
 template <typename T>
-bool BrainampEEG<T>::SaveRawData()
+bool BrainampEEG<T>::SaveRawData(const std::string& rawFile)
 {
-    const std::string rawPath = RawCopyPath(dataPath);
+    const std::string rawPath = rawFile.empty() ? RawCopyPath(dataPath) : rawFile;
     // A data file that is itself named ".raw" is replaced by its copy: read it before it goes.
     if (inFile && modified && Platform::SameFile(rawPath, dataPath) && !Load()) return false;
     Lumeva::File::Remove(rawPath);

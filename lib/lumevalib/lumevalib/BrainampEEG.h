@@ -32,8 +32,9 @@ public:
     virtual bool InsertMissingSegments() = 0;
     // True when the number of values equals points × channels.
     virtual bool CheckSize(std::uint64_t points, std::uint16_t channels) const = 0;
-    // Removes an old ".raw" copy next to the data file and writes one when fill values were inserted.
-    virtual bool SaveRawData() = 0;
+    // Removes an old ".raw" copy (rawPath; empty: next to the data file) and writes one when fill
+    // values were inserted.
+    virtual bool SaveRawData(const std::string& rawPath = {}) = 0;
     // Writes every value to basePath followed by ".eeg".
     virtual bool SaveEeg(const std::string& basePath) const = 0;
     // Writes every value, in memory order, to path.
@@ -58,7 +59,7 @@ public:
     std::uint64_t GetSize() const override { return inFile ? fileTotal : values.size(); }
     bool InsertMissingSegments() override;
     bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
-    bool SaveRawData() override;
+    bool SaveRawData(const std::string& rawPath = {}) override;
     bool SaveEeg(const std::string& basePath) const override;
     bool SaveData(const std::string& path) const override;
     double GetValNaN() const override { return static_cast<double>(valNaN); }

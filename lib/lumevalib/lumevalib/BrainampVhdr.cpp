@@ -6,7 +6,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <string_view>
 
@@ -18,9 +18,6 @@
 #include "lumevalib/Types.h"
 
 namespace {
-
-// Bytes of channel names that a header may give per byte of its own.
-constexpr std::uint64_t kNameBytesPerHeaderByte = 8;
 
 // The header's text cut at every line feed, empty lines dropped; a carriage
 // return stays at the end of its line.
@@ -53,62 +50,84 @@ std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vecto
     return std::make_pair(first, i);
 }
 
-bool IsKeyLine(std::string_view line, std::string_view key)
-{
-    return Contains(line, "=") && Contains(line, key);
-}
+using TextScan::SplitKeyLine;
 
-// The last non-empty piece of a line cut at every '=', without surrounding
-// white space: a line "Key=" yields "Key", "A=B=C" yields "C".
-std::string LastPiece(std::string_view line)
-{
-    auto end = line.find_last_not_of('=');
-    if (end == std::string_view::npos) return {};
-    line = line.substr(0, end + 1);
-    const auto cut = line.rfind('=');
-    std::string piece(cut == std::string_view::npos ? line : line.substr(cut + 1));
-    TrimLeft(TrimRight(piece));
-    return piece;
-}
-
+// The value of the first line of the section whose key is key; defaultValue when the section or
+// the key is absent.
 std::string LookUp(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key,
                    const std::string& defaultValue)
 {
     const auto range = SectionRange(lines, section);
     if (!range) return defaultValue;
     for (auto i = range->first; i < range->second; ++i)
-        if (IsKeyLine(lines[i], key)) return LastPiece(lines[i]);
+        if (const auto pair = SplitKeyLine(lines[i]); pair && pair->key == key) return std::string(pair->value);
     return defaultValue;
 }
 
-// The channel lines of a whole section at once: entry i (1..count) is the
-// first line of the section that holds '=' and the text "Ch<i>", as a lookup
-// of that key would find it. A line such as "Ch12=..." holds the keys Ch1 and
-// Ch12, so every run of digits after "Ch" names each of its leading numbers.
-// One pass over the section instead of one per channel.
-std::vector<std::string_view> ChannelLines(const std::vector<std::string_view>& lines, std::size_t count)
+// The channel number of a channel key: "Ch" and a decimal number from 1 to count without a
+// leading zero; 0 for any other key.
+std::size_t ChannelNumber(std::string_view key, std::size_t count)
 {
-    std::vector<std::string_view> found(count + 1);
-    std::vector<bool> seen(count + 1, false);
+    if (key.size() < 3 || key.substr(0, 2) != "Ch" || key[2] == '0' || !IsDigits(key.substr(2))) return 0;
+    std::size_t number = 0;
+    for (const char digit : key.substr(2)) {
+        number = number * 10 + static_cast<std::size_t>(digit - '0');
+        if (number > count) return 0;
+    }
+    return number;
+}
+
+// The channel values of the section: entry i (1..count) is the value of the first line whose key
+// is "Ch<i>", as a lookup of that key would find it; none for a channel without a line. One pass
+// over the section instead of one lookup per channel.
+std::vector<std::optional<std::string_view>> ChannelValues(const std::vector<std::string_view>& lines,
+                                                           std::size_t count)
+{
+    std::vector<std::optional<std::string_view>> found(count + 1);
     const auto range = SectionRange(lines, "Channel Infos");
     if (!range) return found;
     for (auto i = range->first; i < range->second; ++i) {
-        const std::string_view line = lines[i];
-        if (!Contains(line, "=")) continue;
-        for (auto at = line.find("Ch"); at != std::string_view::npos; at = line.find("Ch", at + 2)) {
-            auto d = at + 2;
-            if (d >= line.size() || line[d] < '1' || line[d] > '9') continue;  // "Ch0..." is no key
-            std::size_t number = 0;
-            for (; d < line.size() && line[d] >= '0' && line[d] <= '9' && number <= count; ++d) {
-                number = number * 10 + static_cast<std::size_t>(line[d] - '0');
-                if (number <= count && !seen[number]) {
-                    seen[number] = true;
-                    found[number] = line;
-                }
-            }
-        }
+        const auto pair = SplitKeyLine(lines[i]);
+        if (!pair) continue;
+        const std::size_t number = ChannelNumber(pair->key, count);
+        if (number != 0 && !found[number]) found[number] = pair->value;
     }
     return found;
+}
+
+// Warns once for each key that a section read here holds more than once, naming the header and
+// the key: the first line counts, for the programs and the scripts alike, and the later one that
+// an editor added would otherwise be passed over in silence.
+void ReportRepeatedKeys(const std::vector<std::string_view>& lines, const std::string& path)
+{
+    for (const std::string_view section : {"Common Infos", "Binary Infos", "Channel Infos"}) {
+        const auto range = SectionRange(lines, section);
+        if (!range) continue;
+        // Sets, so that a header of many thousand channel lines is checked in one pass.
+        std::unordered_set<std::string_view> seen, reported;
+        for (auto i = range->first; i < range->second; ++i) {
+            const auto pair = SplitKeyLine(lines[i]);
+            if (!pair || pair->key.empty() || pair->key[0] == ';') continue;
+            if (!seen.insert(pair->key).second && reported.insert(pair->key).second)
+                Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
+        }
+    }
+}
+
+// Warns once, naming the header and every run of channels that no line of [Channel Infos]
+// describes: those channels get an empty name and a gain of 1.
+void ReportMissingChannels(const std::vector<std::optional<std::string_view>>& values, const std::string& path)
+{
+    std::string runs;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i]) continue;
+        std::size_t last = i;
+        while (last + 1 < values.size() && !values[last + 1]) ++last;
+        runs += (runs.empty() ? " Ch" : ", Ch") + std::to_string(i);
+        if (last > i) runs += " to Ch" + std::to_string(last);
+        i = last;
+    }
+    if (!runs.empty()) Report(Site::VhdrChannelsMissing, path + runs);
 }
 
 // The trimmed field when it is a finite real number and nothing else.
@@ -128,9 +147,8 @@ std::optional<double> WholeNumber(std::string field)
 // Name and gain of a channel line: name, reference, resolution, unit. Fields
 // are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
 // field 3; a missing or non-numeric resolution means a gain of 1.
-std::pair<std::string, double> ChannelInfo(std::string_view line)
+std::pair<std::string, double> ChannelInfo(std::string_view value)
 {
-    const std::string value = line.empty() ? std::string() : LastPiece(line);
     std::vector<std::string_view> fields;
     std::size_t start = 0;
     for (;;) {
@@ -144,31 +162,13 @@ std::pair<std::string, double> ChannelInfo(std::string_view line)
     return {std::string(fields[0]), gain ? *gain : 1.0};
 }
 
-// The one rule for the file keys of a header ("DataFile", "MarkerFile"), for finding the data file
-// and for rewriting the output header alike: the first line whose text before its first '=' is the
-// key, white space around it allowed ("DataFile = s01.eeg"). The value is the rest of the line
-// without the white space around it; null when no line has the key.
-struct KeyValue {
-    std::size_t start = 0;  // offset of the value in the text
-    std::size_t size = 0;
-};
-std::optional<KeyValue> FindKey(std::string_view text, std::string_view key)
+// Every line of the text whose key is key ("DataFile", "MarkerFile"), wherever it stands, in
+// file order. The data file is found from the first; the output header names its own files on
+// every one of them, so that no reader of the copy, whichever line it takes, is sent to the
+// source's files.
+std::vector<TextScan::ValuePlace> FindKeys(std::string_view text, std::string_view key)
 {
-    TextScan::LineWalker walker(text);
-    std::size_t lineStart = walker.Offset();
-    for (std::string_view line; walker.Next(line); lineStart = walker.Offset()) {
-        const auto equal = line.find('=');
-        if (equal == std::string_view::npos) continue;
-        std::size_t from = 0, to = equal;
-        while (from < to && IsSpace(line[from])) ++from;
-        while (to > from && IsSpace(line[to - 1])) --to;
-        if (line.substr(from, to - from) != key) continue;
-        std::size_t begin = equal + 1, end = line.size();
-        while (begin < end && IsSpace(line[begin])) ++begin;
-        while (end > begin && IsSpace(line[end - 1])) --end;
-        return KeyValue{lineStart + begin, end - begin};
-    }
-    return std::nullopt;
+    return TextScan::KeyValues(text, key, [](std::string_view) { return false; });
 }
 
 }  // namespace
@@ -250,25 +250,14 @@ bool BrainampVhdr::Process(const std::string& path)
 
     std::vector<std::string_view> lines;
     if (Load(path)) lines = SplitLines(headerText);
-    const auto channelLines = ChannelLines(lines, nbOfChannels);
-    // A line holding several "Ch" keys is the channel line of each of them: it is read once, and
-    // its name is held once per channel. Real headers give every channel a line of its own, so
-    // the names never outgrow the header much; a few long lines claimed by thousands of channels
-    // would copy the header into memory thousands of times and are refused instead.
-    std::unordered_map<const char*, std::pair<std::string, double>> read;
-    std::uint64_t nameBytes = 0;
-    for (std::size_t i = 1; i <= nbOfChannels; ++i) {
-        const auto [entry, added] = read.try_emplace(channelLines[i].data());
-        if (added) entry->second = ChannelInfo(channelLines[i]);
-        nameBytes += entry->second.first.size();
-    }
-    if (nameBytes > kNameBytesPerHeaderByte * static_cast<std::uint64_t>(headerText.size()))
-        return Report(Site::VhdrChannelLinesOverclaimed, path);
+    ReportRepeatedKeys(lines, path);
+    const auto values = ChannelValues(lines, nbOfChannels);
+    ReportMissingChannels(values, path);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
-        const auto& [name, gain] = read.at(channelLines[i].data());
-        channelNames.push_back(name);
+        auto [name, gain] = ChannelInfo(values[i].value_or(std::string_view()));
+        channelNames.push_back(std::move(name));
         channelGains.push_back(gain);
     }
     return true;
@@ -284,16 +273,37 @@ bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::stri
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputHeader, directory, outputName, outputExtension);
 
-    // The keys are found by the rule that found the data file, each from the start of the text,
-    // so the output names its own files whatever the spacing or order of the source's lines: a
-    // reader of the copy must never be sent to the source's markers.
+    // The keys are found by the rule that found the data file, on every line that holds them, so
+    // the output names its own files whatever the spacing, order or repetition of the source's
+    // lines: a reader of the copy must never be sent to the source's markers.
     MemoryFile header;
     header.content = headerText;
     for (const auto& [key, name] : {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
                                     {"MarkerFile", outputName + ".vmrk"}}) {
-        if (const auto value = FindKey(header.content, key)) header.content.replace(value->start, value->size, name);
+        const auto values = FindKeys(header.content, key);
+        // From the last to the first, so that the offsets of the earlier ones stay true.
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            header.content.replace(value->start, value->size, name);
     }
     return header.Write(outputHeader);
+}
+
+std::string BrainampVhdr::NamedFile(std::string_view key) const
+{
+    const auto values = FindKeys(headerText, key);
+    return values.empty() ? std::string() : FileNameOf(headerText.substr(values[0].start, values[0].size));
+}
+
+void BrainampVhdr::ReportMissingNamedFiles(const std::string& dataPath) const
+{
+    const auto separator = headerPath.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : headerPath.substr(0, separator + 1);
+    for (const auto& [key, read] : {std::pair<std::string_view, std::string>{"DataFile", dataPath},
+                                    {"MarkerFile", ReplaceExtension(dataPath, "vmrk")}}) {
+        const std::string name = NamedFile(key);
+        if (name.empty() || name == "." || name == "..") continue;
+        if (!Platform::Status(folder + name)) Report(Site::VhdrNamedFileMissing, folder + name + " -> " + read);
+    }
 }
 
 bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPath)
@@ -313,8 +323,7 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.
-    const auto value = FindKey(headerText, "DataFile");
-    const std::string name = value ? FileNameOf(headerText.substr(value->start, value->size)) : std::string();
+    const std::string name = NamedFile("DataFile");
     if (name.empty() || name == "." || name == ".." || HasExtension(name, "vhdr") || HasExtension(name, "vmrk"))
         return true;
     const std::string named = folder + name;

@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BrainampVhdr {
 public:
-    std::int32_t nbOfSamples = 0;         // points per channel; set by the segment restoration only
+    std::int64_t nbOfSamples = 0;         // points per channel; set by the segment restoration only
     std::int32_t dataOrientation = -1;    // 0 MULTIPLEXED, 1 VECTORIZED, -1 not recognised
     std::int32_t dataType = -1;           // 0 FREQUENCYDOMAIN, 1 TIMEDOMAIN, -1 not recognised
     std::uint16_t nbOfChannels = 0;       // number of channels
@@ -25,7 +26,9 @@ public:
     std::string headerText;  // that file's bytes, read once: every lookup and the output header use them
 
     // Reads the header at headerPath into this record; false (after a report) when it declares no
-    // channel, a channel count past 65535 or below 0, or a negative sampling interval.
+    // channel, a channel count past 65535 or below 0, or a negative sampling interval. Warns of a
+    // key that a section holds twice (the first line counts) and of channels without a line in
+    // [Channel Infos] (an empty name and gain 1).
     bool Process(const std::string& headerPath);
 
     // Holds the text of the header at path: read once, then kept for every later call with the same
@@ -35,9 +38,9 @@ public:
     // Reads "BinaryFormat" of [Binary Infos] as a prefix test, stores it in binaryFormat and returns it.
     std::int32_t ReadBinaryFormat(const std::string& headerPath);
 
-    // Value of key in section of the header at headerPath: the last '='-piece of the first line after
-    // the section line that holds '=' and the key, trimmed; defaultValue when the section or key is
-    // absent; empty text when the file cannot be read or is empty.
+    // Value of key in section of the header at headerPath: the text after the first '=' of the first
+    // line of the section whose text before that '=' is the key, both trimmed; defaultValue when the
+    // section or key is absent; empty text when the file cannot be read or is empty.
     std::string GetHeaderValue(const std::string& headerPath, const std::string& section, const std::string& key,
                                const std::string& defaultValue);
     // The lookup read as a decimal integer from its start (default 0; no leading number gives 0).
@@ -47,8 +50,8 @@ public:
                            double defaultValue);
 
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
-    // with extension "vhdr") with the values of its "DataFile" and "MarkerFile" keys naming the output data
-    // and marker files, each key found as the data file is found; every other byte unchanged.
+    // with extension "vhdr") with the values of all its "DataFile" and "MarkerFile" lines naming the output
+    // data and marker files, each key found as the data file is found; every other byte unchanged.
     bool SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath);
 
     // The data file of a recording named by any of its files, in dataPath: for a header (.vhdr) or marker
@@ -58,4 +61,13 @@ public:
     // its own header and markers would be read in place of the ones named; false after a report naming
     // the header when the header is there but cannot be read.
     bool ResolveDataFile(const std::string& path, std::string& dataPath);
+
+    // The file name (without folder) that the first line of key ("DataFile", "MarkerFile") of the
+    // held header gives; empty without such a line.
+    std::string NamedFile(std::string_view key) const;
+
+    // Warns of each file that the held header names as its data or marker file but that does not
+    // exist in the header's folder, naming it and the file read in its place (dataPath and its
+    // "vmrk" sibling).
+    void ReportMissingNamedFiles(const std::string& dataPath) const;
 };

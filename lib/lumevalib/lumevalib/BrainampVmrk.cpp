@@ -47,6 +47,15 @@ std::uint32_t PositionAt(std::string_view field)
     return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
 }
 
+// True when the field begins with a number past max: such a number cannot be held (a position
+// past the 32-bit sample index and the "time" of the MAT file, a size past 32 bits, a code past
+// 16 bits), and its marker is skipped with a report rather than given a number it never had.
+bool OutOfRange(std::string_view field, std::uint64_t max)
+{
+    const DecimalRead read = ReadDecimal(field, max);
+    return read.digits && !read.negative && read.overflow;
+}
+
 // The position field of a marker of another type. Such markers carry a free
 // description ("Comment,Sync On,7630,1,0", "Event,254,1770,1,0"), so the
 // position is the third field of the definition with empty fields counted,
@@ -66,12 +75,19 @@ std::optional<std::string_view> OtherPosition(std::string_view value, const std:
 
 // The code of a stimulus description such as "S  1" or "R 12": the first
 // character after white space is the letter, whatever it is, then the number.
-std::uint16_t StimulusCode(std::string_view description)
+// A description that begins with a digit has no letter ("254", as newer
+// recorders write it): the whole number is the code.
+std::string_view CodeText(std::string_view description)
 {
     std::size_t i = 0;
     while (i < description.size() && IsSpace(description[i])) ++i;
-    if (i == description.size()) return 0;
-    return static_cast<std::uint16_t>(UnsignedAt(description.substr(i + 1), 65535));
+    if (i == description.size()) return {};
+    const bool lettered = description[i] < '0' || description[i] > '9';
+    return description.substr(lettered ? i + 1 : i);
+}
+std::uint16_t StimulusCode(std::string_view description)
+{
+    return static_cast<std::uint16_t>(UnsignedAt(CodeText(description), 65535));
 }
 
 // True when text starts with a marker definition line: "Mk" and a digit.
@@ -286,10 +302,20 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
                 TextScan::ReportSkippedLine(path, line.line);
                 continue;
             }
+            if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+                continue;
+            }
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
         } else if (fields[0] == "Stimulus") {
             if (fields.size() < 4) {
                 TextScan::ReportSkippedLine(path, line.line);
+                continue;
+            }
+            if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
+                OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) ||
+                OutOfRange(CodeText(fields[1]), 65535)) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
@@ -307,6 +333,10 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
         } else if (keepOtherMarkers) {
             const auto position = OtherPosition(value, fields);
             if (!position) continue;
+            if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
+                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+                continue;
+            }
             list.Append(CMarker(value, PositionAt(*position)));
         }
     }
@@ -327,7 +357,15 @@ bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputMarkers, directory, outputName, outputExtension);
-    file.ReplaceValue("DataFile=", "\r\n", outputName + "." + sourceExtension);
+    // Every "DataFile" line outside the marker definitions names the copy's data file, by the key
+    // rule of the header; the head then runs to the end of the first of them.
+    {
+        const std::string name = outputName + "." + sourceExtension;
+        const auto values = TextScan::KeyValues(file.content, "DataFile", IsMarkerLine);
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            file.content.replace(value->start, value->size, name);
+        file.cursor = values.empty() ? 0 : values.front().start + name.size();
+    }
 
     // What follows the marker block: the block opens with the first line that
     // begins with "Mk" and runs while lines hold "Mk"; the line that ends it

@@ -27,7 +27,7 @@ public:
     std::int32_t channel = 0;     // always 0
     std::string date;             // segment starts: the last field (YYYYMMDDhhmmssuuuuuu)
     double startTime = 0.0;       // segment starts: time of day in samples (ComputeStartTime)
-    std::int32_t missingPoints = 0;  // segment starts: points missing before this segment
+    std::int64_t missingPoints = 0;  // segment starts: points missing before this segment
 
     // A stimulus: kind Stimulus, not excluded.
     CMarker(std::string text, std::uint16_t code, std::uint32_t position, std::int32_t points);

@@ -90,9 +90,11 @@ std::string DumpPath(const std::string& ascFile)
     return ascFile + ".dbg";
 }
 
-std::string AscLogPath(const std::string& folder)
+std::string AscLogPath(const std::string& matFile)
 {
-    return folder + Platform::kSeparator + "Log-AscRawData.txt";
+    std::string directory, name, extension;
+    SplitPath(matFile, directory, name, extension);
+    return directory + Platform::kSeparator + name + ".log.txt";
 }
 
 std::string CompanionPath(const std::string& ascFile)

@@ -48,8 +48,10 @@ std::string RawCopyPath(const std::string& dataFile);
 // The ASC reader's parse dump of an ASC file: its whole name followed by ".dbg".
 std::string DumpPath(const std::string& ascFile);
 
-// The ASC reader's log in folder.
-std::string AscLogPath(const std::string& folder);
+// The ASC reader's log of the conversion that writes matFile: beside it, the MAT file's folder and
+// name without its extension, followed by ".log.txt". Each conversion has its own log, so that
+// conversions that run at once or one after the other never write into, or empty, another's.
+std::string AscLogPath(const std::string& matFile);
 
 // The companion of an ASC file, which names its MAT file: its whole name followed by ".ext".
 std::string CompanionPath(const std::string& ascFile);

@@ -35,10 +35,10 @@ public:
     OmbrixList() = default;
     virtual ~OmbrixList() = default;
 
-    // Replaces list with every environment of the file; a block that does not end with its
-    // referenceTrigger is reported (the file, the line where it starts) and skipped. Reading stops,
-    // after a report, at a line longer than 9999 characters, and the environments before it are
-    // kept. False, after the reports and with list unchanged, when the file cannot be read.
+    // Replaces list with every environment of the file, its lines of any length. A block that does
+    // not end with its referenceTrigger, and one with an unknown key, a key given twice or a key
+    // line without '=', is reported (the file and the line) and skipped. False, after the
+    // reports and with list unchanged, when the file cannot be read.
     static bool Read(const std::string& fileName, OmbrixList& list);
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,11 +35,17 @@ std::string ErrorName(int error)
     static const std::pair<int, const char*> kNames[] = {
         {EACCES, "EACCES"}, {EPERM, "EPERM"},   {EEXIST, "EEXIST"}, {ENOENT, "ENOENT"},
         {ENOTDIR, "ENOTDIR"}, {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},   {ENAMETOOLONG, "ENAMETOOLONG"},
-        {ELOOP, "ELOOP"},   {EIO, "EIO"},       {EINVAL, "EINVAL"},
+        {ELOOP, "ELOOP"},   {EIO, "EIO"},       {EINVAL, "EINVAL"}, {EISDIR, "EISDIR"},
     };
     for (const auto& [code, name] : kNames)
         if (code == error) return name;
     return "errno " + std::to_string(error);
+}
+
+std::string ErrorText(int error)
+{
+    if (error == 0) return "no cause given by the system";
+    return ErrorName(error) + ", " + std::strerror(error);
 }
 
 void RemoveLeftoverParts(const std::string& path)

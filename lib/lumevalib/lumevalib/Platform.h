@@ -75,6 +75,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // The symbolic name of a system error ("EACCES", "ENOSPC", ...), or "errno " and its number.
 std::string ErrorName(int error);
 
+// The symbolic name and the system's words for an error ("ENOSPC, No space left on device"), for a
+// report that tells the user why; 0 says that the system gave no cause.
+std::string ErrorText(int error);
+
 enum class MkdirResult { Created, AlreadyExists, Failed };
 // Creates one directory level.
 MkdirResult MakeDirectory(const std::string& path);

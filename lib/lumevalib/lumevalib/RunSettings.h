@@ -8,7 +8,7 @@
 class COmbrix;
 
 struct RunSettings {
-    std::int32_t falseBlinkMsec = 0;   // converter -f; 0 = no false-blink detection
+    std::int32_t falseBlinkMsec = 0;   // converter -f; 0 = one-sample blinks only
     bool isAscSource = false;          // the converter's source is an ASC file
     bool pupilSize = false;            // converter -p
     std::string companionFile;         // driver: event-stimulation file; ASC: ".ext" companion
@@ -19,6 +19,9 @@ struct RunSettings {
     std::string sourceFile;            // the BrainVision recording to read
     std::string matFile;               // MAT file of a BrainVision source (not in eventStimMode)
     std::string eventTextFile;         // stimulation log of the source
+    std::string eventTextOutput;       // where the converter writes the source's missing log (-h: there)
+    std::string rawFile;               // the ".raw" copy of restored samples (-h: in that folder)
+    std::string dumpFile;              // the ASC parse dump (-h: in that folder); empty: beside the source
     std::string invalidFile;           // the first file found missing
     bool videoFrames = false;          // converter -v
     bool pauseAtEnd = false;           // -P

@@ -42,8 +42,10 @@ double Elapsed(const CMarker& previous, const CMarker& start, double rate)
 }
 
 // The stimuli of each segment move by the points put back before it, so each one names its own
-// sample in the restored data; other markers keep their place.
-void MoveStimuli(BrainampVmrk& vmrk)
+// sample in the restored data; other markers keep their place. A stimulus that would move past
+// what a marker position holds (the uint32 "time" of the MAT file) is reported and the
+// restoration refused, never left at a clamped place.
+bool MoveStimuli(BrainampVmrk& vmrk)
 {
     std::vector<CMarker>& markers = vmrk.markers;
     std::int64_t shift = 0;
@@ -53,9 +55,13 @@ void MoveStimuli(BrainampVmrk& vmrk)
         for (std::size_t i = vmrk.segments[k] + 1; i < markers.size() && markers[i].kind != NewSegment; ++i) {
             if (markers[i].kind != Stimulus) continue;
             const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
-            markers[i].position = static_cast<std::uint32_t>(std::min<std::int64_t>(moved, UINT32_MAX));
+            if (moved > static_cast<std::int64_t>(UINT32_MAX))
+                return Report(Site::RecordingMarkerPastTimeField,
+                              "time " + std::to_string(moved + 1) + " " + markers[i].text);
+            markers[i].position = static_cast<std::uint32_t>(moved);
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -64,23 +70,20 @@ void MoveStimuli(BrainampVmrk& vmrk)
 // less the points the data holds between them. A gap is put back only when it can be: the header
 // gives a sampling interval, the dates run forward, and the segment starts within the data held.
 // A date that runs backwards is refused and reported. A gap is also refused when it is longer
-// than a day or when the
-// restored data would pass the 32-bit counts of points and values that describe a recording: a
-// single corrupted date must not ask for an unbounded store. Every other gap is 0, so positions
-// and counts always describe the data after insertion.
+// than a day, or when the restored values would pass a 64-bit count: a single corrupted date
+// must not ask for an unbounded store. Every other gap is 0, so positions and counts always
+// describe the data after insertion. Points and values are counted in 64 bits throughout; what
+// the MAT file's 32-bit fields cannot hold is refused where that file is written.
 SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std::uint64_t valueCount)
 {
     SegmentPlan plan;
     std::vector<CMarker>& markers = vmrk.markers;
     const std::vector<std::size_t>& segments = vmrk.segments;
     const std::uint64_t channels = header.nbOfChannels;
-    // Points are counted in 64 bits and kept within what a marker position and nbOfSamples hold,
-    // and the restored values within the 32-bit count of values held.
-    const std::int64_t maxPoints =
-        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(INT32_MAX, UINT32_MAX / channels));
-    const std::int64_t held =
-        channels == 0 ? 0 : static_cast<std::int64_t>(std::min<std::uint64_t>(valueCount / channels, INT32_MAX));
-    header.nbOfSamples = static_cast<std::int32_t>(held);
+    // The restored points times the channels stay within a 64-bit count of values.
+    const std::int64_t maxPoints = channels == 0 ? 0 : static_cast<std::int64_t>(INT64_MAX / channels);
+    const std::int64_t held = channels == 0 ? 0 : static_cast<std::int64_t>(valueCount / channels);
+    header.nbOfSamples = held;
 
     const double interval = header.samplingInterval;
     const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
@@ -106,11 +109,11 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
             else if (points > 0.0 || elapsed < 0.0)
                 plan.refused.push_back(start.text);
         }
-        start.missingPoints = static_cast<std::int32_t>(gap);
+        start.missingPoints = gap;
         if (gap > 0) plan.gaps.push_back({start.position, gap});
         total += gap;
     }
-    header.nbOfSamples = static_cast<std::int32_t>(total);
+    header.nbOfSamples = total;
     return plan;
 }
 
@@ -118,6 +121,6 @@ bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
 {
     for (const std::string& start : plan.refused)
         Report(Site::RecordingGapNotRestored, start);
-    MoveStimuli(myVmrk);
+    if (!MoveStimuli(myVmrk)) return false;
     return !myEEG || myEEG->InsertMissingSegments();
 }

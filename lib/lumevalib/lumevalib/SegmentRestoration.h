@@ -20,6 +20,6 @@ struct SegmentPlan {
 };
 
 // Sets the start times and missing points of the segment starts and header.nbOfSamples for
-// valueCount values held, and returns the gaps to put back. A gap is refused (and named in
-// refused) when it is longer than a day or would push the restored data past the 32-bit counts.
+// valueCount values held (all counted in 64 bits), and returns the gaps to put back. A gap is
+// refused (and named in refused) when it is longer than a day or its date runs backwards.
 SegmentPlan PlanSegmentRestoration(BrainampVmrk& markers, BrainampVhdr& header, std::uint64_t valueCount);

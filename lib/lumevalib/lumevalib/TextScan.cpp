@@ -32,6 +32,19 @@ void ReportSkippedLine(std::string_view path, std::size_t number)
     Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
 }
 
+std::optional<KeyLine> SplitKeyLine(std::string_view line)
+{
+    const auto equal = line.find('=');
+    if (equal == std::string_view::npos) return std::nullopt;
+    std::size_t from = 0, to = equal;
+    while (from < to && IsSpace(line[from])) ++from;
+    while (to > from && IsSpace(line[to - 1])) --to;
+    std::size_t begin = equal + 1, end = line.size();
+    while (begin < end && IsSpace(line[begin])) ++begin;
+    while (end > begin && IsSpace(line[end - 1])) --end;
+    return KeyLine{line.substr(from, to - from), line.substr(begin, end - begin), begin};
+}
+
 void Cursor::SkipSpace()
 {
     while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;

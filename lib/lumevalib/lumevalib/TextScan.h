@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TextScan {
 
@@ -59,6 +61,37 @@ private:
     bool ended_ = true;
     std::size_t number_ = 0;
 };
+
+// The key and value of a "key=value" line of a header or marker file: the text before its first
+// '=' and the text after it, each without the white space around it. Null for a line without '='.
+// The one rule for every key of those files, as the scripts read them too: a comment or a value
+// that merely holds a key's text is not that key's line, and "Ch1=Ch1-Ch2" is the line of Ch1 alone.
+struct KeyLine {
+    std::string_view key, value;
+    std::size_t valueStart = 0;  // offset of the value in the line
+};
+std::optional<KeyLine> SplitKeyLine(std::string_view line);
+
+// The place of a value in a text, as an offset and a size.
+struct ValuePlace {
+    std::size_t start = 0;
+    std::size_t size = 0;
+};
+// The values of every line of text whose key is key, in file order; lines for which skip is
+// true are passed over.
+template <class Skip>
+std::vector<ValuePlace> KeyValues(std::string_view text, std::string_view key, Skip skip)
+{
+    std::vector<ValuePlace> found;
+    LineWalker walker(text);
+    std::size_t lineStart = walker.Offset();
+    for (std::string_view line; walker.Next(line); lineStart = walker.Offset()) {
+        if (skip(line)) continue;
+        if (const auto pair = SplitKeyLine(line); pair && pair->key == key)
+            found.push_back({lineStart + pair->valueStart, pair->value.size()});
+    }
+    return found;
+}
 
 // A read position in a text held by the caller.
 class Cursor {

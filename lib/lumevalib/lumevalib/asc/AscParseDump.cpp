@@ -17,6 +17,12 @@
 
 namespace {
 
+// The dump of the source: where the converter puts it (with -h, in that folder), else beside the source.
+std::string DumpFileOf(const RunSettings& settings)
+{
+    return settings.dumpFile.empty() ? DumpPath(settings.ascSourceFile) : settings.dumpFile;
+}
+
 class DumpWriter {
 public:
     template <class T>
@@ -307,13 +313,13 @@ bool AscRawData::WriteDump(const RunSettings& settings)
     w.Put(myNbChannels);
     w.Put(static_cast<std::uint32_t>(myChannelNames.size()));
     for (const auto& name : myChannelNames) w.PutText(name);
-    return Lumeva::File::Write(w.bytes.size(), DumpPath(settings.ascSourceFile), w.bytes.data());
+    return Lumeva::File::Write(w.bytes.size(), DumpFileOf(settings), w.bytes.data());
 }
 
 bool AscRawData::ReadDump(const RunSettings& settings)
 {
     if (!settings.debugDump) return false;
-    const std::string path = DumpPath(settings.ascSourceFile);
+    const std::string path = DumpFileOf(settings);
     std::string bytes;
     if (Lumeva::Load(path, bytes) != Lumeva::LoadResult::Done) return false;
 

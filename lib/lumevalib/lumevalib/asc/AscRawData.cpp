@@ -75,7 +75,13 @@ bool IsAscFile(RunSettings& settings, const std::string& path)
             return false;
         }
     } else if (Platform::Status(TriggerNamesPath(path))) {
+        // Found beside the source, it is read as one given with -t would be: one that cannot be
+        // read refuses the conversion rather than leaving every code unnamed.
         settings.triggerNamesFile = TriggerNamesPath(path);
+        if (!Readable(settings.triggerNamesFile)) {
+            settings.invalidFile = settings.triggerNamesFile;
+            return false;
+        }
     }
     settings.ascMatFile = MatPath(settings.companionFile.empty() ? path : settings.companionFile);
     settings.ascSourceFile = path;
@@ -109,16 +115,7 @@ void SplitAscWords(std::string_view line, std::vector<std::string_view>& words)
     }
 }
 
-AscRawData::AscRawData()
-{
-    // The log goes to the temporary directory; its real path is what the
-    // warnings print, so the user finds it whatever links lead there.
-    const std::string directory = Platform::RealPath(Platform::TempDirectory());
-    myLogFileName = AscLogPath(directory);
-    // The log is written under its temporary name and takes its own once the parse is done, so
-    // that the log under that name is always a whole one.
-    myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
-}
+AscRawData::AscRawData() = default;
 
 AscRawData::~AscRawData()
 {
@@ -146,8 +143,14 @@ void AscRawData::ClearEvents()
 
 void AscRawData::FlushLog()
 {
-    if (!myLogBuffer.empty() && !(myLog && myLog->IsOpen() && myLog->Write(myLogBuffer.data(), myLogBuffer.size())))
-        myLogLost = myLogLost || myLog != nullptr;
+    if (myLogBuffer.empty()) return;
+    // The log is made with its first note, so that a conversion without notes leaves no log. It is
+    // written under its temporary name and takes its own once the parse is done, so that the log
+    // under that name is always a whole one.
+    if (!myLog && !myLogFileName.empty() && !myLogLost)
+        myLog = std::make_unique<Platform::OutputFile>(myLogFileName, true);
+    if (!(myLog && myLog->IsOpen() && myLog->Write(myLogBuffer.data(), myLogBuffer.size())))
+        myLogLost = true;
     myLogBuffer.clear();
 }
 
@@ -334,6 +337,8 @@ bool AscRawData::Process(const RunSettings& settings)
     myFileName = settings.ascSourceFile;
     myDebugDump = settings.debugDump;
     myAborted = false;
+    // The log of this conversion alone, beside its MAT file and named after it.
+    if (!settings.ascMatFile.empty()) myLogFileName = AscLogPath(settings.ascMatFile);
     if (!Platform::Status(myFileName) || Platform::IsDirectory(myFileName))
         return Report(Site::AscFileMissing, myFileName);
     myMissingValue = -2000.0;

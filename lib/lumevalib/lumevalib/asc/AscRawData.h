@@ -172,7 +172,7 @@ public:
     std::uint32_t myStartTime = 0, myEndTime = 0;
     std::uint32_t myCurrentSample = 0;
     std::uint32_t myNbSamples = 0, myNbChannels = 0;
-    std::string myLogFileName;
+    std::string myLogFileName;  // the log of this conversion (AscLogPath), made with its first note
     bool myUsefulInfo = false;
     bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name
     bool myDebugDump = false;

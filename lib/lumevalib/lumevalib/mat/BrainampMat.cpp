@@ -6,11 +6,13 @@
 
 #include <matio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "lumevalib/Brainamp.h"
 #include "lumevalib/File.h"
@@ -24,6 +26,7 @@
 
 namespace {
 
+// The narrowest channelNames matrix: files whose names are short keep the layout they always had.
 constexpr std::size_t kChannelNameWidth = 16;
 
 // A struct of uint16 legend fields, in the given order.
@@ -53,10 +56,14 @@ void AddDataLegends(MatVarList& list)
 
 void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames)
 {
-    std::string names(channelNames.size() * kChannelNameWidth, '\0');
-    for (std::size_t i = 0; i < channelNames.size(); ++i) PutRow(names, kChannelNameWidth, i, channelNames[i]);
-    TransposeRows(names, kChannelNameWidth);
-    AddCharMatrix(list, "channelNames", names, kChannelNameWidth);
+    // As wide as the longest name: names cut to a common prefix ("BrainVision RDA_Fp1" and
+    // "BrainVision RDA_Fp2") would no longer tell the channels apart.
+    std::size_t width = kChannelNameWidth;
+    for (const std::string& name : channelNames) width = std::max(width, name.size());
+    std::string names(channelNames.size() * width, '\0');
+    for (std::size_t i = 0; i < channelNames.size(); ++i) PutRow(names, width, i, channelNames[i]);
+    TransposeRows(names, width);
+    AddCharMatrix(list, "channelNames", names, width);
 }
 
 double RoundHalfAway(double x)
@@ -86,6 +93,7 @@ MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN)
     AddUInt32Scalar(list, "segmentDataPoints", static_cast<std::uint32_t>(header.segmentDataPoints));
     AddDoubleScalar(list, "samplingRate", SamplingRate(header.samplingInterval));
     AddUInt32Scalar(list, "nbOfChannels", header.nbOfChannels);
+    // SaveMatFile refused the recording before when these counts do not fit their fields.
     AddUInt32Scalar(list, "nbOfSamples", static_cast<std::uint32_t>(header.nbOfSamples));
     switch (header.binaryFormat) {
     case 0: {
@@ -175,11 +183,29 @@ MatVarPtr MakeEventsStruct(const Brainamp& recording, const StimulationMap& code
     return MakeStruct("Events", events);
 }
 
+std::string FieldOutOfRange(const Brainamp& recording)
+{
+    const BrainampVhdr& header = recording.myVhdr;
+    constexpr std::int64_t kMax = std::numeric_limits<std::uint32_t>::max();
+    if (header.nbOfSamples < 0 || header.nbOfSamples > kMax) return "nbOfSamples " + std::to_string(header.nbOfSamples);
+    if (header.segmentDataPoints < 0) return "segmentDataPoints " + std::to_string(header.segmentDataPoints);
+    for (const CMarker& marker : recording.myVmrk.markers) {
+        // The sample after the event, as AppendMarker writes it into "time".
+        const std::int64_t end = static_cast<std::int64_t>(marker.position) + marker.points + 1;
+        if (end > kMax || marker.points < 0) return "time " + std::to_string(end);
+    }
+    return {};
+}
+
 bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
 {
-    if (!recording.myEEG || !recording.myEEG->SaveRawData()) {
+    // A count that a field cannot hold is refused, never cut to its low bits, before any file is
+    // written: a MAT file that says 67,108,863 samples for 83,886,080 is worse than none.
+    if (const std::string field = FieldOutOfRange(recording); !field.empty())
+        return Report(Site::MatFieldOutOfRange, field);
+    if (!recording.myEEG || !recording.myEEG->SaveRawData(settings.rawFile)) {
         // A copy cut short would pass for the restored samples.
-        Lumeva::File::Remove(RawCopyPath(settings.sourceFile));
+        Lumeva::File::Remove(settings.rawFile.empty() ? RawCopyPath(settings.sourceFile) : settings.rawFile);
         return Report(Site::MatRawDataNotSaved);
     }
     MatVarPtr data = MakeDataStruct(recording);
@@ -187,10 +213,12 @@ bool SaveMatFile(Brainamp& recording, const RunSettings& settings)
     // The codes are named from the stimulation log; when it cannot be read, from the markers, and
     // the log is written. The MAT file is still made when the log cannot be written; the log's
     // writer reports that.
+    // A recording without a log is the usual case, not a fault: its log is made here, without a report.
     StimulationMap codes;
-    if (!StimulationMap::Read(settings.eventTextFile, codes)) {
+    if (!Platform::Status(settings.eventTextFile) || !StimulationMap::Read(settings.eventTextFile, codes)) {
         codes = MarkerCodes(recording);
-        StimulationMap::Write(settings.eventTextFile, codes);
+        StimulationMap::Write(settings.eventTextOutput.empty() ? settings.eventTextFile : settings.eventTextOutput,
+                              codes);
     }
     MatVarPtr events = MakeEventsStruct(recording, codes);
     if (!events) return Report(Site::MatEventStructMissing);

@@ -16,7 +16,7 @@ struct RunSettings;
 // The four code legends of "Data": "BinaryFormat", "DataOrientation", "DataType", "SegmentationType".
 void AddDataLegends(MatVarList& list);
 
-// "channelNames": one row of 16 characters per name, NUL-padded, longer names cut.
+// "channelNames": one NUL-padded row per name, as wide as the longest name and at least 16.
 void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames);
 
 // x rounded half away from zero through a 32-bit signed integer (saturating), as a double.
@@ -27,7 +27,7 @@ double RoundHalfAway(double x);
 double SamplingRate(double samplingInterval);
 
 // "Params": the header's codes and counts, "samplingRate", "valNaN" in the class of the sample
-// type (absent for an unknown one), "channelNames" (rows of 16, longer names cut) and
+// type (absent for an unknown one), "channelNames" (AddChannelNames) and
 // "channelGains". Null when it cannot be made.
 MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN);
 
@@ -45,7 +45,13 @@ StimulationMap MarkerCodes(const Brainamp& recording);
 // "AllEvents". Null when it cannot be made.
 MatVarPtr MakeEventsStruct(const Brainamp& recording, const StimulationMap& codes);
 
-// Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
+// The first number of the recording that its uint32 MAT field cannot hold, as the field's name,
+// a blank and the number ("nbOfSamples 4294967296", "time ...", "segmentDataPoints -1"); empty
+// when every one fits.
+std::string FieldOutOfRange(const Brainamp& recording);
+
+// Refuses (after a report naming the field and the number) a recording with a number that
+// FieldOutOfRange finds. Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
 // "Events" structs, after the ".raw" copy of restored samples, naming the codes from the stimulation
 // log settings.eventTextFile (written from the markers when it cannot be read). False after the
 // reports, with neither a partial MAT file nor a partial ".raw" copy left behind. A function of the

@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""What scripts/to-bids reads from a header and a marker file agrees with
+ombrix: a key given twice keeps its first value, every DataFile/MarkerFile
+line names the copy's files, and a stimulus description without a letter
+("254") is the whole code.
+
+    to_bids_reading_test.py SOURCE_DIR
+"""
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import tempfile
+
+source = sys.argv[1]
+loader = importlib.machinery.SourceFileLoader("to_bids", os.path.join(source, "scripts", "to-bids"))
+spec = importlib.util.spec_from_loader("to_bids", loader)
+to_bids = importlib.util.module_from_spec(spec)
+loader.exec_module(to_bids)
+
+failures = []
+
+
+def check(got, expected, what):
+    if got != expected:
+        failures.append(what)
+        print(f"FAIL: {what}: {got!r} != {expected!r}")
+
+
+header = (b"Brain Vision Data Exchange Header File Version 1.0\r\n"
+          b"[Common Infos]\r\n"
+          b"DataFile=s01.eeg\r\n"
+          b"MarkerFile=s01.vmrk\r\n"
+          b"NumberOfChannels=3\r\n"
+          b"SamplingInterval=1000\r\n"
+          b"NumberOfChannels=2\r\n"
+          b" DataFile = other.eeg \r\n"
+          b"[Binary Infos]\r\nBinaryFormat=INT_16\r\n"
+          b"[Channel Infos]\r\n"
+          b"Ch1=Ch1-Ch2,,0.1,uV\r\nCh2=Ch2-Ch3,,0.2,uV\r\nCh3=Ch3-Ch1,,0.3,uV\r\nCh1=late,,9,uV\r\n")
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "s01.vhdr")
+    with open(path, "wb") as f:
+        f.write(header)
+    rate, value_bytes, channels = to_bids.header_of(path)
+    check((rate, value_bytes), (1000.0, 2), "rate and value size")
+    check([name for name, _, _ in channels], ["Ch1-Ch2", "Ch2-Ch3", "Ch3-Ch1"], "channels from the first lines")
+
+renamed = to_bids.with_names(header, {b"DataFile": "sub-01_eeg.eeg", b"MarkerFile": "sub-01_eeg.vmrk"})
+check(renamed.count(b"s01.eeg") + renamed.count(b"other.eeg") + renamed.count(b"s01.vmrk"), 0,
+      "no line names the source's files")
+check(b"DataFile=sub-01_eeg.eeg\r\n" in renamed and b" DataFile = sub-01_eeg.eeg \r\n" in renamed, True,
+      "every DataFile line renamed, its spacing kept")
+
+for description, code in [("S  1", 1), ("R 12", 12), ("254", 254), (" 255", 255), ("S255", 255), ("x", None)]:
+    check(to_bids.code_of("Stimulus", description), code, f"code of {description!r}")
+
+sys.exit(1 if failures else 0)
