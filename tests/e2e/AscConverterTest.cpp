@@ -118,7 +118,7 @@ TEST(AscConverter, StimulationProgramEventsWithVideoFrames)
     const std::string mat = MatDump(dir / "s02.asc.mat");
     ExpectMatLines(mat, {
         "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
-        "Transitions,AllEvents",
+        "Transitions,AllEvents,Messages",
         "EyetrackerAcq.Events.Displayables.value uint16 1x4 1001 1002 1001 1004",
         "EyetrackerAcq.Events.Displayables.framePlayed uint16 1x4 1 1 1 4",
         // Frames of 10 ms: steps 1, 1, 2 at 1025, 1035, 1055 put one skipped frame at 1045.
@@ -327,9 +327,14 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
                               "END\t1002.5 \tSAMPLES\tEVENTS\tRES\t 38.96\t 34.40\n");
     const RunResult r = Fenwold(dir, {"k2.asc", "-p"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    // The one note: the rate's period of less than a millisecond.
+    // The notes: the rate's period of less than a millisecond, and the header's messages, which
+    // were written before the recording's first sample.
     EXPECT_EQ(ReadFile(dir / "k2.asc.log.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
-                                               "ms, samples of one time stamp merge ( at position 1000 )\n");
+                                               "ms, samples of one time stamp merge ( at position 1000 )\n"
+                                               "Line 2 has the time 999 outside the recording and is skipped "
+                                               "( at position 1000 )\n"
+                                               "Line 3 has the time 999 outside the recording and is skipped "
+                                               "( at position 1000 )\n");
     const std::string mat = MatDump(dir / "k2.asc.mat");
     for (const char* entry : {"EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
                               "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0",
@@ -355,7 +360,13 @@ TEST(AscConverter, RealFileWithDecimalTimesHasItsGazeAndEvents)
     fs::create_symlink(file, fs::path(dir.path()) / "k2.asc");
     const RunResult r = Fenwold(dir, {"k2.asc"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_EQ(ReadFile(dir / "k2.asc.log.txt").find("outside the recording"), std::string::npos);
+    // Only the ten messages the header holds before the recording's start lie outside it.
+    const std::string log = ReadFile(dir / "k2.asc.log.txt");
+    std::size_t outside = 0;
+    for (std::size_t at = log.find("outside the recording"); at != std::string::npos;
+         at = log.find("outside the recording", at + 1))
+        ++outside;
+    EXPECT_EQ(outside, 10u) << log;
     const std::string mat = MatDump(dir / "k2.asc.mat");
     EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Data.Params.channelNames"),
               "EyetrackerAcq.Data.Params.channelNames char 3x16 'eyeLx' 'eyeLy' 'blink'");
@@ -371,9 +382,9 @@ TEST(AscConverter, RealFileWithDecimalTimesHasItsGazeAndEvents)
     EXPECT_EQ(values[last] + " " + values[last + 1], "637.3 531.2");
     EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.FixationSaccadesLeft.value"),
               "EyetrackerAcq.Events.FixationSaccadesLeft.value uint16 1x3 1016 1018 1016");
-    // The block runs from its START to its last sample line.
+    // The block runs from its START to its END line, a millisecond after its last sample line.
     EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.RecordSteps.time"),
-              "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 36648 221383");
+              "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 36648 221384");
 }
 
 TEST(AscConverter, FilesRefusedBeforeTheirBody)
@@ -388,18 +399,14 @@ TEST(AscConverter, FilesRefusedBeforeTheirBody)
         bool bodyRead = false;
     };
     const Case cases[] = {
-        // A grid far beyond what 200 bytes could fill.
-        {"tiny.asc", Header(1000, "LEFT") + sample + "MSG\t20001000 END\n", {},
+        // A recording may span one day, however small its file.
+        {"tiny.asc", Header(1000, "LEFT", "250.00") + sample + "MSG\t86401004 END\n", {},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 1000 to "
-         "20001000 ./tiny.asc\n"},
-        // 10.7 hours at 1000 Hz: the matrix of both eyes with their pupils passes the MAT file's limit...
+         "86401004 ./tiny.asc\n"},
+        // 10.7 hours at 1000 Hz: the matrix of both eyes with their pupils passes the MAT file's limit.
         {"long.asc", Header(1000) + "MSG\t38401000 END\n", {"-p"},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording too large for a MAT file : its "
          "38400001 samples of 7 channels need 2150400120 bytes, the limit is 2147483647 bytes : ./long.asc\n"},
-        // ... and without them, the file is too small for its grid.
-        {"long.asc", Header(1000) + "MSG\t38401000 END\n", {},
-         "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 1000 to "
-         "38401000 ./long.asc\n"},
         // Samples only outside the recording blocks: nothing on the grid.
         {"outside.asc", Header(1000, "LEFT") + End(1000) + "1001\t1.0\t2.0\t3.0\t...\n", {},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (231) No sample line of the ASC file lies in its "

@@ -58,6 +58,8 @@ for f in $ascFiles; do
   { head -c 12288 "$f"; tail -c 4096 "$f"; } | seed Asc
   { head -c 8192 "$f"; printf '%s' "$sep"; printf '3 Go 4 NoGo\n300 Late\n'; } | seed Asc
 done
+# The generated file with the line ends of old Macintosh exports, carriage returns alone.
+head -c 12288 "$scratch/gen.asc" | tr '\n' '\r' | seed Asc
 # Parse dumps of small files, written by fenwold -G.
 for f in $ascFiles; do
   head -c 20000 "$f" > "$scratch/cut.asc"

@@ -10,10 +10,11 @@
 
 namespace testsupport {
 
-// The MAT file as scipy reads it, one line per variable. A failed read is a test failure.
-inline std::string MatDump(const std::string& matFile)
+// The MAT file as scipy reads it, one line per variable; with paths, only those variables. A
+// failed read is a test failure.
+inline std::string MatDump(const std::string& matFile, const std::vector<std::string>& paths = {})
 {
-    return ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile);
+    return ReadMatWithScipy(OMBRIX_MAT_DUMP, matFile, paths);
 }
 
 // Each of lines is the dump's line of its variable, whose path is the line's first word.

@@ -79,10 +79,12 @@ std::string RepeatedStudyList(const std::string& study, const std::vector<std::s
     return list;
 }
 
-std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile)
+std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile, const std::vector<std::string>& paths)
 {
+    std::vector<std::string> arguments{matDump, matFile};
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
     // Debian's interpreter holds python3-scipy; another python3 earlier on the PATH may not.
-    const RunResult r = RunProgram(Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", {matDump, matFile});
+    const RunResult r = RunProgram(Exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", arguments);
     EXPECT_EQ(r.code, 0) << "scipy could not read " << matFile << "\n" << r.err;
     return r.out;
 }

@@ -73,7 +73,8 @@ std::string RepeatedStudyList(const std::string& study, const std::vector<std::s
 
 // The MAT file as scipy reads it (matDump is tests/support/matdump.py): one line per variable,
 // its path, class, dimensions and content. A failed read is a test failure.
-std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile);
+std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile,
+                             const std::vector<std::string>& paths = {});
 // The line of such a dump for path, or "" when absent.
 std::string MatEntry(const std::string& dump, const std::string& path);
 

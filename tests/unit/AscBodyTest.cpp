@@ -120,8 +120,9 @@ TEST(AscBodyTest, RecordingLeftOpenIsNotedAtTheEnd)
     asctext::LogDir log;
     auto data = Parse("MSG\t1000 !CAL Calibration points:\nSTART\t1002 LEFT SAMPLES EVENTS\n" +
                       Samples(1002, 1005, false));
+    // Noted at the last sample: where the file ends, not where its grid starts.
     EXPECT_NE(log.Log().find("End - inRecord = true. It means a detection of an event BEGIN after a previous event "
-                             "BEGIN ( at position 1000 )"),
+                             "BEGIN ( at position 1005 )"),
               std::string::npos);
     EXPECT_EQ(data->myRecords[0]->start, 2);
     EXPECT_EQ(data->myRecords[0]->end, 5);  // the last stored sample

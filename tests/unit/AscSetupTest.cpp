@@ -157,11 +157,18 @@ TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
         bool found;
         std::uint32_t end;
     } cases[] = {
-        {"MSG 700 x\n99 1 1\n", true, 99},
+        {"MSG 700 x\n99 1 1 1\n", true, 99},
         {"INPUT 300 1\nfoo bar\n", true, 300},
         {"CMD 400 close_data_file\n", true, 400},
         {"END 500 SAMPLES EVENTS\n", true, 500},
         {"foo bar\nMSG\n\n", false, 0},
+        // A file cut inside its last timed line: the line before gives the end.
+        {"MSG 700 x\n99 1 1\n", true, 700},
+        {"MSG 700 x\nINPUT 800\n", true, 700},
+        {"MSG 700 x\nEND 800 SAMP", true, 700},
+        {"INPUT 300 1\nMSG 7", true, 300},
+        // Only the last one: a short line before it is no cut.
+        {"MSG 700\nMSG 800 x\n", true, 800},
     };
     for (const auto& c : cases) {
         AscRawData data;

@@ -1,5 +1,6 @@
 #include "lumevalib/TextScan.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -12,6 +13,18 @@ namespace TextScan {
 std::size_t ByteOrderMarkSize(std::string_view text)
 {
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+char LineEnd(std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos) return '\n';
+    return text.find('\r') != std::string_view::npos ? '\r' : '\n';
+}
+
+std::size_t LineNumberAt(std::string_view text, std::size_t offset)
+{
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    return static_cast<std::size_t>(std::count(before.begin(), before.end(), LineEnd(text))) + 1;
 }
 
 void ReportSkippedLine(std::string_view path, std::size_t number)

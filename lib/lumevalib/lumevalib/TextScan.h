@@ -15,28 +15,40 @@ namespace TextScan {
 // The length of the UTF-8 byte-order mark that Windows editors put at the start of a text, or 0.
 std::size_t ByteOrderMarkSize(std::string_view text);
 
-// The one walker over the lines of a text held by the caller: a line runs up to its line feed,
-// which is not part of it (a carriage return before it stays); a last line without a line feed
-// is a line too. A UTF-8 byte-order mark at the start of the text is no part of its first line.
+// The byte that ends the lines of a text: the line feed, in a text that holds one (the ends of
+// Unix and of Windows, whose carriage return before each line feed stays in its line); the
+// carriage return, in a text that holds carriage returns and no line feed at all (the exports of
+// old Macintosh programs). A text's lines end the same way throughout, so a text with a line
+// feed anywhere is read exactly as it always was.
+char LineEnd(std::string_view text);
+
+// The number, counted from 1, of the line of text that holds the byte at offset (the line after
+// the last line end when offset is at the end).
+std::size_t LineNumberAt(std::string_view text, std::size_t offset);
+
+// The one walker over the lines of a text held by the caller: a line runs up to its line end
+// (LineEnd), which is not part of it (a carriage return before a line feed stays); a last line
+// without a line end is a line too. A UTF-8 byte-order mark at the start of the text is no part
+// of its first line.
 class LineWalker {
 public:
-    explicit LineWalker(std::string_view text) : text_(text), at_(ByteOrderMarkSize(text)) {}
+    explicit LineWalker(std::string_view text) : text_(text), at_(ByteOrderMarkSize(text)), end_(LineEnd(text)) {}
 
     // The next line; false when nothing is left.
     bool Next(std::string_view& line)
     {
         if (at_ >= text_.size()) return false;
         ++number_;
-        auto end = text_.find('\n', at_);
+        auto end = text_.find(end_, at_);
         ended_ = end != std::string_view::npos;
         if (!ended_) end = text_.size();
         line = text_.substr(at_, end - at_);
         at_ = ended_ ? end + 1 : end;
         return true;
     }
-    // True when the last line returned ended in a line feed.
+    // True when the last line returned ended in a line end.
     bool Ended() const { return ended_; }
-    // The position after the last line returned and its line feed (before the first line: after
+    // The position after the last line returned and its line end (before the first line: after
     // the byte-order mark).
     std::size_t Offset() const { return at_; }
     // The number of the last line returned, counted from 1 (0 before the first).
@@ -45,6 +57,7 @@ public:
 private:
     std::string_view text_;
     std::size_t at_ = 0;
+    char end_ = '\n';
     bool ended_ = true;
     std::size_t number_ = 0;
 };

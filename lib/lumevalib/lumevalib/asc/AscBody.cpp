@@ -71,11 +71,11 @@ struct alignas(64) ScannedLine {  // one cache line: the pass reads what the oth
     bool Dot(std::size_t k) const { return (dot >> k) & 1u; }
 };
 
-// Reads the first words of the line that starts at text (not at a line feed) into line, whose
-// offset is set, and answers where it ends: at its line feed, or at end. A word that is a plain
+// Reads the first words of the line that starts at text (not at a line end) into line, whose
+// offset is set, and answers where it ends: at its line end (the byte eol), or at end. A word that is a plain
 // decimal of up to 15 digits (an optional '-', digits, an optional point and digits) is read in
 // the same pass as it is split; any other word is read as ParseSampleValue reads it.
-const char* ScanLine(const char* text, const char* end, double missing, ScannedLine& line)
+const char* ScanLine(const char* text, const char* end, char eol, double missing, ScannedLine& line)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -94,14 +94,14 @@ const char* ScanLine(const char* text, const char* end, double missing, ScannedL
     std::uint64_t time = 0;
     line.numberText = line.negative = line.dot = 0;
     while (true) {
-        while (p < end && *p != '\n' && IsSeparator(*p)) ++p;
-        if (p == end || *p == '\n') break;
+        while (p < end && *p != eol && IsSeparator(*p)) ++p;
+        if (p == end || *p == eol) break;
         if (count == kMax) {
             // The rest of the line is not read: only its end is looked for.
             // The rest of a sample line is a few status characters: a loop finds its end sooner
             // than a call would.
             more = true;
-            while (p < end && *p != '\n') ++p;
+            while (p < end && *p != eol) ++p;
             break;
         }
         const char* const begin = p;
@@ -155,13 +155,14 @@ const char* ScanLine(const char* text, const char* end, double missing, ScannedL
 // time, so that the memory does not grow with the file.
 class BodyScan {
 public:
-    // The lines of bytes from offset start (the first byte of a line) to the end.
-    BodyScan(std::string_view bytes, std::size_t start, double missing) : bytes_(bytes), missing_(missing)
+    // The lines of bytes from offset start (the first byte of a line) to the end, each ended by eol.
+    BodyScan(std::string_view bytes, std::size_t start, char eol, double missing)
+        : bytes_(bytes), eol_(eol), missing_(missing)
     {
         for (std::size_t at = start; at < bytes.size();) {
             bounds_.push_back(at);
             const std::size_t cut = std::min(bytes.size(), at + kBlockBytes);
-            const void* feed = cut < bytes.size() ? std::memchr(bytes.data() + cut, '\n', bytes.size() - cut) : nullptr;
+            const void* feed = cut < bytes.size() ? std::memchr(bytes.data() + cut, eol, bytes.size() - cut) : nullptr;
             at = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - bytes.data()) + 1 : bytes.size();
         }
         bounds_.push_back(bytes.size());
@@ -245,14 +246,15 @@ private:
         const char* p = bytes_.data() + begin;
         const char* const stop = bytes_.data() + end;
         for (; p < stop; ++p) {
-            if (*p == '\n') continue;
+            if (*p == eol_) continue;
             lines.emplace_back();
             lines.back().offset = static_cast<std::uint32_t>(p - bytes_.data());
-            p = ScanLine(p, stop, missing_, lines.back());
+            p = ScanLine(p, stop, eol_, missing_, lines.back());
         }
     }
 
     const std::string_view bytes_;
+    const char eol_;
     const double missing_;
     std::vector<std::size_t> bounds_;  // block k runs from bounds_[k] to bounds_[k + 1]
     std::vector<ScannedLine> slots_[kSlots];
@@ -322,11 +324,12 @@ public:
     {
         data_.myStoredSamples = 0;
         if (data_.HasLine(data_.myCurrentLine)) {
+            if (!HeaderMessages()) return false;
             // The pass indexes the lines from here on itself, as it reaches them.
             const std::size_t start = data_.myLineOffsets[data_.myCurrentLine];
             data_.myLineOffsets.resize(data_.myCurrentLine);
             data_.myWalker = TextScan::LineWalker(std::string_view());
-            BodyScan scan(data_.myBytes, start, data_.myMissingValue);
+            BodyScan scan(data_.myBytes, start, data_.myLineEnd, data_.myMissingValue);
             for (const std::vector<ScannedLine>* lines = nullptr; scan.Next(lines);) {
                 for (const ScannedLine& line : *lines) {
                     data_.myLineOffsets.push_back(line.offset);
@@ -337,10 +340,13 @@ public:
         }
         if (data_.Aborted()) return false;
         CheckClosedAtEnd();
+        NoteBlockRates();
         data_.FillSamples(data_.myNbSamples);
         std::printf("100 %%\n");
         std::fflush(stdout);
-        return data_.SortEvents(false);
+        if (!data_.SortEvents(false)) return false;
+        NoteGridOutsideBlocks();
+        return true;
     }
 
 private:
@@ -348,9 +354,15 @@ private:
     bool Line(const ScannedLine& line)
     {
         if (data_.Aborted()) return false;
-        // A line led by a time stamp is a sample line: it needs no more than its first words.
-        if (line.Count() + line.More() < 3) return true;
+        // The last timed line of a file cut inside it was noted by the header pass.
+        if (line.offset == data_.myCutLine) return true;
         line_ = &line;
+        if (line.Count() + line.More() < 3) {
+            // A message of a time and no text is still a message; other lines so short hold nothing.
+            if (line.Count() != 2 || line.Time()) return true;
+            SplitAscWords(Text(line), words_);
+            return words_[0] != "MSG" || KeepMessage(data_.myCurrentLine);
+        }
         if (line.Time()) {
             if (line.Beyond())
                 return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits, line.offset);
@@ -374,7 +386,7 @@ private:
     {
         const std::string_view kind = words_[0];
         const unsigned eye = words_[1] == "L" ? 0 : 1;
-        if (kind == "MSG") return Message();
+        if (kind == "MSG") return MessageLine();
         if (kind == "SFIX")
             EyeEventStart(kFixation, eye);
         else if (kind == "SSACC")
@@ -393,6 +405,8 @@ private:
             StartRecord();
         else if (kind == "END")
             EndRecord();
+        else if (kind == "SAMPLES")
+            BlockRate();
         // Any other line (calibration, commands, buttons, ...) holds nothing the reader keeps.
         return true;
     }
@@ -533,15 +547,18 @@ private:
 
     // --- Messages of the stimulation program ---
 
-    // MSG: the BEGIN and END messages of displays, frames, sequences and phases; false when it
-    // stopped the parse. Other messages hold nothing the reader keeps.
-    bool Message()
+    // MSG: the BEGIN and END messages of displays, frames, sequences and phases, and every other
+    // message, kept as it is; false when it stopped the parse.
+    bool MessageLine()
     {
-        if (words_.size() < 4) return true;
+        if (words_.size() < 4) return KeepMessage(data_.myCurrentLine);
         const std::string_view what = words_[3];
         const bool begin = words_[2] == "BEGIN";
-        if (!begin && words_[2] != "END") return true;
-        if (what != "TRANSITION" && what != "SEQUENCE" && what != "PHASE" && !(begin && what == "FRAME")) return true;
+        if ((!begin && words_[2] != "END") ||
+            (what != "TRANSITION" && what != "SEQUENCE" && what != "PHASE" && !(begin && what == "FRAME")))
+            return KeepMessage(data_.myCurrentLine);
+        // A frame outside a display makes no frame: it stays a message.
+        if (begin && what == "FRAME" && !open_[kInDisplayable]) return KeepMessage(data_.myCurrentLine);
         const std::uint32_t s = SampleOf(words_[1]);
         if (s == kNoSample) return true;
         if (begin) {
@@ -560,6 +577,57 @@ private:
             EndSequence(s);
         } else {
             EndPhase(s);
+        }
+        return true;
+    }
+
+    // A message that no other family takes, the words of line number line in words_: kept with its
+    // text as written, at the sample of its time less the offset the tracker writes before the
+    // text of a message sent late ("MSG 1000 -12 text" lies at 1012). A message off the grid is
+    // noted and skipped. False when its time stopped the parse.
+    bool KeepMessage(std::uint32_t line)
+    {
+        std::size_t first = 2;  // the word the text starts with
+        std::int64_t offset = 0;
+        if (words_.size() > 3) {
+            const DecimalRead read = ReadDecimal(words_[2], std::numeric_limits<std::uint32_t>::max());
+            if (read.digits && !read.overflow && read.end == words_[2].size()) {
+                offset = read.negative ? -static_cast<std::int64_t>(read.magnitude) : static_cast<std::int64_t>(read.magnitude);
+                first = 3;
+            }
+        }
+        std::uint32_t time = 0;
+        const bool timed = data_.TimeOf(words_[1], time);
+        if (data_.Aborted()) return false;
+        const std::int64_t at = std::int64_t{time} - offset;
+        const std::int64_t index = (at - std::int64_t{data_.myStartTime}) / period_;
+        if (!timed || at < std::int64_t{data_.myStartTime} || index >= std::int64_t{data_.myNbSamples}) {
+            data_.LogNote("Line " + std::to_string(line + 1) + " has the time " +
+                              (timed ? std::to_string(at) : std::string(words_[1])) +
+                              " outside the recording and is skipped",
+                          lastSample_);
+            return true;
+        }
+        std::string_view text;
+        if (first < words_.size()) {
+            const char* const begin = words_[first].data();
+            text = std::string_view(begin, static_cast<std::size_t>(words_.back().data() + words_.back().size() - begin));
+        }
+        auto message = std::make_unique<Message>(static_cast<std::int32_t>(index), std::string(text));
+        message->fseek = line;
+        data_.myMessages.push_back(std::move(message));
+        return true;
+    }
+
+    // The messages of the lines before the body, among the header's: kept as every message is.
+    // They were written before the recording's start as a rule, and are then noted as off the grid.
+    bool HeaderMessages()
+    {
+        for (std::uint32_t i = 0; i < data_.myCurrentLine; ++i) {
+            const std::string_view text = data_.Line(i);
+            if (text.data() - data_.myBytes.data() == static_cast<std::ptrdiff_t>(data_.myCutLine)) continue;
+            SplitAscWords(text, words_);
+            if (words_.size() >= 2 && words_[0] == "MSG" && !KeepMessage(i)) return false;
         }
         return true;
     }
@@ -605,7 +673,6 @@ private:
     // BEGIN FRAME: a video frame of the open display, counted from the display's previous frame.
     void BeginFrame(std::uint32_t s)
     {
-        if (!open_[kInDisplayable]) return;
         if (words_.size() < 5) {
             ShortLine(s);
             return;
@@ -710,6 +777,7 @@ private:
         if (s == kNoSample) return;
         Check(kInRecord, false, s);
         const std::string_view line = Text(*line_);
+        blockStart_ = std::string(words_[1]);
         recordingEyes_ = 1;
         if (line.find("LEFT") != std::string_view::npos) recordingEyes_ = 3;
         if (line.find("RIGHT") != std::string_view::npos) recordingEyes_ += 4;
@@ -726,7 +794,52 @@ private:
         if (s == kNoSample) return;
         Check(kInRecord, true, s);
         recordingEyes_ = 0;
-        if (!data_.myRecords.empty()) data_.myRecords.back()->end = static_cast<std::int32_t>(s);
+        if (data_.myRecords.empty()) return;
+        data_.myRecords.back()->end = static_cast<std::int32_t>(s);
+        data_.myRecords.back()->ended = true;
+    }
+
+    // SAMPLES GAZE ... RATE r: the rate of the open block. A block slower than the grid, which
+    // has the period of the fastest, holds one grid sample in so many; it is named at the end.
+    void BlockRate()
+    {
+        const SamplesLine samples = ReadSamplesLine(words_);
+        if (words_[1] != "GAZE" || samples.period == 0 || samples.period == period_ || data_.myRecords.empty()) return;
+        slowBlocks_ += (slowBlocks_.empty() ? "" : ", ") + std::string("block ") +
+                       std::to_string(data_.myRecords.size()) + " at " + std::string(samples.rate) + " Hz from " +
+                       blockStart_;
+    }
+
+    // Names the blocks sampled more slowly than the grid.
+    void NoteBlockRates()
+    {
+        if (slowBlocks_.empty()) return;
+        data_.LogNote("Blocks sampled more slowly than the grid's " + std::to_string(1000 / period_) + " Hz: " +
+                          slowBlocks_ +
+                          "; each of their samples lies on the grid sample of its time, the grid samples between "
+                          "them are missing",
+                      kNoPosition);
+    }
+
+    // Notes the share of the grid outside every recording block when it is most of it: a long
+    // pause between blocks, or a tracker left running, fills the grid with missing values.
+    void NoteGridOutsideBlocks()
+    {
+        const std::uint64_t samples = data_.myNbSamples;
+        std::uint64_t inside = 0;
+        std::int64_t covered = -1;  // the last sample counted
+        for (const auto& record : data_.myRecords) {
+            const std::int64_t first = std::max<std::int64_t>(record->start, covered + 1);
+            const std::int64_t last = std::min<std::int64_t>(record->end, static_cast<std::int64_t>(samples) - 1);
+            if (last >= first) inside += static_cast<std::uint64_t>(last - first + 1);
+            covered = std::max(covered, last);
+        }
+        const std::uint64_t outside = samples - inside;
+        if (data_.myRecords.empty() || outside * 2 <= samples) return;
+        data_.LogNote(std::to_string(outside * 100 / samples) + "% of the grid (" + std::to_string(outside) + " of " +
+                          std::to_string(samples) +
+                          " samples) lies outside the recording blocks, where the gaze is missing",
+                      kNoPosition);
     }
 
     // --- Shared steps ---
@@ -750,11 +863,13 @@ private:
         return answer;
     }
 
-    // Notes every state still open when the file ends ("End - inFixL" for InFixL).
+    // Notes every state still open when the file ends ("End - inFixL" for InFixL), at the last
+    // sample stored; without a position when none was.
     void CheckClosedAtEnd()
     {
+        const std::uint32_t at = data_.myStoredSamples > 0 ? lastSample_ : kNoPosition;
         for (unsigned k = 0; k < kOpenStates; ++k)
-            NoteState("End - i" + std::string(kStateNames[k] + 1), open_[k], false, 0);
+            NoteState("End - i" + std::string(kStateNames[k] + 1), open_[k], false, at);
     }
 
     // Notes a line too short for its kind, which is skipped.
@@ -805,6 +920,8 @@ private:
     std::int16_t lastInputValue_ = 0;
     std::uint16_t lastFrameNumber_ = 0;
     std::uint16_t sequenceCounter_ = 1;
+    std::string blockStart_;  // the time word of the open block's START line
+    std::string slowBlocks_;  // the blocks slower than the grid, named for the note
     // Line of the open start line of each eye's fixation, saccade and blink.
     std::uint32_t startLine_[kEyeEvents][2] = {{kNoLine, kNoLine}, {kNoLine, kNoLine}, {kNoLine, kNoLine}};
 };

@@ -36,8 +36,10 @@ bool AscRawData::SortEvents(bool readFromDump)
 
     if (!readFromDump) {
         if (myAcqPhases.empty()) {
-            if (!myRecords.empty() && myRecords.back()->end != static_cast<std::int32_t>(myCurrentSample))
-                myRecords.back()->end = static_cast<std::int32_t>(myCurrentSample);
+            // A block ends at its END line's sample; the last one, when the file ends without
+            // one, at its last sample.
+            if (!myRecords.empty() && !myRecords.back()->ended)
+                myRecords.back()->end = std::max(myRecords.back()->start, static_cast<std::int32_t>(myCurrentSample));
         } else {
             AcqPhase& phase = *myAcqPhases.back();
             if (phase.end <= phase.start) phase.end = static_cast<std::int32_t>(myNbSamples - 1);

@@ -108,32 +108,80 @@ std::uint32_t AscRawData::TimeValue(std::string_view word)
     return TimeOf(word, time) ? time : Number32(word);
 }
 
-void AscRawData::ReadSamplesLine(const std::vector<std::string_view>& words, std::int32_t falseBlinkMsec)
+AscRawData::SamplesLine AscRawData::ReadSamplesLine(const std::vector<std::string_view>& words)
 {
+    SamplesLine line;
     const auto eyes = std::count(words.begin(), words.end(), "LEFT") + std::count(words.begin(), words.end(), "RIGHT");
-    myHeaderEyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
+    line.eyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
     for (std::size_t k = 2; k + 1 < words.size(); ++k) {
         if (words[k] != "RATE") continue;
-        const double rate = RealValue(words[k + 1]);
+        line.rate = words[k + 1];
+        const double rate = RealValue(line.rate);
         const double period = rate > 0.0 ? std::trunc(1000.0 / rate) : 0.0;
         // Above 1000 Hz a whole-millisecond period would be 0: the grid
         // keeps 1 ms and samples sharing a time stamp merge, the later
         // one kept, as for any repeated time stamp.
-        if (!(period >= 1.0)) {
-            myHeader.samplePeriod = 1;
-            if (!myPeriodNoted) {
-                LogNote("Sampling rate " + std::string(words[k + 1]) +
-                            " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
-                        0);
-                myPeriodNoted = true;
-            }
-        } else {
-            myHeader.samplePeriod = static_cast<std::uint16_t>(period > 65535.0 ? 65535.0 : period);
-        }
-        myHeader.falseBlinkSamples =
-            static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / myHeader.samplePeriod);
-        return;
+        line.belowMillisecond = !(period >= 1.0);
+        line.period = line.belowMillisecond ? 1 : static_cast<std::uint16_t>(period > 65535.0 ? 65535.0 : period);
+        break;
     }
+    return line;
+}
+
+void AscRawData::ReadBlockRates(std::int32_t falseBlinkMsec)
+{
+    // Every SAMPLES line of the file, wherever it lies: each block has its own, and the grid must
+    // hold every sample of the fastest block. A SAMPLES line starts its line, after blanks.
+    std::vector<std::string_view> words;
+    const std::string_view text = myBytes;
+    std::uint16_t shortest = 0;  // no rate yet
+    std::uint32_t eyes = 0;
+    constexpr std::string_view kSamples = "SAMPLES";
+    for (std::size_t at = text.find(kSamples); at != std::string_view::npos; at = text.find(kSamples, at + 1)) {
+        std::size_t begin = at;
+        while (begin > 0 && (text[begin - 1] == ' ' || text[begin - 1] == '\t')) --begin;
+        if (begin > 0 && text[begin - 1] != myLineEnd) continue;
+        const std::size_t end = std::min(text.find(myLineEnd, at), text.size());
+        SplitAscWords(text.substr(at, end - at), words);
+        if (words.size() < 2 || !IsSamplesLine(words)) continue;
+        const SamplesLine line = ReadSamplesLine(words);
+        eyes = std::max(eyes, line.eyes);
+        myLastBlockEyes = line.eyes;
+        if (line.period == 0) continue;
+        if (line.belowMillisecond && !myPeriodNoted) {
+            LogNote("Sampling rate " + std::string(line.rate) +
+                        " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
+                    0);
+            myPeriodNoted = true;
+        }
+        if (shortest == 0 || line.period < shortest) shortest = line.period;
+    }
+    if (eyes != 0) myHeaderEyes = eyes;
+    if (shortest == 0) return;
+    myHeader.samplePeriod = shortest;
+    myHeader.falseBlinkSamples =
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / myHeader.samplePeriod);
+}
+
+namespace {
+
+// The fewest words of a whole line of the kinds that give the end time: a message has a text
+// after its time, an input line its value, the end of a block its SAMPLES and EVENTS, and a
+// sample line the time and the three values of each eye of its block.
+std::size_t WholeLineWords(const std::vector<std::string_view>& words, bool sampleLine, std::uint32_t eyes)
+{
+    if (sampleLine) return 1 + 3 * std::size_t{eyes};
+    return Contains(words[0], "END") ? 4 : 3;
+}
+
+}  // namespace
+
+void AscRawData::NoteCutLine(std::size_t offset, const std::string& why)
+{
+    myCutLine = static_cast<std::uint32_t>(offset);
+    LogNote("Line " + std::to_string(TextScan::LineNumberAt(myBytes, offset)) + " " + why +
+                ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
+            kNoPosition);
 }
 
 bool AscRawData::ReadEndTime()
@@ -141,21 +189,35 @@ bool AscRawData::ReadEndTime()
     // The lines are cut here without the line list, which the body pass builds.
     std::vector<std::string_view> words;
     const std::string_view text(myBytes.data(), myBytes.size());
+    // The last timed line of a file cut short may itself be cut: shorter than its kind, or with a
+    // time cut to fewer digits, which runs back before the file's start.
+    bool last = true;
     for (std::size_t end = text.size(); end > 0;) {
-        const std::size_t feed = text.rfind('\n', end - 1);
+        const std::size_t feed = text.rfind(myLineEnd, end - 1);
         const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
         SplitAscWords(text.substr(begin, end - begin), words);
         end = feed == std::string_view::npos ? 0 : feed;
         if (words.empty()) continue;
-        if (GivesEndTime(words)) {
-            myEndTime = TimeValue(words[1]);
-            return !Aborted();
+        std::uint64_t whole = 0;
+        const bool endLine = GivesEndTime(words) || (last && words.size() < 4 && words.size() >= 2 && words[0] == "END");
+        const bool sampleLine = !endLine && ReadAscTime(words[0], whole);
+        if (!endLine && !sampleLine) continue;
+        const std::uint32_t time = TimeValue(sampleLine ? words[0] : words[1]);
+        if (Aborted()) return false;
+        if (last) {
+            last = false;
+            if (time < myStartTime) {
+                NoteCutLine(begin, "has the time " + std::to_string(time) + ", before the file's start " +
+                                       std::to_string(myStartTime));
+                continue;
+            }
+            if (words.size() < WholeLineWords(words, sampleLine, myLastBlockEyes)) {
+                NoteCutLine(begin, "is shorter than its kind");
+                continue;
+            }
         }
-        std::uint64_t time = 0;
-        if (ReadAscTime(words[0], time)) {
-            myEndTime = TimeValue(words[0]);
-            return !Aborted();
-        }
+        myEndTime = time;
+        return true;
     }
     return false;
 }
@@ -187,10 +249,8 @@ bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
             }
             continue;
         }
-        if (IsSamplesLine(words)) {
-            ReadSamplesLine(words, falseBlinkMsec);
-            headerDone = bodyFound;
-        }
+        if (IsSamplesLine(words)) headerDone = bodyFound;
     }
+    ReadBlockRates(falseBlinkMsec);
     return ReadEndTime();
 }

@@ -86,9 +86,49 @@ Table CommonRows(const List& list)
 
 }  // namespace
 
+bool AscRawData::MakeMessages(MatVarPtr& messages) const
+{
+    if (myMessages.empty()) return true;
+    const std::size_t count = myMessages.size();
+    std::size_t width = 0;
+    for (const auto& message : myMessages) width = std::max(width, message->text.size());
+    // The texts are one character matrix, a row per message as long as the longest, and each
+    // character takes two bytes of the file.
+    const std::uint64_t need = std::uint64_t{count} * width * 2 + kMatArrayTags;
+    if (need > kMatArrayLimit)
+        return Report(Site::AscMessagesTooLargeForMat,
+                      {std::to_string(count), std::to_string(width), std::to_string(need), std::to_string(kMatArrayLimit)},
+                      myFileName);
+    std::vector<std::uint32_t> time, fseek;
+    std::string rows;
+    if (!TryAllocate([&] {
+            time.reserve(2 * count);
+            fseek.reserve(count);
+            rows.assign(count * width, '\0');
+        }))
+        return Report(Site::AscMessagesMemory, myFileName);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Message& message = *myMessages[i];
+        time.push_back(static_cast<std::uint32_t>(FileSample(message.start)));
+        time.push_back(static_cast<std::uint32_t>(FileSample(message.end)));
+        fseek.push_back(message.fseek);
+        PutRow(rows, width, i, message.text);
+    }
+    TransposeRows(rows, width);
+    MatVarList list;
+    AddUInt32Matrix(list, "time", time, count);
+    AddUInt32Matrix(list, "fseek", fseek, count);
+    AddCharMatrix(list, "text", rows, width);
+    messages = MakeStruct("Messages", list);
+    return true;
+}
+
 bool AscRawData::SaveMatFile(RunSettings& settings) const
 {
     settings.eventTextFile = MatEventLogPath(settings.ascMatFile);
+    // The messages are checked first: a file refused for them leaves no ".event.txt" log behind.
+    MatVarPtr messages;
+    if (!MakeMessages(messages)) return false;
 
     MatVarList parts;
     parts.Append(MakeAscHeaderStruct(myHeader));
@@ -148,6 +188,8 @@ bool AscRawData::SaveMatFile(RunSettings& settings) const
         families.allEvents = CommonRows<EventTable>(all);
     }
     AddEventFamilies(families, events);
+    // Last, so that every other field keeps its place.
+    if (!myMessages.empty()) events.Append(std::move(messages));
     parts.Append(MakeStruct("Events", events));
 
     return SaveStructAsMatFile(settings.ascMatFile, "EyetrackerAcq", parts,

@@ -129,6 +129,10 @@ void PutExtra(DumpWriter& w, const FixationSaccade& f)
 {
     for (double v : {f.startX, f.startY, f.endX, f.endY}) w.Put(v);
 }
+void PutExtra(DumpWriter& w, const Message& m)
+{
+    w.PutText(m.text);
+}
 
 // The smallest record of each kind, to bound a count by the bytes left.
 constexpr std::size_t kCommonBytes = 2 + 4 + 4 + 4;
@@ -146,6 +150,8 @@ std::unique_ptr<T> NewEvent()
         return std::make_unique<Blink>(0, 0, 0);
     else if constexpr (std::is_same_v<T, AcqPhase> || std::is_same_v<T, Trigger>)
         return std::make_unique<T>(0, 0);
+    else if constexpr (std::is_same_v<T, Message>)
+        return std::make_unique<Message>(0, std::string());
     else
         return std::make_unique<T>(0);
 }
@@ -180,6 +186,10 @@ bool GetExtra(DumpReader& r, FixationSaccade& f)
     for (double* v : {&f.startX, &f.startY, &f.endX, &f.endY})
         if (!r.Get(*v)) return false;
     return true;
+}
+bool GetExtra(DumpReader& r, Message& m)
+{
+    return r.GetText(m.text);
 }
 
 template <class T>
@@ -218,9 +228,13 @@ bool GetEvents(DumpReader& r, EventList<T>& list)
     return true;
 }
 
-// What a dump was made from: the source as it was (its size and modification time) and the
-// options that shape the reader's state (pupil channels, false blinks, video frames).
+// The layout of the dumps written now; a dump of another layout is made again.
+constexpr std::uint32_t kDumpLayout = 2;  // 2: the messages follow the triggers
+
+// What a dump was made from: the layout it has, the source as it was (its size and modification
+// time) and the options that shape the reader's state (pupil channels, false blinks, video frames).
 struct DumpSource {
+    std::uint32_t layout = kDumpLayout;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::uint32_t pupil = 0;
@@ -243,6 +257,7 @@ DumpSource SourceOf(const RunSettings& settings, const AscHeader& header)
 
 void PutSource(DumpWriter& w, const DumpSource& source)
 {
+    w.Put(source.layout);
     w.Put(source.size);
     w.Put(source.modified);
     w.Put(source.pupil);
@@ -252,7 +267,7 @@ void PutSource(DumpWriter& w, const DumpSource& source)
 
 bool GetSource(DumpReader& r, DumpSource& source)
 {
-    return r.Get(source.size) && r.Get(source.modified) && r.Get(source.pupil) && r.Get(source.falseBlinkSamples) &&
+    return r.Get(source.layout) && r.Get(source.size) && r.Get(source.modified) && r.Get(source.pupil) && r.Get(source.falseBlinkSamples) &&
            r.Get(source.videoFrames);
 }
 
@@ -291,6 +306,7 @@ bool AscRawData::WriteDump(const RunSettings& settings)
     PutEvents(w, myAcqPhases);
     PutEvents(w, myRecords);
     PutEvents(w, myTriggers);
+    PutEvents(w, myMessages);
     w.Put(myStartTime);
     w.Put(myEndTime);
     w.Put(myNbSamples);
@@ -327,7 +343,7 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  r.Get(right) && r.GetList(myData) && GetEvents(r, mySequences) && GetEvents(r, myDisplayables) &&
                  GetEvents(r, myFrames) && GetEvents(r, myTransitions) && GetEvents(r, myFixSaccLeft) &&
                  GetEvents(r, myFixSaccRight) && GetEvents(r, myBlinksLeft) && GetEvents(r, myBlinksRight) &&
-                 GetEvents(r, myAcqPhases) && GetEvents(r, myRecords) && GetEvents(r, myTriggers) &&
+                 GetEvents(r, myAcqPhases) && GetEvents(r, myRecords) && GetEvents(r, myTriggers) && GetEvents(r, myMessages) &&
                  r.Get(myStartTime) && r.Get(myEndTime) && r.Get(myNbSamples) && r.Get(myNbChannels) &&
                  r.Count(names, 4);
         if (loaded) {
@@ -346,7 +362,8 @@ bool AscRawData::ReadDump(const RunSettings& settings)
                  OnGrid(myTransitions, myNbSamples) && OnGrid(myFixSaccLeft, myNbSamples) &&
                  OnGrid(myFixSaccRight, myNbSamples) && OnGrid(myBlinksLeft, myNbSamples) &&
                  OnGrid(myBlinksRight, myNbSamples) && OnGrid(myAcqPhases, myNbSamples) &&
-                 OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples);
+                 OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples) &&
+                 OnGrid(myMessages, myNbSamples);
     });
     if (!allocated || !loaded) {
         Report(Site::AscParseDumpUnusable, path);

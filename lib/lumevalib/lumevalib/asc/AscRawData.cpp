@@ -30,8 +30,8 @@ bool FirstLineSaysConverted(const std::string& path)
     char buffer[1024];
     const std::uint64_t got = Platform::ReadAll(handle, buffer, sizeof buffer - 1);
     Platform::Close(handle);
-    std::string_view first(buffer, static_cast<std::size_t>(got));
-    first = first.substr(0, first.find('\n'));
+    std::string_view first;
+    TextScan::LineWalker(std::string_view(buffer, static_cast<std::size_t>(got))).Next(first);
     return first.find("** CONVERTED FROM") != std::string_view::npos;
 }
 
@@ -138,6 +138,7 @@ void AscRawData::ClearEvents()
     myAcqPhases.clear();
     myRecords.clear();
     myTriggers.clear();
+    myMessages.clear();
 }
 
 void AscRawData::FlushLog()
@@ -174,9 +175,12 @@ void AscRawData::DiscardLog()
 void AscRawData::LogNote(std::string_view message, std::uint32_t index)
 {
     myLogBuffer.append(message);
-    myLogBuffer.append(" ( at position ");
-    myLogBuffer.append(std::to_string(std::uint64_t{myStartTime} + std::uint64_t{index} * myHeader.samplePeriod));
-    myLogBuffer.append(" )\n");
+    if (index != kNoPosition) {
+        myLogBuffer.append(" ( at position ");
+        myLogBuffer.append(std::to_string(std::uint64_t{myStartTime} + std::uint64_t{index} * myHeader.samplePeriod));
+        myLogBuffer.append(" )");
+    }
+    myLogBuffer.append("\n");
     myUsefulInfo = true;
     if (myLogBuffer.size() >= kLogChunk) FlushLog();
 }
@@ -188,9 +192,7 @@ bool AscRawData::AbortParse(Site site, std::uint32_t time)
 
 bool AscRawData::AbortAtLine(Site site, std::size_t offset)
 {
-    const auto end = static_cast<std::ptrdiff_t>(std::min(offset, myBytes.size()));
-    const auto line = std::count(myBytes.begin(), myBytes.begin() + end, '\n') + 1;
-    return Abort(site, myFileName + " at line " + std::to_string(line));
+    return Abort(site, myFileName + " at line " + std::to_string(TextScan::LineNumberAt(myBytes, offset)));
 }
 
 bool AscRawData::Abort(Site site, const std::string& where)
@@ -264,6 +266,7 @@ std::uint32_t AscRawData::TimeToSample(std::string_view word)
 bool AscRawData::IndexLines()
 {
     myWalker = TextScan::LineWalker(myBytes);
+    myLineEnd = TextScan::LineEnd(myBytes);
     return TryAllocate([&] {
         myLineOffsets.clear();
         myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
@@ -272,7 +275,7 @@ bool AscRawData::IndexLines()
 
 bool AscRawData::LoadLines(std::string bytes)
 {
-    if (bytes.empty() || bytes.find('\n') == std::string::npos) return false;
+    if (bytes.empty() || bytes.find(TextScan::LineEnd(bytes)) == std::string::npos) return false;
     ReleaseLines();
     myReadBytes.assign(bytes.begin(), bytes.end());
     myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
@@ -310,11 +313,10 @@ bool AscRawData::SizeGrid()
                       {std::to_string(samples), std::to_string(channels), std::to_string(need),
                        std::to_string(kMatArrayLimit)},
                       myFileName);
-    // The grid is held sample by sample, about 60 bytes each: it may not be much larger than
-    // the file's sample lines (20 bytes and more each) could fill, beyond room for pauses.
-    const std::uint64_t bound = std::max(kGridFloorSamples, myBytes.size() / kGridBytesPerSample);
-    if (end - myStartTime > myMaxGridMsec || samples > bound)
-        return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
+    // A long pause between two blocks, or a tracker left running, spans a long grid that is
+    // mostly empty; what bounds it is the day a recording may span, the MAT file's array (above)
+    // and the memory, asked for here before the body is read.
+    if (end - myStartTime > myMaxGridMsec) return Report(Site::AscTimeRangeRefused, {from, to}, myFileName);
     myNbSamples = static_cast<std::uint32_t>(samples);
     const bool sized = TryAllocate([&] {
         // Fresh lists: all zero, and no page written before it is used.
@@ -355,7 +357,8 @@ bool AscRawData::Process(const RunSettings& settings)
         myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     }
     if (myBytes.empty()) return Report(Site::AscFileEmpty, myFileName);
-    if (std::memchr(myBytes.data(), '\n', myBytes.size()) == nullptr)
+    // Lines end at line feeds, or, in the exports of old Macintosh programs, at carriage returns.
+    if (myBytes.find(TextScan::LineEnd(myBytes)) == std::string_view::npos)
         return Report(Site::AscFileInvalid, myFileName);
     // Line offsets are 32-bit, as the MAT file stores them.
     if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {

@@ -19,6 +19,8 @@
 #include <vector>
 
 struct RunSettings;
+struct matvar_t;
+struct MatVarDeleter;
 
 struct AscHeader {
     std::uint16_t samplePeriod = 1;  // milliseconds
@@ -76,10 +78,14 @@ public:
     // Writes the MAT file and its ".event.txt" log (their names into settings); the reader is left as it
     // was, so a second call writes the same file.
     bool SaveMatFile(RunSettings& settings) const;
+    // The struct "Messages" when there are messages (null when libmatio could not make it); false
+    // after a report when their texts do not fit one array of a MAT file or the memory.
+    bool MakeMessages(std::unique_ptr<matvar_t, MatVarDeleter>& messages) const;
 
     void ReadTriggerNames(const std::string& path);
-    // Notes message in the log at the tracker time of sample index.
+    // Notes message in the log at the tracker time of sample index; without a position for kNoPosition.
     void LogNote(std::string_view message, std::uint32_t index);
+    static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
     // Stops the parse of a corrupted file: logs and prints the site's message with the file and
     // the tracker time of the fault, closes the log and marks the parse aborted; always false, for
     // the parse to return at once. The run then ends with -1 and no further message.
@@ -126,10 +132,10 @@ public:
     // The text of line i of the line list (HasLine(i) true).
     std::string_view Line(std::uint32_t i);
 
-    // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line feed.
+    // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line end.
     bool LoadLines(std::string bytes);
     // Rounds the time range to the grid and sizes the per-sample lists; false after a report
-    // (a grid larger than the file can fill, or a MAT file beyond its format's size limit).
+    // (a grid of more than a day, a MAT file beyond its format's size limit, or memory refused).
     bool SizeGrid();
     // Gives the samples before end, from the first not yet given, their initial
     // values. Sample lines come in time order, so the body pass fills the grid
@@ -159,6 +165,7 @@ public:
     EventList<AcqPhase> myAcqPhases;
     EventList<Record> myRecords;
     EventList<Trigger> myTriggers;
+    EventList<Message> myMessages;  // every message line no other family takes, in file order
     std::map<std::uint32_t, std::string> myTriggerNames;
     std::vector<Event*> myAllEvents;  // refers to the events of the lists above
     std::vector<std::string> myChannelNames;
@@ -170,7 +177,10 @@ public:
     bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name
     bool myDebugDump = false;
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
-    std::uint32_t myHeaderEyes = 1;      // eyes named by the header's SAMPLES line
+    std::uint32_t myHeaderEyes = 1;      // the most eyes a SAMPLES line of the file names
+    std::uint32_t myLastBlockEyes = 1;   // the eyes named by the file's last SAMPLES line
+    std::uint32_t myCutLine = kNoCutLine;  // offset of the last timed line when the file was cut inside it
+    static constexpr std::uint32_t kNoCutLine = 0xFFFFFFFFu;
     std::uint32_t myStoredSamples = 0;   // sample lines stored on the grid by the body pass
 
     // Writes the notes held back so far to the log file.
@@ -187,19 +197,26 @@ public:
     // The bytes a MAT file may give one array; the sample matrix is the largest.
     static constexpr std::uint64_t kMatArrayLimit = 0x7FFFFFFFu;
     static constexpr std::uint64_t kMatArrayTags = 64;  // its tags, dimensions and name
-    // The grid is never refused below this many samples (64 MB of memory)...
-    static constexpr std::uint64_t kGridFloorSamples = std::uint64_t{1} << 20;
-    // ... nor while it has one sample for every so many bytes of the file.
-    static constexpr std::uint64_t kGridBytesPerSample = 4;
 
 private:
     class BodyParser;  // the body pass (AscBody.cpp)
 
-    // The header's SAMPLES line: the eyes it names and the sampling period from its rate.
-    void ReadSamplesLine(const std::vector<std::string_view>& words, std::int32_t falseBlinkMsec);
+    // What a SAMPLES line says of its block: the eyes it names and the sampling period, in whole
+    // milliseconds, of its rate (0 without a rate; 1 for a rate above 1000 Hz).
+    struct SamplesLine {
+        std::uint32_t eyes = 1;
+        std::uint16_t period = 0;
+        std::string_view rate;          // the rate as written
+        bool belowMillisecond = false;  // the rate is above 1000 Hz
+    };
+    static SamplesLine ReadSamplesLine(const std::vector<std::string_view>& words);
+    // The grid's period, the shortest of every block's SAMPLES line, and the eyes they name.
+    void ReadBlockRates(std::int32_t falseBlinkMsec);
     // The end time, from the last line that gives one; false when no line does or when its
-    // time stopped the parse.
+    // time stopped the parse. A last timed line that a file cut short has cut gives none.
     bool ReadEndTime();
+    // Marks the line at offset as the cut last timed line, which the body skips, and notes why.
+    void NoteCutLine(std::size_t offset, const std::string& why);
     // What AbortParse and AbortAtLine share, where naming the place of the fault.
     bool Abort(Site site, const std::string& where);
     void ReleaseLines();
@@ -209,6 +226,7 @@ private:
     bool IndexLines();
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
+    char myLineEnd = '\n';                               // the byte that ends the file's lines (TextScan::LineEnd)
 
     std::string_view myBytes;  // the file's bytes: mapped, or read into myReadBytes
     std::vector<char, UninitializedAllocator<char>> myReadBytes;
@@ -236,11 +254,11 @@ inline bool AscRawData::HasLine(std::uint32_t i)
 
 inline std::string_view AscRawData::Line(std::uint32_t i)
 {
-    // A line ends where the next begins, less the line feeds before it: only
-    // line feeds lie between two lines, since empty lines are not in the list.
+    // A line ends where the next begins, less the line ends before it: only
+    // line ends lie between two lines, since empty lines are not in the list.
     const std::size_t begin = myLineOffsets[i];
     std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
-    while (end > begin && myBytes[end - 1] == '\n') --end;
+    while (end > begin && myBytes[end - 1] == myLineEnd) --end;
     return std::string_view(myBytes.data() + begin, end - begin);
 }
 

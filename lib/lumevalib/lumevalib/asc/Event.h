@@ -43,11 +43,20 @@ public:
 class Record : public Event {
 public:
     explicit Record(std::int32_t time) : Event(kRecordStep, time, time) {}
+    bool ended = false;  // its END line came; a block without one ends at its last sample
 };
 
 class AcqPhase : public Event {
 public:
     AcqPhase(std::uint16_t code, std::int32_t time) : Event(code, time, time) {}
+};
+
+// A message line of the file that no other family takes: its text as written, at its sample.
+// Its family has no kind code (code 0) and takes no place among all events.
+class Message : public Event {
+public:
+    Message(std::int32_t time, std::string text) : Event(0, time, time), text(std::move(text)) {}
+    std::string text;
 };
 
 class FixationSaccade : public Event {

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "lumevalib/TextScan.h"
+
+namespace {
+
+// The lines the walker gives, each followed by "|" when it ended in a line end.
+std::string Walk(std::string_view text)
+{
+    TextScan::LineWalker walker(text);
+    std::string out;
+    for (std::string_view line; walker.Next(line);) out += std::string(line) + (walker.Ended() ? "|" : "") + "/";
+    return out;
+}
+
+}  // namespace
+
+// Every reader walks its lines here: line feeds end them, carriage returns before them stay, and
+// a text without any line feed (an old Macintosh export) has its lines end at carriage returns.
+TEST(LineWalker, LineEndsOfEveryKind)
+{
+    const struct {
+        std::string text;
+        std::string lines;
+    } cases[] = {
+        {"a b\nc\n\nd", "a b|/c|/|/d/"},
+        {"a b\r\nc\r\n\r\nd", "a b\r|/c\r|/\r|/d/"},  // as it always was
+        {"a b\rc\r\rd", "a b|/c|/|/d/"},
+        {"a b\rc\r", "a b|/c|/"},
+        // A text with a line feed anywhere ends its lines there only: a stray carriage return
+        // stays inside its line, as before.
+        {"a\rb\nc", "a\rb|/c/"},
+        {"\xEF\xBB\xBF" "a\rb", "a|/b/"},
+        {"", ""},
+        {"a", "a/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Walk(c.text), c.lines) << c.text;
+
+    EXPECT_EQ(TextScan::LineNumberAt("a\rb\rc", 4), 3u);
+    EXPECT_EQ(TextScan::LineNumberAt("a\r\nb\r\nc", 3), 2u);
+    EXPECT_EQ(TextScan::LineNumberAt("a\nb", 99), 2u);
+}
+
+// The readers built on the walker read such a text as the same text with line feeds.
+TEST(LineWalker, EntriesOfACarriageReturnTextReadAsThoseOfALineFeedText)
+{
+    auto read = [](const std::string& text) {
+        std::string entries;
+        TextScan::ForEachEntry(text, "log.txt", 0xFFFFu, 0xFFFFFFFFu,
+                               [&](std::uint32_t first, std::string_view word, std::uint32_t last) {
+                                   entries += std::to_string(first) + " " + std::string(word) + " " +
+                                              std::to_string(last) + ";";
+                               });
+        return entries;
+    };
+    EXPECT_EQ(read("1 Go 4\r\r2 NoGo 7\r"), "1 Go 4;2 NoGo 7;");
+    EXPECT_EQ(read("1 Go 4\r\r2 NoGo 7\r"), read("1 Go 4\n\n2 NoGo 7\n"));
+}
