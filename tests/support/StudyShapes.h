@@ -124,7 +124,9 @@ inline Study Generate(std::uint64_t seed)
         onMarker.push_back({at, study.trials - 1});
         study.trialEnd.back() = at + 1;
     }
-    const std::uint32_t lastMarker = std::max(study.sync.back().position, study.syncRef.back());
+    // The last sample that holds a marker once the reader has merged neighbours into one place.
+    std::uint32_t lastMarker = 0;
+    for (const auto& [sample, trial] : onMarker) lastMarker = std::max(lastMarker, sample);
 
     // Rejected trials: a random few, sometimes runs at the start or the end.
     study.isRejected.assign(study.trials, false);
