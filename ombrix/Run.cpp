@@ -82,7 +82,7 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     const std::string synchro = GetValue(environment, "synchroFileFullPath");
     const OutputFiles results = OutputFilesOf(outputPath);
     InputClash clash = FindResultOverInput(
-        {results.data, results.header, results.markers, results.log, results.raw, results.mat, results.record},
+        AllOutputFiles(results),
         {{settings.listFile, "the list"},
          {settings.sourceFile, "the recording's data file"},
          {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
@@ -111,8 +111,7 @@ std::vector<std::string> ResultsOf(const COmbrix& environment)
 {
     const std::string copy = OutputCopyOf(environment);
     if (copy.empty()) return {};
-    const OutputFiles files = OutputFilesOf(copy);
-    return {files.data, files.header, files.markers, files.log, files.raw, files.mat, files.record};
+    return AllOutputFiles(OutputFilesOf(copy));
 }
 
 // A field of the names mode: a tab, a line end or a backslash in a name is written as "\t",

@@ -143,3 +143,8 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& path, unsigne
     process = std::strtoul(unique.substr(0, dash).c_str(), nullptr, 16);
     return true;
 }
+
+std::vector<std::string> AllOutputFiles(const OutputFiles& files)
+{
+    return {files.data, files.header, files.markers, files.log, files.raw, files.mat, files.record};
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The stimulation log of a file: its whole name followed by ".event.txt" (the output copy's log,
 // and the log a BrainVision conversion reads beside its data file).
@@ -37,6 +38,9 @@ struct OutputFiles {
     std::string header, markers, data, log, raw, mat, record;
 };
 OutputFiles OutputFilesOf(const std::string& outputCopy);
+
+// Every result of an environment: data, header, markers, log, raw, mat, record, in that order.
+std::vector<std::string> AllOutputFiles(const OutputFiles& files);
 
 // The record of what an environment did, beside its output copy: the copy's folder and name
 // without its extension, followed by ".summary.json".

@@ -43,8 +43,10 @@ bool IsReference(const CMarker& marker, const COmbrix& environment)
 // The reference markers of list that open a trial, in list order: a reference marker at the
 // place of the one before it (a trigger seen on two samples, merged into one place by the marker
 // reader) opens none. A merged-away marker still opens its trial: the merge joins the samples of
-// one trigger, it does not remove the trial.
-std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, const COmbrix& environment)
+// one trigger, it does not remove the trial. segmentFirsts, when given, receives those that are
+// the first of their segment (the list's start counts as a segment start).
+std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, const COmbrix& environment,
+                                          std::vector<std::size_t>* segmentFirsts = nullptr)
 {
     std::vector<std::size_t> anchors;
     bool segmentStart = true;
@@ -53,6 +55,7 @@ std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, cons
         if (!IsReference(list[i], environment)) continue;
         if (!segmentStart && !anchors.empty() && list[anchors.back()].position == list[i].position) continue;
         anchors.push_back(i);
+        if (segmentStart && segmentFirsts) segmentFirsts->push_back(i);
         segmentStart = false;
     }
     return anchors;
@@ -229,19 +232,8 @@ InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::ve
     // first one is its trial's (a segment cut longer than its trial may hold the next trial's
     // reference marker too); otherwise every reference marker opens the next kept trial, as in a
     // recording whose segments hold several kept trials in a row.
-    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, environment);
     std::vector<std::size_t> segmentFirsts;
-    {
-        bool segmentStart = true;
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < target.size() && next < targetAnchors.size(); ++i) {
-            if (target[i].kind == NewSegment) segmentStart = true;
-            if (i != targetAnchors[next]) continue;
-            if (segmentStart) segmentFirsts.push_back(i);
-            segmentStart = false;
-            ++next;
-        }
-    }
+    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, environment, &segmentFirsts);
     const std::vector<std::size_t>& used = segmentFirsts.size() == kept.size() ? segmentFirsts : targetAnchors;
     if (used.size() != kept.size())
         Report(Site::InsertionPairingNotOneToOne,
