@@ -34,7 +34,7 @@ int main()
 #include <string>
 #include <vector>
 
-#include "lumevalib/Platform.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "lumevalib/BrainampVmrk.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/EventStimInsertion.h"
-#include "lumevalib/OmbrixList.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
-#include "lumevalib/RunSettings.h"
+#include "brainvision/BrainampVmrk.h"
+#include "text/DerivedNames.h"
+#include "insertion/EventStimInsertion.h"
+#include "insertion/OmbrixList.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/RunSettings.h"
 
 namespace {
 

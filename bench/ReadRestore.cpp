@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/File.h"
-#include "lumevalib/RunSettings.h"
+#include "brainvision/Brainamp.h"
+#include "text/File.h"
+#include "text/RunSettings.h"
 
 namespace {
 

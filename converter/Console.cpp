@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lumevalib/Platform.h"
+#include "platform/Platform.h"
 
 RunEnd Fatal(std::string_view message, int code)
 {

@@ -10,14 +10,14 @@
 
 #include "Console.h"
 #include "Version.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/File.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/RunFiles.h"
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/asc/AscRawData.h"
-#include "lumevalib/mat/BrainampMat.h"
+#include "brainvision/Brainamp.h"
+#include "text/DerivedNames.h"
+#include "text/File.h"
+#include "text/Paths.h"
+#include "text/RunFiles.h"
+#include "text/RunSettings.h"
+#include "asc/AscRawData.h"
+#include "mat/BrainampMat.h"
 
 namespace {
 

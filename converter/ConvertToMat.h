@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Console.h"
-#include "lumevalib/RunFiles.h"
+#include "text/RunFiles.h"
 
 // What a conversion is asked to do.
 struct ConverterOptions {

@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "lumevalib/File.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
+#include "text/File.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "Console.h"
 #include "Version.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/File.h"
-#include "lumevalib/Json.h"
-#include "lumevalib/OmbrixList.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
-#include "lumevalib/Types.h"
+#include "text/DerivedNames.h"
+#include "text/File.h"
+#include "text/Json.h"
+#include "insertion/OmbrixList.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/Types.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ConvertToMat.h"
-#include "lumevalib/EventStimInsertion.h"
+#include "insertion/EventStimInsertion.h"
 
 class COmbrix;
 

@@ -8,15 +8,15 @@
 #include "ConvertToMat.h"
 #include "Version.h"
 #include "EnvironmentRecord.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/EventStimInsertion.h"
-#include "lumevalib/OmbrixList.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/Platform.h"
-#include "lumevalib/RunFiles.h"
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/Types.h"
+#include "brainvision/Brainamp.h"
+#include "text/DerivedNames.h"
+#include "insertion/EventStimInsertion.h"
+#include "insertion/OmbrixList.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/RunFiles.h"
+#include "text/RunSettings.h"
+#include "text/Types.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
         OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
     const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
     if (refused.exitCode != 0) return {false, refused};
-    if (!recording.SaveEegLab(outputPath, settings)) {
+    if (!recording.SaveEegLab(outputPath, settings.sourceFile, environment.stimulationDictionary)) {
         // Nothing after a failed save can be trusted to land: the whole run stops here.
         return {false, Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3)};
     }

@@ -13,7 +13,7 @@
 #include "Environment.h"
 #include "MatDump.h"
 #include "TestSupport.h"
-#include "lumevalib/TextScan.h"
+#include "text/TextScan.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "RecordingFiles.h"
 #include "TestSupport.h"
-#include "lumevalib/BrainampEEG.h"
-#include "lumevalib/BrainampVmrk.h"
-#include "lumevalib/StimulationMap.h"
+#include "brainvision/BrainampEEG.h"
+#include "brainvision/BrainampVmrk.h"
+#include "model/StimulationMap.h"
 
 namespace {
 

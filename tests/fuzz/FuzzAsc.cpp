@@ -4,8 +4,8 @@
 // bit 2 a false-blink limit of 100 ms (-f 100). A corrupted file stops the
 // parse with a false result, so the next input goes on.
 #include "FuzzSupport.h"
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/asc/AscRawData.h"
+#include "text/RunSettings.h"
+#include "asc/AscRawData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

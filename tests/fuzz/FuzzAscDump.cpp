@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/asc/AscRawData.h"
+#include "text/RunSettings.h"
+#include "asc/AscRawData.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The clean file.
 #include "FuzzSupport.h"
-#include "lumevalib/CleanFile.h"
-#include "lumevalib/OmbrixList.h"
+#include "insertion/CleanFile.h"
+#include "insertion/OmbrixList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

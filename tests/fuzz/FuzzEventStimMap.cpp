@@ -1,6 +1,6 @@
 // The event-stimulation file.
 #include "FuzzSupport.h"
-#include "lumevalib/EventStimMap.h"
+#include "insertion/EventStimMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // The header: the record, the sample type, the data file it names and the
 // output copy's header.
 #include "FuzzSupport.h"
-#include "lumevalib/BrainampVhdr.h"
+#include "brainvision/BrainampVhdr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

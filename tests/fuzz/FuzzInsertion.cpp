@@ -2,11 +2,11 @@
 // file, the clean file, the synchronisation marker file, its stimulation log,
 // the marker file of the recording after rejection and the reference trigger.
 #include "FuzzSupport.h"
-#include "lumevalib/BrainampVmrk.h"
-#include "lumevalib/EventStimInsertion.h"
-#include "lumevalib/OmbrixList.h"
-#include "lumevalib/Paths.h"
-#include "lumevalib/RunSettings.h"
+#include "brainvision/BrainampVmrk.h"
+#include "insertion/EventStimInsertion.h"
+#include "insertion/OmbrixList.h"
+#include "text/Paths.h"
+#include "text/RunSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

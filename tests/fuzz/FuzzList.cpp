@@ -1,6 +1,6 @@
 // The environment list.
 #include "FuzzSupport.h"
-#include "lumevalib/OmbrixList.h"
+#include "insertion/OmbrixList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,7 +1,7 @@
 // The marker file: read with and without the markers of other types, the
 // output copy's marker file written from it and read back.
 #include "FuzzSupport.h"
-#include "lumevalib/BrainampVmrk.h"
+#include "brainvision/BrainampVmrk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

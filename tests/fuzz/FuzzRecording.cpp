@@ -3,10 +3,10 @@
 // header, then the marker file, then optionally the data file (at most 4096
 // bytes; 1024 bytes of a fixed pattern when absent).
 #include "FuzzSupport.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/mat/BrainampMat.h"
+#include "brainvision/Brainamp.h"
+#include "text/DerivedNames.h"
+#include "text/RunSettings.h"
+#include "mat/BrainampMat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

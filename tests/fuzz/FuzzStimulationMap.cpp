@@ -1,6 +1,6 @@
 // The stimulation log: read, then written and read back unchanged.
 #include "FuzzSupport.h"
-#include "lumevalib/StimulationMap.h"
+#include "model/StimulationMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

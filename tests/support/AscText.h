@@ -2,7 +2,7 @@
 // sample lines written the way the tracker's converter writes them.
 #pragma once
 
-#include "lumevalib/asc/AscRawData.h"
+#include "asc/AscRawData.h"
 
 #include "Environment.h"
 #include "TestSupport.h"

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "lumevalib/BrainampVmrk.h"
-#include "lumevalib/EventStimInsertion.h"
-#include "lumevalib/OmbrixList.h"
-#include "lumevalib/RunSettings.h"
+#include "brainvision/BrainampVmrk.h"
+#include "insertion/EventStimInsertion.h"
+#include "insertion/OmbrixList.h"
+#include "text/RunSettings.h"
 
 namespace studyshapes {
 

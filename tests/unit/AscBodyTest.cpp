@@ -7,7 +7,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "lumevalib/Paths.h"
+#include "text/Paths.h"
 
 using asctext::End;
 using asctext::Header;

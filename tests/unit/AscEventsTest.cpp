@@ -2,7 +2,7 @@
 // sample matrix and the parse dump.
 #include "AscText.h"
 
-#include "lumevalib/RunSettings.h"
+#include "text/RunSettings.h"
 
 #include <gtest/gtest.h>
 

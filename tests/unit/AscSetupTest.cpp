@@ -1,7 +1,7 @@
 // Recognising ASC files, trigger names, the log, the header pass and the grid.
 #include "AscText.h"
 
-#include "lumevalib/RunSettings.h"
+#include "text/RunSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 
 #include "RecordingFiles.h"
 #include "TestSupport.h"
-#include "lumevalib/BrainampEEG.h"
-#include "lumevalib/File.h"
-#include "lumevalib/Paths.h"
+#include "brainvision/BrainampEEG.h"
+#include "text/File.h"
+#include "text/Paths.h"
 
 namespace {
 

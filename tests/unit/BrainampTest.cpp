@@ -8,9 +8,9 @@
 
 #include "RecordingFiles.h"
 #include "TestSupport.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/RunSettings.h"
-#include "lumevalib/SegmentRestoration.h"
+#include "brainvision/Brainamp.h"
+#include "text/RunSettings.h"
+#include "brainvision/SegmentRestoration.h"
 
 namespace {
 

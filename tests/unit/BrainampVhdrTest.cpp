@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "lumevalib/BrainampVhdr.h"
+#include "brainvision/BrainampVhdr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "lumevalib/BrainampVmrk.h"
+#include "brainvision/BrainampVmrk.h"
 
 namespace {
 

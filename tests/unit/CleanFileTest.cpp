@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "lumevalib/CleanFile.h"
-#include "lumevalib/OmbrixList.h"
+#include "insertion/CleanFile.h"
+#include "insertion/OmbrixList.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvertToMat.h"
-#include "lumevalib/Platform.h"
+#include "platform/Platform.h"
 
 using asctext::End;
 using asctext::Header;

@@ -9,10 +9,10 @@
 
 #include "StudyShapes.h"
 #include "TestSupport.h"
-#include "lumevalib/BrainampVmrk.h"
-#include "lumevalib/EventStimInsertion.h"
-#include "lumevalib/EventStimMap.h"
-#include "lumevalib/OmbrixList.h"
+#include "brainvision/BrainampVmrk.h"
+#include "insertion/EventStimInsertion.h"
+#include "insertion/EventStimMap.h"
+#include "insertion/OmbrixList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lumevalib/asc/Event.h"
+#include "asc/Event.h"
 
 #include <gtest/gtest.h>
 

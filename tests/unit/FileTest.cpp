@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "lumevalib/File.h"
-#include "lumevalib/MemoryFile.h"
-#include "lumevalib/Types.h"
+#include "text/File.h"
+#include "text/MemoryFile.h"
+#include "text/Types.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "lumevalib/Json.h"
+#include "text/Json.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/StimulationMap.h"
-#include "lumevalib/mat/BrainampMat.h"
-#include "lumevalib/mat/EventKindNames.h"
-#include "lumevalib/mat/EventTables.h"
-#include "lumevalib/mat/MatVar.h"
+#include "brainvision/Brainamp.h"
+#include "model/StimulationMap.h"
+#include "mat/BrainampMat.h"
+#include "model/EventKindNames.h"
+#include "mat/EventTables.h"
+#include "mat/MatVar.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ConsoleTexts.h"
 #include "TestSupport.h"
-#include "lumevalib/OmbrixList.h"
+#include "insertion/OmbrixList.h"
 
 namespace {
 

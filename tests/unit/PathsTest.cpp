@@ -2,7 +2,7 @@
 
 #include "ConsoleTexts.h"
 #include "TestSupport.h"
-#include "lumevalib/Paths.h"
+#include "text/Paths.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "platform/TemporaryNames.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,9 +14,9 @@
 #endif
 
 #include "TestSupport.h"
-#include "lumevalib/DerivedNames.h"
-#include "lumevalib/File.h"
-#include "lumevalib/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/File.h"
+#include "platform/Platform.h"
 
 #include <string>
 #include <string_view>

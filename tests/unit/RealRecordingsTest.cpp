@@ -8,8 +8,8 @@
 #include <map>
 
 #include "TestSupport.h"
-#include "lumevalib/Brainamp.h"
-#include "lumevalib/RunSettings.h"
+#include "brainvision/Brainamp.h"
+#include "text/RunSettings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "lumevalib/Types.h"
+#include "text/Types.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "lumevalib/RunFiles.h"
+#include "text/RunFiles.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "lumevalib/EventStimMap.h"
-#include "lumevalib/StimulationMap.h"
+#include "insertion/EventStimMap.h"
+#include "model/StimulationMap.h"
 
 namespace {
 

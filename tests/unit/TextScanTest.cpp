@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lumevalib/TextScan.h"
+#include "text/TextScan.h"
 
 namespace {
 

@@ -1,0 +1,337 @@
+#include "brainvision/BrainampVhdr.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <unordered_set>
+#include <utility>
+#include <string_view>
+
+#include "text/File.h"
+#include "text/MemoryFile.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/TextScan.h"
+#include "text/Types.h"
+
+namespace {
+
+// The header's text cut at every line feed, empty lines dropped; a carriage
+// return stays at the end of its line.
+std::vector<std::string_view> SplitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Any line holding both brackets opens a section, whatever else it holds.
+bool IsSectionLine(std::string_view line)
+{
+    return Contains(line, "[") && Contains(line, "]");
+}
+
+// The lines of a section: those after the first line that holds both brackets
+// and the section's name, up to the next line holding both brackets. Null
+// when no line names the section.
+std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vector<std::string_view>& lines,
+                                                                std::string_view section)
+{
+    std::size_t i = 0;
+    while (i < lines.size() && !(IsSectionLine(lines[i]) && Contains(lines[i], section))) ++i;
+    if (i == lines.size()) return std::nullopt;
+    const std::size_t first = ++i;
+    while (i < lines.size() && !IsSectionLine(lines[i])) ++i;
+    return std::make_pair(first, i);
+}
+
+using TextScan::SplitKeyLine;
+
+// The value of the first line of the section whose key is key; defaultValue when the section or
+// the key is absent.
+std::string LookUp(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key,
+                   const std::string& defaultValue)
+{
+    const auto range = SectionRange(lines, section);
+    if (!range) return defaultValue;
+    for (auto i = range->first; i < range->second; ++i)
+        if (const auto pair = SplitKeyLine(lines[i]); pair && pair->key == key) return std::string(pair->value);
+    return defaultValue;
+}
+
+// The channel number of a channel key: "Ch" and a decimal number from 1 to count without a
+// leading zero; 0 for any other key.
+std::size_t ChannelNumber(std::string_view key, std::size_t count)
+{
+    if (key.size() < 3 || key.substr(0, 2) != "Ch" || key[2] == '0' || !IsDigits(key.substr(2))) return 0;
+    std::size_t number = 0;
+    for (const char digit : key.substr(2)) {
+        number = number * 10 + static_cast<std::size_t>(digit - '0');
+        if (number > count) return 0;
+    }
+    return number;
+}
+
+// The channel values of the section: entry i (1..count) is the value of the first line whose key
+// is "Ch<i>", as a lookup of that key would find it; none for a channel without a line. One pass
+// over the section instead of one lookup per channel.
+std::vector<std::optional<std::string_view>> ChannelValues(const std::vector<std::string_view>& lines,
+                                                           std::size_t count)
+{
+    std::vector<std::optional<std::string_view>> found(count + 1);
+    const auto range = SectionRange(lines, "Channel Infos");
+    if (!range) return found;
+    for (auto i = range->first; i < range->second; ++i) {
+        const auto pair = SplitKeyLine(lines[i]);
+        if (!pair) continue;
+        const std::size_t number = ChannelNumber(pair->key, count);
+        if (number != 0 && !found[number]) found[number] = pair->value;
+    }
+    return found;
+}
+
+// Warns once for each key that a section read here holds more than once, naming the header and
+// the key: the first line counts, for the programs and the scripts alike, and the later one that
+// an editor added would otherwise be passed over in silence.
+void ReportRepeatedKeys(const std::vector<std::string_view>& lines, const std::string& path)
+{
+    for (const std::string_view section : {"Common Infos", "Binary Infos", "Channel Infos"}) {
+        const auto range = SectionRange(lines, section);
+        if (!range) continue;
+        // Sets, so that a header of many thousand channel lines is checked in one pass.
+        std::unordered_set<std::string_view> seen, reported;
+        for (auto i = range->first; i < range->second; ++i) {
+            const auto pair = SplitKeyLine(lines[i]);
+            if (!pair || pair->key.empty() || pair->key[0] == ';') continue;
+            if (!seen.insert(pair->key).second && reported.insert(pair->key).second)
+                Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
+        }
+    }
+}
+
+// Warns once, naming the header and every run of channels that no line of [Channel Infos]
+// describes: those channels get an empty name and a gain of 1.
+void ReportMissingChannels(const std::vector<std::optional<std::string_view>>& values, const std::string& path)
+{
+    std::string runs;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i]) continue;
+        std::size_t last = i;
+        while (last + 1 < values.size() && !values[last + 1]) ++last;
+        runs += (runs.empty() ? " Ch" : ", Ch") + std::to_string(i);
+        if (last > i) runs += " to Ch" + std::to_string(last);
+        i = last;
+    }
+    if (!runs.empty()) Report(Site::VhdrChannelsMissing, path + runs);
+}
+
+// The trimmed field when it is a finite real number and nothing else.
+std::optional<double> WholeNumber(std::string field)
+{
+    TrimLeft(TrimRight(field));
+    std::string_view text = field;
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (text.empty() || text[0] == '+') return std::nullopt;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Name and gain of a channel line: name, reference, resolution, unit. Fields
+// are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
+// field 3; a missing or non-numeric resolution means a gain of 1.
+std::pair<std::string, double> ChannelInfo(std::string_view value)
+{
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = value.find(',', start);
+        fields.push_back(std::string_view(value).substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    std::optional<double> gain;
+    if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
+    return {std::string(fields[0]), gain ? *gain : 1.0};
+}
+
+// Every line of the text whose key is key ("DataFile", "MarkerFile"), wherever it stands, in
+// file order. The data file is found from the first; the output header names its own files on
+// every one of them, so that no reader of the copy, whichever line it takes, is sent to the
+// source's files.
+std::vector<TextScan::ValuePlace> FindKeys(std::string_view text, std::string_view key)
+{
+    return TextScan::KeyValues(text, key, [](std::string_view) { return false; });
+}
+
+}  // namespace
+
+bool BrainampVhdr::Load(const std::string& path)
+{
+    if (!headerPath.empty() && path == headerPath) return true;
+    std::string text;
+    if (!Lumeva::ReadVector(path, text)) return false;
+    headerText = std::move(text);
+    headerPath = path;
+    return true;
+}
+
+std::string BrainampVhdr::GetHeaderValue(const std::string& path, const std::string& section, const std::string& key,
+                                         const std::string& defaultValue)
+{
+    if (!Load(path) || headerText.empty()) return {};
+    return LookUp(SplitLines(headerText), section, key, defaultValue);
+}
+
+std::int32_t BrainampVhdr::GetHeaderInt(const std::string& path, const std::string& section, const std::string& key)
+{
+    return DecimalValue32(GetHeaderValue(path, section, key, "0"));
+}
+
+double BrainampVhdr::GetHeaderDouble(const std::string& path, const std::string& section, const std::string& key,
+                                     double defaultValue)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << defaultValue;
+    return RealValue(GetHeaderValue(path, section, key, text.str()));
+}
+
+std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& path)
+{
+    binaryFormat = -1;
+    const std::string value = GetHeaderValue(path, "Binary Infos", "BinaryFormat", "INT_16");
+    if (value.rfind("INT_16", 0) == 0)
+        binaryFormat = 0;
+    else if (value.rfind("IEEE_FLOAT_32", 0) == 0)
+        binaryFormat = 1;
+    else if (value.rfind("IEEE_FLOAT_64", 0) == 0)
+        binaryFormat = 2;
+    return binaryFormat;
+}
+
+bool BrainampVhdr::Process(const std::string& path)
+{
+    const std::string orientation = GetHeaderValue(path, "Common Infos", "DataOrientation", "MULTIPLEXED");
+    if (orientation == "MULTIPLEXED")
+        dataOrientation = 0;
+    else if (orientation == "VECTORIZED")
+        dataOrientation = 1;
+
+    const std::string type = GetHeaderValue(path, "Common Infos", "DataType", "FREQUENCYDOMAIN");
+    if (type == "FREQUENCYDOMAIN")
+        dataType = 0;
+    else if (type == "TIMEDOMAIN")
+        dataType = 1;
+
+    // A count the record cannot hold is refused, never cut to its low bits: 65537 channels would
+    // be read as one and every value taken for another channel's.
+    const std::int32_t channels = GetHeaderInt(path, "Common Infos", "NumberOfChannels");
+    if (channels < 0 || channels > std::numeric_limits<std::uint16_t>::max())
+        return Report(Site::VhdrChannelCountOutOfRange, path);
+    nbOfChannels = static_cast<std::uint16_t>(channels);
+    if (nbOfChannels == 0) return Report(Site::VhdrNoChannel);
+
+    samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
+    // No interval (0) leaves the sampling rate unknown; a negative one would be taken as a rate.
+    if (!(samplingInterval >= 0.0) || !std::isfinite(samplingInterval))
+        return Report(Site::VhdrSamplingIntervalOutOfRange, path);
+    if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
+        segmentationType = 1;
+    segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");
+    ReadBinaryFormat(path);
+
+    std::vector<std::string_view> lines;
+    if (Load(path)) lines = SplitLines(headerText);
+    ReportRepeatedKeys(lines, path);
+    const auto values = ChannelValues(lines, nbOfChannels);
+    ReportMissingChannels(values, path);
+    channelNames.reserve(channelNames.size() + nbOfChannels);
+    channelGains.reserve(channelGains.size() + nbOfChannels);
+    for (std::size_t i = 1; i <= nbOfChannels; ++i) {
+        auto [name, gain] = ChannelInfo(values[i].value_or(std::string_view()));
+        channelNames.push_back(std::move(name));
+        channelGains.push_back(gain);
+    }
+    return true;
+}
+
+bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath)
+{
+    const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
+    if (!Load(ReplaceExtension(sourceDataPath, "vhdr")))
+        return Report(Site::VhdrMemoryUnread);
+
+    std::string directory, sourceName, sourceExtension, outputName, outputExtension;
+    SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
+    SplitPath(outputHeader, directory, outputName, outputExtension);
+
+    // The keys are found by the rule that found the data file, on every line that holds them, so
+    // the output names its own files whatever the spacing, order or repetition of the source's
+    // lines: a reader of the copy must never be sent to the source's markers.
+    MemoryFile header;
+    header.content = headerText;
+    for (const auto& [key, name] : {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
+                                    {"MarkerFile", outputName + ".vmrk"}}) {
+        const auto values = FindKeys(header.content, key);
+        // From the last to the first, so that the offsets of the earlier ones stay true.
+        for (auto value = values.rbegin(); value != values.rend(); ++value)
+            header.content.replace(value->start, value->size, name);
+    }
+    return header.Write(outputHeader);
+}
+
+std::string BrainampVhdr::NamedFile(std::string_view key) const
+{
+    const auto values = FindKeys(headerText, key);
+    return values.empty() ? std::string() : FileNameOf(headerText.substr(values[0].start, values[0].size));
+}
+
+void BrainampVhdr::ReportMissingNamedFiles(const std::string& dataPath) const
+{
+    const auto separator = headerPath.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : headerPath.substr(0, separator + 1);
+    for (const auto& [key, read] : {std::pair<std::string_view, std::string>{"DataFile", dataPath},
+                                    {"MarkerFile", ReplaceExtension(dataPath, "vmrk")}}) {
+        const std::string name = NamedFile(key);
+        if (name.empty() || name == "." || name == "..") continue;
+        if (!Platform::Status(folder + name)) Report(Site::VhdrNamedFileMissing, folder + name + " -> " + read);
+    }
+}
+
+bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPath)
+{
+    dataPath = path;
+    if (!HasExtension(path, "vhdr") && !HasExtension(path, "vmrk")) return true;
+    // Siblings are named here directly: the folder is everything up to the
+    // last separator, so a bare file name stays in the current folder.
+    const auto separator = path.find_last_of("/\\");
+    const std::string folder = separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+    const std::string stem(Stem(path));
+    const std::string header = stem + ".vhdr";
+    dataPath = stem + ".eeg";
+    if (!Platform::Status(header)) return true;
+    // A header that is there but cannot be read must not leave the data file to a guess.
+    if (!Load(header)) return Report(Site::VhdrHeaderUnread, header);
+    // Only a file name counts, taken in the header's own folder, so a header
+    // cannot point the program at files elsewhere; a name that designates the
+    // header or marker file again would be read as samples.
+    const std::string name = NamedFile("DataFile");
+    if (name.empty() || name == "." || name == ".." || HasExtension(name, "vhdr") || HasExtension(name, "vmrk"))
+        return true;
+    const std::string named = folder + name;
+    if (!Platform::Status(named) || Platform::IsDirectory(named)) return true;
+    // The header and markers are found next to the data file: a data file of another name
+    // would bring another recording's header and markers in place of the ones named.
+    if (Stem(named) != stem)
+        return Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
+    dataPath = named;
+    return true;
+}

@@ -1,0 +1,85 @@
+// The EVENT_STIM insertion: the synchronisation markers are divided into
+// trials by the reference trigger, the rejected trials are dropped, each kept
+// trial is paired with its reference marker in the recording after rejection,
+// and every stimulation of a paired trial is copied in at the same offset from
+// that marker. Every stimulation of the event-stimulation file ends in one
+// place of the account: inserted, in a rejected trial, or not placed with its
+// reason; every kept trial is paired or reported.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brainvision/BrainampVmrk.h"
+#include "insertion/CleanFile.h"
+
+class COmbrix;
+class EventStimMap;
+struct RunSettings;
+
+// Why a stimulation was not placed, in the order the insertion asks.
+enum class NotPlacedReason : std::uint8_t {
+    CodeOutOfRange,      // 2000 + its code is no 16-bit marker code
+    PositionNotASample,  // its position is below 1 or beyond 32 bits
+    AfterLastMarker,     // after the last marker of the synchronisation recording
+    BeforeFirstTrial,    // before the first reference marker
+    NoSyncMarker,        // no marker of the synchronisation recording at its sample
+    TrialNotPaired,      // its trial is kept but paired with no reference marker of the recording
+    NoMarkerAtOffset,    // the recording holds no marker at its offset in the trial
+};
+inline constexpr std::size_t kNotPlacedReasons = 7;
+
+// The record's name of reason ("codeOutOfRange", ...).
+const char* NotPlacedKey(NotPlacedReason reason);
+
+// What one insertion did, counted as it went: what a run's record of the environment tells.
+struct InsertionCounts {
+    std::size_t stimulations = 0;      // entries of the event-stimulation file
+    std::size_t trials = 0;            // trials of the synchronisation recording (its reference markers)
+    std::size_t rejected = 0;          // of those, rejected by the clean file (each trial once)
+    std::size_t segments = 0;          // segments of the recording after rejection
+    std::size_t paired = 0;            // kept trials paired with a reference marker of the recording
+    std::size_t inserted = 0;          // EVENT_STIM markers copied into the recording
+    std::size_t inRejectedTrials = 0;  // stimulations of rejected trials
+    std::array<std::size_t, kNotPlacedReasons> notPlaced{};  // stimulations not placed, by reason
+    std::vector<std::uint32_t> unpairedTrials;               // kept trials not paired, numbered from 1
+
+    std::size_t Kept() const { return trials - rejected; }
+    std::size_t NotPlaced() const;
+    // Not placed for a reason of the synchronisation side (its file, its markers, its trials).
+    std::size_t UnplacedStimulations() const;
+    // Not placed for a reason of the recording after rejection (no pairing, no marker at the offset).
+    std::size_t UnplacedInSegments() const;
+};
+
+// True when the account balances: every stimulation is inserted, in a rejected trial or not
+// placed, and every kept trial is paired or listed as unpaired.
+bool AccountBalances(const InsertionCounts& counts);
+
+// The files an insertion names in its reports.
+struct InsertionFiles {
+    std::string eventStim;   // the event-stimulation file
+    std::string syncMarkers; // the synchronisation recording's marker file
+    std::string clean;       // the clean file
+    std::string recording;   // the recording after rejection
+};
+
+// Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
+// list of the recording after rejection, and counts their codes in the environment's dictionary.
+// False after a report when an input is missing or unusable; target is then unchanged.
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target);
+
+// Same, and counts receives what the insertion did (as far as it went when it failed).
+bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts);
+
+// The insertion once its inputs are read: divides sync (the synchronisation markers) into trials,
+// drops the trials the clean file names, pairs each kept trial with its reference marker in target
+// and copies each stimulation of events in at its offset, counting its code in the environment's
+// dictionary. Every stimulation not placed and every unpaired trial is reported, naming files.
+// Returns its counts (stimulations = the size of events).
+InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::vector<CMarker>& sync,
+                                       const std::vector<CleanFileEntry>& rejectedTrials, COmbrix& environment,
+                                       std::vector<CMarker>& target, const InsertionFiles& files);

@@ -1,0 +1,224 @@
+#include "insertion/OmbrixList.h"
+
+#include <cctype>
+#include <initializer_list>
+#include <map>
+#include <string_view>
+
+#include "text/DerivedNames.h"
+#include "text/File.h"
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/TextScan.h"
+#include "text/Types.h"
+
+namespace {
+
+const std::string kReferenceTrigger = "referenceTrigger";
+
+// The keys of a block. Any other key is a misspelling or a key of another program: its block is
+// not run with a guess at what was meant.
+const char* const kKeys[] = {"eegRejectFileFullPath", "eventStimFileFullPath", "synchroFileFullPath",
+                             "outputFullPath",        "cleanFileFullPath",     "referenceTrigger"};
+
+bool IsKey(std::string_view word)
+{
+    for (const char* key : kKeys)
+        if (word == key) return true;
+    return false;
+}
+
+// Walks the list file line by line, lines of any length; "\r\n" ends a line like "\n".
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : walker_(text) {}
+
+    // The next line without its line end; false when nothing is left. A last line without a line
+    // end is still returned.
+    bool Next(std::string_view& line)
+    {
+        if (!walker_.Next(line)) return false;
+        if (walker_.Ended() && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return true;
+    }
+
+    // The number of the last line returned, counted from 1.
+    std::size_t Number() const { return walker_.Number(); }
+
+private:
+    TextScan::LineWalker walker_;
+};
+
+std::string Trimmed(std::string_view text)
+{
+    std::string trimmed(text);
+    TrimRight(trimmed);
+    return TrimLeft(trimmed);
+}
+
+bool EndsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// A line without '=' that was meant as a key line ("outputFullPath : out"): its first word, up to
+// a blank or a ':', is a key; inside a block also any name followed by ':'. Other lines without
+// '=' are notes.
+bool LooksLikeKeyLine(const std::string& trimmed, bool inBlock)
+{
+    const auto end = trimmed.find_first_of(" \t:");
+    const std::string_view word = std::string_view(trimmed).substr(0, end);
+    if (IsKey(word)) return true;
+    if (!inBlock || word.empty() || end == std::string::npos) return false;
+    for (char c : word)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    const auto colon = trimmed.find_first_not_of(" \t", end);
+    return colon != std::string::npos && trimmed[colon] == ':';
+}
+
+// Stores "key = value" (split at the first '='). The paths enter the program here: each is given
+// its folder once, for every name derived from it.
+void StoreLine(COmbrix& environment, std::string key, std::string_view value)
+{
+    std::string text = Trimmed(value);
+    if (EndsWith(key, "FullPath")) text = WithFolder(text);
+    environment[std::move(key)] = std::move(text);
+}
+
+void SetReferenceTrigger(COmbrix& environment)
+{
+    // The code is kept in 16 bits as a marker code is: 70000 becomes 4464, 65535 becomes -1.
+    const auto value = static_cast<std::uint64_t>(DecimalValue(GetValue(environment, kReferenceTrigger)));
+    environment.referenceTrigger = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+    environment.hasReferenceTrigger = environment.referenceTrigger != 0;
+}
+
+// "LIST line N", as every report about the list names a place in it.
+std::string ListLine(const std::string& fileName, std::size_t line)
+{
+    return fileName + " line " + std::to_string(line);
+}
+
+// Every environment of the list text, in file order, appended to list. A block runs from its
+// first key to its referenceTrigger, which comes last; an empty line also ends it. A block ended
+// without its referenceTrigger, a referenceTrigger with no key before it, and a block with an
+// unknown key, a key given twice or a key line without '=' are reported and name no environment;
+// the reading goes on with the next block.
+void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
+{
+    LineReader reader(text);
+    std::string_view line;
+    COmbrix environment;
+    std::map<std::string, std::size_t> keyLines;  // the line of each key of the open block
+    std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
+    bool faulty = false;         // the open block was reported and is skipped
+    bool repeatTold = false;     // a key given again in the open block was reported
+    const auto closeBlock = [&] {
+        environment = COmbrix();
+        keyLines.clear();
+        blockStart = 0;
+        faulty = false;
+        repeatTold = false;
+    };
+    const auto refuseBlock = [&](Site site, std::initializer_list<std::string_view> parts) {
+        Report(site, parts, ListLine(fileName, reader.Number()));
+        faulty = true;
+    };
+    while (reader.Next(line)) {
+        const std::string trimmed = Trimmed(line);
+        if (trimmed.empty()) {
+            if (blockStart != 0 && !faulty)
+                Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+            closeBlock();
+            continue;
+        }
+        const auto equal = line.find('=');
+        if (equal == std::string_view::npos) {
+            // Notes store no key and neither open nor end a block; a key line that lost its '='
+            // would leave the environment without that key, so its block is not run.
+            if (!LooksLikeKeyLine(trimmed, blockStart != 0)) continue;
+            if (blockStart == 0) blockStart = reader.Number();
+            if (!faulty) refuseBlock(Site::ListKeyLineWithoutEqual, {});
+            continue;
+        }
+        if (blockStart == 0) blockStart = reader.Number();
+        std::string key = Trimmed(line.substr(0, equal));
+        const bool ends = key == kReferenceTrigger;
+        if (!faulty && !IsKey(key)) {
+            refuseBlock(Site::ListUnknownKey, {key});
+        } else if (!repeatTold && keyLines.count(key) != 0) {
+            // Also in a block already refused: the next block ran into it, and is skipped with it.
+            refuseBlock(Site::ListKeyRepeated, {key, std::to_string(keyLines[key])});
+            repeatTold = true;
+        } else if (!faulty) {
+            keyLines[key] = reader.Number();
+            StoreLine(environment, std::move(key), line.substr(equal + 1));
+        } else if (IsKey(key) && keyLines.count(key) == 0) {
+            keyLines[key] = reader.Number();
+        }
+        if (!ends) continue;
+        if (faulty) {
+            // Reported where the fault was found.
+        } else if (environment.size() == 1) {
+            Report(Site::ListReferenceTriggerFirst, ListLine(fileName, blockStart));
+        } else {
+            SetReferenceTrigger(environment);
+            environment.blockLine = blockStart;
+            list.push_back(std::move(environment));
+        }
+        closeBlock();
+    }
+    if (blockStart != 0 && !faulty) Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+}
+
+}  // namespace
+
+bool OmbrixList::Read(const std::string& fileName, OmbrixList& list)
+{
+    std::string text;
+    if (!Lumeva::File::ReadInString(fileName, text))
+        return Report(Site::ListUnread, fileName);
+    list.clear();
+    Parse(text, fileName, list);
+    return true;
+}
+
+std::string GetValue(const COmbrix& environment, const std::string& key)
+{
+    const auto found = environment.find(key);
+    return found == environment.end() ? std::string() : found->second;
+}
+
+std::string OutputFolder(const COmbrix& environment)
+{
+    const std::string output = GetValue(environment, "outputFullPath");
+    if (!output.empty()) return output;
+    std::string directory, name, extension;
+    SplitPath(GetValue(environment, "eegRejectFileFullPath"), directory, name, extension);
+    return directory;
+}
+
+std::string OutputCopyOf(const COmbrix& environment)
+{
+    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
+    const std::string eventStim = GetValue(environment, "eventStimFileFullPath");
+    if (recording.empty() || eventStim.empty()) return {};
+    return OutputCopyPath(OutputFolder(environment), eventStim, recording);
+}
+
+bool Validate(COmbrix& environment)
+{
+    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
+    if (!Platform::Status(recording)) return Report(Site::EnvironmentFileMissing, recording);
+
+    const std::string output = GetValue(environment, "outputFullPath");
+    if (output.empty()) {
+        environment["outputFullPath"] = OutputFolder(environment);
+    } else if (!Platform::Status(output) && !MakeDirectories(output)) {
+        return Report(Site::EnvironmentFileMissing, output);
+    }
+
+    const std::string synchro = GetValue(environment, "synchroFileFullPath");
+    if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
+    return true;
+}

@@ -1,0 +1,250 @@
+#include "text/DerivedNames.h"
+#include "platform/TemporaryNames.h"
+#include "mat/MatVar.h"
+
+#include <matio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "text/File.h"
+#include "platform/Platform.h"
+#include "model/StimulationMap.h"
+#include "text/Types.h"
+
+void MatVarDeleter::operator()(matvar_t* variable) const
+{
+    Mat_VarFree(variable);
+}
+
+MatVarList::~MatVarList()
+{
+    for (matvar_t* variable : variables_) Mat_VarFree(variable);
+}
+
+void MatVarList::Append(MatVarPtr variable)
+{
+    // The slot exists before the handle leaves its owner, so a failed growth frees it.
+    variables_.push_back(nullptr);
+    variables_.back() = variable.release();
+}
+
+namespace {
+
+// One rank-2 variable; data is copied unless share is set.
+MatVarPtr Create(const std::string& name, matio_classes type, matio_types dataType, std::size_t rows,
+                 std::size_t columns, const void* data, bool share = false)
+{
+    std::size_t dims[2] = {rows, columns};
+    return MatVarPtr(Mat_VarCreate(name.c_str(), type, dataType, 2, dims, const_cast<void*>(data),
+                                   share ? MAT_F_DONT_COPY_DATA : 0));
+}
+
+template <typename T>
+void AddMatrix(MatVarList& list, const std::string& name, matio_classes type, matio_types dataType,
+               std::span<const T> values, std::size_t columns, bool share)
+{
+    const std::size_t rows = columns == 0 ? 0 : values.size() / columns;
+    // libmatio copies rows x columns items; an empty matrix still needs a valid pointer.
+    static const T none{};
+    const void* data = rows * columns == 0 ? &none : values.data();
+    list.Append(Create(name, type, dataType, rows, rows == 0 ? 0 : columns, data, share && rows * columns != 0));
+}
+
+// A complete uncompressed level 5 file of one variable is its 128-byte header, the variable's
+// 8-byte tag and the number of bytes the tag announces: a file cut short by a failed write
+// (a full disk, a size limit) announces more than it holds.
+bool IsCompleteMatFile(const std::string& path)
+{
+    constexpr std::uint64_t kHeader = 128, kTag = 8;
+    std::uint64_t size = 0;
+    if (!Platform::Status(path, &size) || size < kHeader + kTag) return false;
+    unsigned char bytes[kHeader + kTag];
+    const int handle = Platform::OpenRead(path);
+    if (handle == -1) return false;
+    const bool read = Platform::ReadAll(handle, bytes, sizeof bytes) == sizeof bytes;
+    Platform::Close(handle);
+    if (!read) return false;
+    // The file is in this machine's byte order: its header says "IM" read as a 16-bit number.
+    std::uint16_t endian = 0;
+    std::memcpy(&endian, bytes + 126, 2);
+    std::uint32_t announced = 0;
+    std::memcpy(&announced, bytes + kHeader + 4, 4);
+    if (endian != ('M' << 8 | 'I'))
+        announced = (announced >> 24) | (announced >> 8 & 0xFF00u) | (announced << 8 & 0xFF0000u) | (announced << 24);
+    return size == kHeader + kTag + announced;
+}
+
+}  // namespace
+
+void AddUInt16Scalar(MatVarList& list, const std::string& name, std::uint16_t value)
+{
+    list.Append(Create(name, MAT_C_UINT16, MAT_T_UINT16, 1, 1, &value));
+}
+
+void AddUInt32Scalar(MatVarList& list, const std::string& name, std::uint32_t value)
+{
+    list.Append(Create(name, MAT_C_UINT32, MAT_T_UINT32, 1, 1, &value));
+}
+
+void AddInt16Scalar(MatVarList& list, const std::string& name, std::int16_t value)
+{
+    list.Append(Create(name, MAT_C_INT16, MAT_T_INT16, 1, 1, &value));
+}
+
+void AddSingleScalar(MatVarList& list, const std::string& name, float value)
+{
+    list.Append(Create(name, MAT_C_SINGLE, MAT_T_SINGLE, 1, 1, &value));
+}
+
+void AddDoubleScalar(MatVarList& list, const std::string& name, double value)
+{
+    list.Append(Create(name, MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 1, &value));
+}
+
+void AddUInt16Matrix(MatVarList& list, const std::string& name, std::span<const std::uint16_t> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_UINT16, MAT_T_UINT16, values, columns, share);
+}
+
+void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::uint32_t> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_UINT32, MAT_T_UINT32, values, columns, share);
+}
+
+void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values,
+                     std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_DOUBLE, MAT_T_DOUBLE, values, columns, share);
+}
+
+void AddCharMatrix(MatVarList& list, const std::string& name, const std::string& bytes, std::size_t width)
+{
+    const std::size_t rows = width == 0 ? 0 : bytes.size() / width;
+    static const char none = 0;
+    const void* data = rows == 0 ? &none : bytes.data();
+    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, rows, rows == 0 ? 0 : width, data));
+}
+
+void AddText(MatVarList& list, const std::string& name, const std::string& text)
+{
+    static const char none = 0;
+    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, text.empty() ? 0 : 1, text.size(),
+                       text.empty() ? &none : text.data(), !text.empty()));
+}
+
+MatVarPtr MakeStruct(const std::string& name, MatVarList& list)
+{
+    std::vector<matvar_t*> fields;
+    fields.swap(list.variables_);
+    const bool complete = std::find(fields.begin(), fields.end(), nullptr) == fields.end();
+    fields.push_back(nullptr);
+    std::size_t dims[2] = {1, 1};
+    matvar_t* made = complete ? Mat_VarCreate(name.c_str(), MAT_C_STRUCT, MAT_T_STRUCT, 2, dims, fields.data(), 0)
+                              : nullptr;
+    if (made == nullptr) {
+        for (matvar_t* field : fields) Mat_VarFree(field);
+        return nullptr;
+    }
+    return MatVarPtr(made);
+}
+
+void TransposeRows(std::string& bytes, std::size_t width)
+{
+    if (width == 0) return;
+    const std::size_t rows = bytes.size() / width;
+    if (rows < 2 || width < 2) return;
+    std::string columns(rows * width, '\0');
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t c = 0; c < width; ++c) columns[c * rows + r] = bytes[r * width + c];
+    std::copy(columns.begin(), columns.end(), bytes.begin());
+}
+
+void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text)
+{
+    const std::size_t at = row * width;
+    if (width == 0 || at + width > rows.size()) return;
+    const std::size_t length = std::min(text.size(), width);
+    std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
+}
+
+namespace {
+
+// The longest field name MATLAB loads.
+constexpr std::size_t kFieldNameMax = 63;
+
+// name as a MATLAB identifier: every byte other than an ASCII letter, digit or '_' becomes
+// '_', a name that does not start with a letter gets an 'x' before it, and the result is cut
+// to leave room for the suffix.
+std::string FieldName(const std::string& name, const std::string& suffix)
+{
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    std::string field = name.empty() || !isLetter(name[0]) ? "x" : "";
+    for (char c : name) field.push_back(isLetter(c) || (c >= '0' && c <= '9') ? c : '_');
+    field.resize(std::min(field.size(), kFieldNameMax - suffix.size()));
+    return field + suffix;
+}
+
+}  // namespace
+
+void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
+{
+    // A log may give two codes one name (a trigger and the stimulation it stands for). A struct
+    // with one field name twice keeps only one of them in MATLAB and Octave, so a later code
+    // whose name is taken is named with its code appended ("Fixation_2005").
+    std::set<std::string> taken;
+    for (const auto& [code, entry] : map) {
+        const std::string name = StimulationMap::NameForFile(code, entry.name);
+        std::string suffix;
+        std::string field = FieldName(name, suffix);
+        while (!taken.insert(field).second) {
+            suffix.append(1, '_').append(std::to_string(code));
+            field = FieldName(name, suffix);
+        }
+        AddUInt16Scalar(list, field, code);
+    }
+}
+
+MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
+{
+    // The file is made under its temporary name and takes its own only when complete, so that a
+    // full disk or a killed run never leaves a MAT file that loads with data missing.
+    Platform::RemoveLeftoverParts(path);
+    const std::string part = TemporaryPath(path);
+    mat_t* file = Platform::IsDirectory(path) || !Platform::Proceed(Platform::Call::Open, part)
+                      ? nullptr
+                      : Mat_CreateVer(part.c_str(), nullptr, MAT_FT_MAT5);
+    if (file == nullptr) return MatWriteResult::NotCreated;
+    bool written = false, closed = false;
+    {
+        // The file goes to the disk as it grows, while the rest of it is being written.
+        const Platform::WritebackWatch watch(part);
+        written = Platform::Proceed(Platform::Call::Write, part) &&
+                  Mat_VarWrite(file, variable.get(), MAT_COMPRESSION_NONE) == 0;
+        const bool proceed = Platform::Proceed(Platform::Call::Close, part);
+        closed = Mat_Close(file) == 0 && proceed;
+    }
+    if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(part, path)) return MatWriteResult::Done;
+    Lumeva::File::Remove(part);
+    return MatWriteResult::NotWritten;
+}
+
+bool SaveStructAsMatFile(const std::string& path, const std::string& name, MatVarList& parts,
+                         const MatSaveSites& sites)
+{
+    MatVarPtr acquisition = MakeStruct(name, parts);
+    if (!acquisition) return Report(sites.structMissing);
+    switch (WriteMatFile(path, acquisition)) {
+    case MatWriteResult::NotCreated:
+        return Report(sites.notCreated, path);
+    case MatWriteResult::NotWritten:
+        return Report(sites.notWritten, path);
+    case MatWriteResult::Done: break;
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#include "text/MemoryFile.h"
+
+#include "text/File.h"
+#include "text/Types.h"
+
+bool MemoryFile::Read(const std::string& path)
+{
+    if (!Lumeva::File::ReadInString(path, content))
+        return Report(Site::MemoryFileUnread);
+    return true;
+}
+
+bool MemoryFile::Write(const std::string& path) const
+{
+    if (!Lumeva::File::Write(content.size(), path, content.data()))
+        return Report(Site::MemoryFileUnwritten);
+    return true;
+}
+
+bool MemoryFile::FindValue(std::string_view key, std::string_view terminators, std::string& out)
+{
+    if (cursor == npos || cursor > content.size()) return false;
+    auto at = content.find(key, cursor);
+    if (at == npos) return false;
+    auto start = at + key.size();
+    auto end = content.find_first_of(terminators, start);
+    out = content.substr(start, end == npos ? npos : end - start);
+    cursor = end;
+    return true;
+}
+
+bool MemoryFile::ReplaceValue(std::string_view key, std::string_view terminators, std::string_view text)
+{
+    if (cursor == npos || cursor > content.size()) return false;
+    auto at = content.find(key, cursor);
+    if (at == npos) return false;
+    cursor = at + key.size();
+    auto end = content.find_first_of(terminators, cursor);
+    if (end == npos) end = content.size();
+    content.replace(cursor, end - cursor, text);
+    return true;
+}

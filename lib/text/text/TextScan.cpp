@@ -1,0 +1,93 @@
+#include "text/TextScan.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "text/Paths.h"
+#include "platform/Platform.h"
+#include "text/Types.h"
+
+namespace TextScan {
+
+std::size_t ByteOrderMarkSize(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+char LineEnd(std::string_view text)
+{
+    if (text.find('\n') != std::string_view::npos) return '\n';
+    return text.find('\r') != std::string_view::npos ? '\r' : '\n';
+}
+
+std::size_t LineNumberAt(std::string_view text, std::size_t offset)
+{
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    return static_cast<std::size_t>(std::count(before.begin(), before.end(), LineEnd(text))) + 1;
+}
+
+void ReportSkippedLine(std::string_view path, std::size_t number)
+{
+    Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
+}
+
+std::optional<KeyLine> SplitKeyLine(std::string_view line)
+{
+    const auto equal = line.find('=');
+    if (equal == std::string_view::npos) return std::nullopt;
+    std::size_t from = 0, to = equal;
+    while (from < to && IsSpace(line[from])) ++from;
+    while (to > from && IsSpace(line[to - 1])) --to;
+    std::size_t begin = equal + 1, end = line.size();
+    while (begin < end && IsSpace(line[begin])) ++begin;
+    while (end > begin && IsSpace(line[end - 1])) --end;
+    return KeyLine{line.substr(from, to - from), line.substr(begin, end - begin), begin};
+}
+
+void Cursor::SkipSpace()
+{
+    while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;
+}
+
+bool Cursor::Unsigned(std::uint32_t max, std::uint32_t& value)
+{
+    const DecimalRead read = ReadDecimal(text_.substr(at_), max);
+    at_ += read.end;
+    if (!read.digits || read.overflow) return false;
+    const std::uint64_t modulus = static_cast<std::uint64_t>(max) + 1;
+    value = static_cast<std::uint32_t>(read.negative ? (modulus - read.magnitude) % modulus : read.magnitude);
+    return true;
+}
+
+bool Cursor::Integer(std::int64_t& value)
+{
+    const DecimalRead read = ReadDecimal(text_.substr(at_), std::numeric_limits<std::int64_t>::max());
+    at_ += read.end;
+    if (!read.digits || read.overflow) return false;
+    value = read.negative ? -static_cast<std::int64_t>(read.magnitude) : static_cast<std::int64_t>(read.magnitude);
+    return true;
+}
+
+bool Cursor::Word(std::string_view& word)
+{
+    SkipSpace();
+    const std::size_t start = at_;
+    while (at_ < text_.size() && !IsSpace(text_[at_])) ++at_;
+    word = text_.substr(start, at_ - start);
+    return at_ > start;
+}
+
+bool Cursor::Entry(std::uint32_t firstMax, std::uint32_t& first, std::string_view& word, std::uint32_t lastMax,
+                   std::uint32_t& last)
+{
+    return Unsigned(firstMax, first) && Word(word) && Unsigned(lastMax, last) && AtEnd();
+}
+
+bool Cursor::AtEnd()
+{
+    SkipSpace();
+    return at_ >= text_.size();
+}
+
+}  // namespace TextScan
