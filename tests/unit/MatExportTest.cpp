@@ -14,7 +14,7 @@
 #include "model/StimulationMap.h"
 #include "mat/BrainampMat.h"
 #include "model/EventKindNames.h"
-#include "mat/EventTables.h"
+#include "mat/EventStructs.h"
 #include "mat/MatVar.h"
 
 namespace {

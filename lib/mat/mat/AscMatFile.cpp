@@ -11,7 +11,7 @@
 #include "text/Types.h"
 #include "mat/BrainampMat.h"
 #include "model/EventKindNames.h"
-#include "mat/EventTables.h"
+#include "mat/EventStructs.h"
 #include "mat/MatVar.h"
 
 #include <algorithm>

@@ -22,7 +22,7 @@
 #include "model/StimulationMap.h"
 #include "text/Types.h"
 #include "model/EventKindNames.h"
-#include "mat/EventTables.h"
+#include "mat/EventStructs.h"
 
 namespace {
 

@@ -164,15 +164,6 @@ void TransposeRows(std::string& bytes, std::size_t width)
     std::copy(columns.begin(), columns.end(), bytes.begin());
 }
 
-void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text)
-{
-    const std::size_t at = row * width;
-    if (width == 0 || at + width > rows.size()) return;
-    const std::size_t length = std::min(text.size(), width);
-    std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
-    std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
-}
-
 namespace {
 
 // The longest field name MATLAB loads.

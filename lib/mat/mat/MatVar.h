@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/EventTables.h"
 #include "text/ReportSites.h"
 
 struct matvar_t;
@@ -79,9 +80,6 @@ MatVarPtr MakeStruct(const std::string& name, MatVarList& list);
 // R x width matrix stored column after column. Bytes beyond R x width keep their place.
 void TransposeRows(std::string& bytes, std::size_t width);
 
-// Copies text into row `row` of a buffer of width-byte rows stored one after the other, cut to
-// the width: a row holds exactly width bytes, NUL-padded when the text is shorter.
-void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text);
 
 // One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name and
 // valued by the code. A code without a name gets the name the stimulation log gives it, "code"

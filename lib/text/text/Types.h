@@ -1,4 +1,4 @@
-// Shared declarations of the library: the one report channel.
+// Shared declarations of the library: the report table and the allocation that may be refused.
 #pragma once
 
 #include <cstdio>
@@ -8,21 +8,18 @@
 #include <vector>
 
 #include "text/ReportSites.h"
+#include "text/RunContext.h"
 
-// Writes an empty line, then "<KIND> in : <location> (<line>) <message> <object>" with the
-// site's kind ("ERROR", "WARNING"), location, line and message; always false, so that a failing
-// step can return it. For Error and Warning sites.
+// The console's run context, for the callers that are not yet handed one. Being retired: every
+// reader and writer takes the run's context from its caller.
+RunContext& ConsoleContext();
+
+// ConsoleContext().Report(...); being retired with it.
 bool Report(Site site, std::string_view object = {});
-
-// Same, with the variable parts of the site's message put in its "{}" places, in order.
 bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object);
-
-// Where reports are written from now on: the console (stdout) unless a mode whose standard output
-// is read by other programs sends them to stderr.
+// Where ConsoleContext() writes reports; being retired with it.
 void SetReportStream(std::FILE* stream);
-
-// While lines is set, every report is also appended to it as the one line the console shows
-// ("<KIND> in : ..." without its line ends); null stops that. The console text is the same either way.
+// ConsoleContext().Capture(lines); being retired with it.
 void CaptureReports(std::vector<std::string>* lines);
 
 #include <new>

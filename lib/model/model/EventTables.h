@@ -1,13 +1,13 @@
-// The event tables: the columns of one event family, one row per event, that
-// become one MAT struct with a field per column and a column per event.
+// The event tables: the columns of one event family, one row per event. A writer makes one
+// struct of each, with a field per column (the MAT file: a column per event).
 // A table is filled either by appending one row per marker (the BrainVision
 // file) or by constructing it with its event count, every row zeroed, and
 // setting each row from an event (the eye tracker's file).
 //
 // Numeric columns hold a row's items one after the other, so they are already
 // in MATLAB column order. Character columns hold fixed-width rows one after the
-// other; MakeEventStruct reorders a copy of them into column order itself, so a
-// table stays in row order and may be written more than once.
+// other; a writer reorders a copy of them into column order itself, so a table
+// stays in row order and may be written more than once.
 #pragma once
 
 #include <array>
@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "mat/MatVar.h"
-
 inline constexpr std::size_t kEventNameWidth = 50;    // "name" rows
 inline constexpr std::size_t kRelativePathWidth = 256;  // "relativePath" rows
+
+// Copies text into row `row` of a buffer of width-byte rows stored one after the other, cut to
+// the width: a row holds exactly width bytes, NUL-padded when the text is shorter.
+void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text);
 
 class EventTable {
 public:
@@ -144,16 +146,8 @@ public:
     void SetPositions(std::size_t i, double startX, double startY, double endX, double endY);
 };
 
-// The struct of a table: "value", "time", "fseek", then the table's own columns in the order of
-// its Columns. Null when it cannot be made. Callers make structs only for tables with rows.
-MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName);
-MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName = "Transitions");
-MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName = "Displayables");
-MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName = "Sequences");
-MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName);
-
-// The event families of an "Events" struct, one table each. Both MAT writers fill them, and
-// AddEventFamilies writes them in one order under one set of names.
+// The event families of a recording, one table each. Every reader fills them, and a writer
+// writes them in one order under one set of names (AddEventFamilies for the MAT file).
 struct EventFamilies {
     EventTable acqPhases, recordSteps;
     SequenceTable sequences;
@@ -164,8 +158,3 @@ struct EventFamilies {
     EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
 };
 
-// Appends to events the struct of every family that holds an event: "AcqPhases", "RecordSteps",
-// "Sequences", "Displayables", "Frames", "Transitions", "FixationSaccadesLeft",
-// "FixationSaccadesRight", "BlinksLeft", "BlinksRight", "EventStims", "Segments", "Triggers",
-// "AllEvents", in this order.
-void AddEventFamilies(const EventFamilies& families, MatVarList& events);

@@ -1,32 +1,8 @@
-#include "mat/EventTables.h"
+#include "model/EventTables.h"
+
+#include <algorithm>
 
 namespace {
-
-// A 1 x N row of a one-item-per-row column.
-void AddRow16(MatVarList& list, const char* name, const std::vector<std::uint16_t>& column)
-{
-    AddUInt16Matrix(list, name, column, column.size());
-}
-
-void AddRow32(MatVarList& list, const char* name, const std::vector<std::uint32_t>& column)
-{
-    AddUInt32Matrix(list, name, column, column.size());
-}
-
-// A character column as an N x width matrix, reordered into column order on a copy.
-void AddRows(MatVarList& list, const char* name, const std::string& rows, std::size_t width)
-{
-    std::string columns = rows;
-    TransposeRows(columns, width);
-    AddCharMatrix(list, name, columns, width);
-}
-
-void AddCommonFields(MatVarList& list, const EventTable& table)
-{
-    AddRow16(list, "value", table.value);
-    AddUInt32Matrix(list, "time", table.time, table.value.size());
-    AddRow32(list, "fseek", table.fseek);
-}
 
 // A column's items of rows rows, zeroed; a row is perRow items (characters of a character column).
 template <class Table>
@@ -52,38 +28,6 @@ bool HasRow(const Table& table, std::size_t i)
         has = has && column.size() >= (i + 1) * perRow;
     });
     return has;
-}
-
-void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint16_t>& column, std::size_t, std::size_t)
-{
-    AddRow16(list, name, column);
-}
-
-void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint32_t>& column, std::size_t, std::size_t)
-{
-    AddRow32(list, name, column);
-}
-
-// x, y pairs: a 2 x N matrix.
-void AddColumn(MatVarList& list, const char* name, const std::vector<double>& column, std::size_t, std::size_t rows)
-{
-    AddDoubleMatrix(list, name, column, rows);
-}
-
-void AddColumn(MatVarList& list, const char* name, const std::string& column, std::size_t width, std::size_t)
-{
-    AddRows(list, name, column, width);
-}
-
-template <class Table>
-MatVarPtr MakeTableStruct(const Table& table, const std::string& structName)
-{
-    MatVarList list;
-    AddCommonFields(list, table);
-    Table::Columns(table, [&](const char* name, const auto& column, std::size_t perRow) {
-        AddColumn(list, name, column, perRow, table.Rows());
-    });
-    return MakeStruct(structName, list);
 }
 
 }  // namespace
@@ -204,50 +148,13 @@ void FixationSaccadeTable::SetPositions(std::size_t i, double startX, double sta
     endPos[2 * i + 1] = endY;
 }
 
-MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName)
+
+void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text)
 {
-    MatVarList list;
-    AddCommonFields(list, table);
-    return MakeStruct(structName, list);
+    const std::size_t at = row * width;
+    if (width == 0 || at + width > rows.size()) return;
+    const std::size_t length = std::min(text.size(), width);
+    std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }
 
-MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName)
-{
-    return MakeTableStruct(table, structName);
-}
-
-MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName)
-{
-    return MakeTableStruct(table, structName);
-}
-
-MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName)
-{
-    return MakeTableStruct(table, structName);
-}
-
-MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName)
-{
-    return MakeTableStruct(table, structName);
-}
-
-void AddEventFamilies(const EventFamilies& families, MatVarList& events)
-{
-    const auto add = [&events](const auto& table, const char* structName) {
-        if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName));
-    };
-    add(families.acqPhases, "AcqPhases");
-    add(families.recordSteps, "RecordSteps");
-    add(families.sequences, "Sequences");
-    add(families.displayables, "Displayables");
-    add(families.frames, "Frames");
-    add(families.transitions, "Transitions");
-    add(families.fixationsLeft, "FixationSaccadesLeft");
-    add(families.fixationsRight, "FixationSaccadesRight");
-    add(families.blinksLeft, "BlinksLeft");
-    add(families.blinksRight, "BlinksRight");
-    add(families.eventStims, "EventStims");
-    add(families.segments, "Segments");
-    add(families.triggers, "Triggers");
-    add(families.allEvents, "AllEvents");
-}
