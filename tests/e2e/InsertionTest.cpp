@@ -399,7 +399,9 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
         EXPECT_EQ(account.stimulations, account.inserted + account.inRejectedTrials + account.notPlaced) << account;
         EXPECT_EQ(account.kept, account.paired + (account.unpairedTrials.empty() ? 0 : 1 + Count(account.unpairedTrials, " ")))
             << account;
-        if (c.account) EXPECT_EQ(account, *c.account);
+        if (c.account) {
+            EXPECT_EQ(account, *c.account);
+        }
     }
 }
 
