@@ -108,7 +108,8 @@ TEST(EnvironmentList, BlockEndsAndTheEndOfTheFile)
     TempDir dir;
     CaptureStdout capture;
     // A block ends at its referenceTrigger, with or without an empty line after it.
-    Environments list = ReadList(dir, "outputFullPath=d/value\nreferenceTrigger=5\ncleanFileFullPath=d/x\nreferenceTrigger=6\n");
+    Environments list =
+        ReadList(dir, "outputFullPath=d/value\nreferenceTrigger=5\ncleanFileFullPath=d/x\nreferenceTrigger=6\n");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].output, "d/value");
     EXPECT_EQ(list[0].referenceTrigger, 5);

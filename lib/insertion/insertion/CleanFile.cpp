@@ -5,7 +5,8 @@
 #include "platform/Platform.h"
 #include "text/TextScan.h"
 
-bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path, std::vector<CleanFileEntry>& rejectedTrials)
+bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path,
+                   std::vector<CleanFileEntry>& rejectedTrials)
 {
     rejectedTrials.clear();
     // No clean file means that no trial was rejected.
@@ -35,7 +36,8 @@ bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path
     return true;
 }
 
-bool LoadSynchroEvents([[maybe_unused]] RunContext& context, const std::string& path, std::int16_t referenceTrigger, StimulationMap& dictionary)
+bool LoadSynchroEvents([[maybe_unused]] RunContext& context, const std::string& path, std::int16_t referenceTrigger,
+                       StimulationMap& dictionary)
 {
     dictionary.clear();
     if (!StimulationMap::Read(path, dictionary)) return false;

@@ -10,7 +10,6 @@
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/TextScan.h"
-#include "text/Types.h"
 
 namespace {
 
@@ -183,7 +182,8 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
         }
         closeBlock();
     }
-    if (blockStart != 0 && !faulty) context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+    if (blockStart != 0 && !faulty)
+        context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
 }
 
 }  // namespace
@@ -216,10 +216,12 @@ std::string OutputCopyOf(const Environment& environment)
 
 bool Validate(RunContext& context, const Environment& environment)
 {
-    if (!Platform::Status(environment.recording)) return context.Report(Site::EnvironmentFileMissing, environment.recording);
+    if (!Platform::Status(environment.recording))
+        return context.Report(Site::EnvironmentFileMissing, environment.recording);
     const std::string& output = environment.output;
     if (!output.empty() && !Platform::Status(output) && !MakeDirectories(output))
         return context.Report(Site::EnvironmentFileMissing, output);
-    if (!Platform::Status(environment.synchro)) return context.Report(Site::EnvironmentFileMissing, environment.synchro);
+    if (!Platform::Status(environment.synchro))
+        return context.Report(Site::EnvironmentFileMissing, environment.synchro);
     return true;
 }

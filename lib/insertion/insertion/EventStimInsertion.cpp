@@ -122,7 +122,8 @@ void CommitCopies(std::vector<CMarker>& list, const std::vector<Copy>& copies, b
 }
 
 // Reports the stimulations of one reason: each on a line, or one line for them all when they are many.
-void ReportUnplaced(RunContext& context, NotPlacedReason reason, const std::vector<Unplaced>& unplaced, const InsertionFiles& files)
+void ReportUnplaced(RunContext& context, NotPlacedReason reason, const std::vector<Unplaced>& unplaced,
+                    const InsertionFiles& files)
 {
     if (unplaced.empty()) return;
     const char* why = kReasonTexts[static_cast<std::size_t>(reason)];
