@@ -15,16 +15,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "brainvision/BrainampVmrk.h"
 #include "text/DerivedNames.h"
 #include "insertion/EventStimInsertion.h"
-#include "insertion/OmbrixList.h"
+#include "insertion/EnvironmentList.h"
 #include "text/Paths.h"
 #include "platform/Platform.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -72,20 +73,20 @@ bool MakeStudy(const std::string& dir, int channels, int markers, int stimsPerTr
 // after rejection; negative when the insertion fails.
 double InsertionTime(const std::string& dir)
 {
-    OmbrixList list;
-    if (!OmbrixList::Read(dir + "/study.txt", list) || list.empty() || !Validate(list.front())) return -1.0;
-    COmbrix& environment = list.front();
-    RunSettings settings;
-    settings.eventStimMode = true;
-    settings.environment = &environment;
-    settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
-    settings.companionFile = GetValue(environment, "eventStimFileFullPath");
-    settings.synchroEventFile = RecordingEventLogPath(GetValue(environment, "synchroFileFullPath"));
+    RunContext context;
+    const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, dir + "/study.txt");
+    if (!list || list->empty() || !Validate(context, list->front())) return -1.0;
+    const Environment& environment = list->front();
+    const InsertionInputs inputs{environment.eventStim, environment.synchro, RecordingEventLogPath(environment.synchro),
+                                 environment.clean, environment.recording};
     BrainampVmrk target;
-    target.Process(ReplaceExtension(settings.sourceFile, "vmrk"), true);
+    target.Process(ReplaceExtension(environment.recording, "vmrk"), true);
 
     const auto start = Clock::now();
-    if (!InsertEventStim(settings, target.markers)) return -1.0;
+    InsertionResult result;
+    if (!InsertEventStim(context, inputs, {environment.referenceTrigger, environment.HasReferenceTrigger()},
+                         target.markers, result))
+        return -1.0;
     return Seconds(start);
 }
 

@@ -8,10 +8,8 @@
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Json.h"
-#include "insertion/OmbrixList.h"
 #include "text/Paths.h"
 #include "platform/Platform.h"
-#include "text/Types.h"
 
 namespace {
 
@@ -113,13 +111,13 @@ RunIdentity BeginRun(const std::string& listFile)
             Platform::CurrentProcessId()};
 }
 
-EnvironmentRecord BeginRecord(const RunIdentity& run, const COmbrix& environment)
+EnvironmentRecord BeginRecord(const RunIdentity& run, const Environment& environment)
 {
     EnvironmentRecord record;
     record.run = run;
     record.listFile = run.listFile;
     record.line = environment.blockLine;
-    record.keys.insert(environment.begin(), environment.end());
+    record.keys = environment.keys;
     record.started = std::chrono::system_clock::now();
     record.clock = std::chrono::steady_clock::now();
     return record;
@@ -155,9 +153,10 @@ std::string RecordText(const EnvironmentRecord& record, const std::string& outpu
     return json.Text();
 }
 
-bool WriteRecord(const std::string& path, const EnvironmentRecord& record, const std::string& outputCopy)
+bool WriteRecord(RunContext& context, const std::string& path, const EnvironmentRecord& record,
+                 const std::string& outputCopy)
 {
     const std::string text = RecordText(record, outputCopy);
-    if (!Lumeva::File::Write(text.size(), path, text.data())) return Report(Site::DriverRecordNotWritten, path);
+    if (!Lumeva::File::Write(text.size(), path, text.data())) return context.Report(Site::DriverRecordNotWritten, path);
     return true;
 }

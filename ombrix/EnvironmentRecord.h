@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ConvertToMat.h"
+#include "insertion/EnvironmentList.h"
 #include "insertion/EventStimInsertion.h"
-
-class COmbrix;
+#include "text/RunContext.h"
 
 // The run that writes a record: its list (the real path of the list file), when it started (UTC,
 // to the microsecond) and its process. A study's report tells by them the records of the latest
@@ -46,7 +46,7 @@ struct EnvironmentRecord {
 };
 
 // A record of environment begun now by run, its keys as they stand.
-EnvironmentRecord BeginRecord(const RunIdentity& run, const COmbrix& environment);
+EnvironmentRecord BeginRecord(const RunIdentity& run, const Environment& environment);
 
 // The record as JSON; outputCopy names the output copy, whose files are listed with their sizes
 // when they exist.
@@ -54,4 +54,5 @@ std::string RecordText(const EnvironmentRecord& record, const std::string& outpu
 
 // Writes the record to path as every result is written (temporary name, flushed, renamed); false
 // after a report when it cannot be written.
-bool WriteRecord(const std::string& path, const EnvironmentRecord& record, const std::string& outputCopy);
+bool WriteRecord(RunContext& context, const std::string& path, const EnvironmentRecord& record,
+                 const std::string& outputCopy);

@@ -1,5 +1,6 @@
 #include "Run.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "brainvision/Brainamp.h"
 #include "text/DerivedNames.h"
 #include "insertion/EventStimInsertion.h"
-#include "insertion/OmbrixList.h"
+#include "insertion/EnvironmentList.h"
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/RunFiles.h"
@@ -51,48 +52,61 @@ RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string
     return RunEnd{-1, "", true};
 }
 
-void PrintProcessing(const std::vector<std::string>& words, const RunSettings& settings)
+void PrintProcessing(const std::vector<std::string>& words, const std::string& listFile)
 {
     PrintBanner(words, kProgramName);
     Line("Processing ");
-    Line("  OmbrixFileName    : " + settings.listFile);
+    Line("  OmbrixFileName    : " + listFile);
     Line();
 }
 
-// Opens, types and reads the recording after rejection of the current environment (sourceFile),
-// and finds the stimulation log of its synchronisation recording; false after the reports, and
-// the environment is then skipped.
-bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
+// The files of an environment that its recordings tell once found: the data file of the recording
+// after rejection (the list may name its header or its marker file instead) and the stimulation
+// log of the synchronisation recording.
+struct RecordingFiles {
+    std::string data;
+    std::string synchroLog;
+};
+
+// Opens, types and reads the recording after rejection of environment, and finds the stimulation
+// log of its synchronisation recording; false after the reports, and the environment is then
+// skipped.
+bool ReadRecording(RunContext& context, const Environment& environment, Brainamp& recording, RecordingFiles& files)
 {
-    if (!recording.SetRecordingPath(settings, settings.sourceFile))
-        return Report(Site::DriverInvalidBrainamp, settings.sourceFile);
-    settings.synchroEventFile = RecordingEventLogPath(synchroFile);
-    if (!Platform::Status(settings.synchroEventFile))
-        return Report(Site::DriverInvalidEvent, settings.synchroEventFile);
-    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
-        return Report(Site::DriverProcessingBrainamp, settings.sourceFile);
+    // The recording reader takes the insertion's mode and tells the data file it found through a
+    // run's settings; these serve this one reading.
+    RunSettings settings;
+    settings.eventStimMode = true;
+    const bool found = recording.SetRecordingPath(settings, environment.recording);
+    files.data = settings.sourceFile;
+    if (!found) return context.Report(Site::DriverInvalidBrainamp, files.data);
+    files.synchroLog = RecordingEventLogPath(environment.synchro);
+    if (!Platform::Status(files.synchroLog)) return context.Report(Site::DriverInvalidEvent, files.synchroLog);
+    if (!recording.ProcessDataType(recording.GetDataType(files.data), settings))
+        return context.Report(Site::DriverProcessingBrainamp, files.data);
     return true;
 }
 
 // The fatal end of the run when one of the environment's results, the output copy or what its
 // conversion writes, would take the place of a file that the run reads, before the environment
 // writes anything; exit code 0 when none would.
-RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& environment, const std::string& outputPath)
+RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& environment,
+                               const RecordingFiles& files, const std::string& outputPath)
 {
-    const std::string synchro = GetValue(environment, "synchroFileFullPath");
+    const std::string& synchro = environment.synchro;
     const OutputFiles results = OutputFilesOf(outputPath);
     InputClash clash = FindResultOverInput(
         AllOutputFiles(results),
-        {{settings.listFile, "the list"},
-         {settings.sourceFile, "the recording's data file"},
-         {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
-         {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
+        {{listFile, "the list"},
+         {files.data, "the recording's data file"},
+         {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
+         {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
          {synchro, "the synchronisation recording"},
          {ReplaceExtension(synchro, "vhdr"), "the synchronisation recording's header"},
          {ReplaceExtension(synchro, "vmrk"), "the synchronisation recording's marker file"},
-         {settings.synchroEventFile, "the synchronisation recording's stimulation log"},
-         {settings.companionFile, "the event-stimulation file"},
-         {GetValue(environment, "cleanFileFullPath"), "the clean file"}});
+         {files.synchroLog, "the synchronisation recording's stimulation log"},
+         {environment.eventStim, "the event-stimulation file"},
+         {environment.clean, "the clean file"}});
     // The conversion reads the output copy itself.
     if (clash.result.empty())
         clash = FindResultOverInput({results.raw, results.mat}, {{outputPath, "the output copy, which its conversion reads"}});
@@ -101,13 +115,13 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
 }
 
 // "LIST line N": the environment whose block starts at that line, as reports name it.
-std::string EnvironmentName(const std::string& listFile, const COmbrix& environment)
+std::string EnvironmentName(const std::string& listFile, const Environment& environment)
 {
     return listFile + " line " + std::to_string(environment.blockLine);
 }
 
 // Every result of the environment, none when its block names no output copy.
-std::vector<std::string> ResultsOf(const COmbrix& environment)
+std::vector<std::string> ResultsOf(const Environment& environment)
 {
     const std::string copy = OutputCopyOf(environment);
     if (copy.empty()) return {};
@@ -135,22 +149,23 @@ std::string NamesField(const std::string& text)
 // MARKERS LOG MAT RECORD CLASH" separated by tabs (each field escaped by NamesField), so that
 // scripts take each derived name from the program's own rule. CLASH names the earlier environment
 // ("LIST line N") whose results this one's would replace, which a run skips; else it is empty.
-// Nothing is made or written; reports go to stderr.
-RunEnd PrintNames(const std::vector<std::string>& listFiles)
+// Nothing is made or written; reports go to context, which tells stderr.
+RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles)
 {
+    // The readers not yet handed the run's context report to the console's.
     SetReportStream(stderr);
     ResultOwners owners;
     RunEnds ends;
     for (const std::string& listFile : listFiles) {
-        OmbrixList list;
-        if (!OmbrixList::Read(listFile, list)) {
+        const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile);
+        if (!list) {
             ends.Add(RunEnd{-1, "", false});
             continue;
         }
-        for (const COmbrix& environment : list) {
+        for (const Environment& environment : *list) {
             std::string line = std::to_string(environment.blockLine);
             line += '\t';
-            line += NamesField(GetValue(environment, "eegRejectFileFullPath"));
+            line += NamesField(environment.recording);
             const std::string copy = OutputCopyOf(environment);
             // A block that names no copy has every name empty.
             const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
@@ -174,45 +189,47 @@ struct EnvironmentEnd {
     RunEnd runEnd;
 };
 
-// Runs the steps of environment, from its check to its conversion, noting in record what they
-// counted. A failed step has printed its reports.
-EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, EnvironmentRecord& record)
+// Runs the steps of environment (of the list listFile), from its check to its conversion, noting in
+// record what they counted. A failed step has told its reports. What the steps make lives here and
+// ends with the environment.
+EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFile, const Environment& environment,
+                                  EnvironmentRecord& record)
 {
     // An environment whose files are missing is skipped; its reports are printed.
-    if (!Validate(environment)) return {};
-    settings.eventStimMode = true;
-    settings.environment = &environment;
-    settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
-    settings.companionFile = GetValue(environment, "eventStimFileFullPath");
+    if (!Validate(context, environment)) return {};
     // The recording lives for this environment's steps only, whichever step ends them.
     Brainamp recording;
-    if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) return {};
+    RecordingFiles files;
+    if (!ReadRecording(context, environment, recording, files)) return {};
     const std::uint16_t channels = recording.myVhdr.nbOfChannels;
     record.channels = channels;
     record.samples = channels == 0 || !recording.myEEG ? 0 : recording.myEEG->GetSize() / channels;
-    InsertionCounts counts;
-    if (!InsertEventStim(settings, recording.myVmrk.markers, counts)) {
-        Report(Site::DriverInsertingEventStim);
+    const InsertionInputs inputs{environment.eventStim, environment.synchro, files.synchroLog, environment.clean,
+                                 files.data};
+    const InsertionOptions options{environment.referenceTrigger, environment.HasReferenceTrigger()};
+    InsertionResult insertion;
+    if (!InsertEventStim(context, inputs, options, recording.myVmrk.markers, insertion)) {
+        context.Report(Site::DriverInsertingEventStim);
         return {};
     }
+    const InsertionCounts& counts = insertion.counts;
     record.insertion = counts;
     // Every stimulation is inserted, in a rejected trial or reported as not placed, and every kept
     // trial is paired or reported; an account that does not balance is a fault of the insertion,
     // and nothing it made is written.
     if (!AccountBalances(counts)) {
-        Report(Site::InsertionAccountUnbalanced,
-               {std::to_string(counts.stimulations), std::to_string(counts.inserted),
-                std::to_string(counts.inRejectedTrials), std::to_string(counts.NotPlaced()),
-                std::to_string(counts.Kept()), std::to_string(counts.paired),
-                std::to_string(counts.unpairedTrials.size())},
-               settings.companionFile);
+        context.Report(Site::InsertionAccountUnbalanced,
+                       {std::to_string(counts.stimulations), std::to_string(counts.inserted),
+                        std::to_string(counts.inRejectedTrials), std::to_string(counts.NotPlaced()),
+                        std::to_string(counts.Kept()), std::to_string(counts.paired),
+                        std::to_string(counts.unpairedTrials.size())},
+                       environment.eventStim);
         return {};
     }
-    const std::string outputPath =
-        OutputCopyPath(GetValue(environment, "outputFullPath"), settings.companionFile, settings.sourceFile);
-    const RunEnd refused = RefuseResultsOverInputs(settings, environment, outputPath);
+    const std::string outputPath = OutputCopyPath(OutputFolder(environment), environment.eventStim, files.data);
+    const RunEnd refused = RefuseResultsOverInputs(listFile, environment, files, outputPath);
     if (refused.exitCode != 0) return {false, refused};
-    if (!recording.SaveEegLab(outputPath, settings.sourceFile, environment.stimulationDictionary)) {
+    if (!recording.SaveEegLab(outputPath, files.data, insertion.dictionary)) {
         // Nothing after a failed save can be trusted to land: the whole run stops here.
         return {false, Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3)};
     }
@@ -233,53 +250,58 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
 // Writes the record of environment beside its output copy when the environment names one (its
 // recording and event-stimulation file) and the copy's folder exists; a record that would take the
 // place of an input is not written (the run's check of its results tells that).
-void KeepRecord(const RunSettings& settings, const COmbrix& environment, const EnvironmentRecord& record)
+void KeepRecord(RunContext& context, const std::string& listFile, const Environment& environment,
+                const EnvironmentRecord& record)
 {
     const std::string outputCopy = OutputCopyOf(environment);
     if (outputCopy.empty() || !Platform::IsDirectory(OutputFolder(environment))) return;
     const std::string path = OutputFilesOf(outputCopy).record;
-    std::vector<RunInput> inputs = {{settings.listFile}};
-    for (const auto& [key, value] : environment) inputs.push_back({value});
+    std::vector<RunInput> inputs = {{listFile}};
+    for (const auto& [key, value] : environment.keys) inputs.push_back({value});
     if (!FindResultOverInput({path}, inputs).result.empty()) return;
-    WriteRecord(path, record, outputCopy);
+    WriteRecord(context, path, record, outputCopy);
 }
 
-// Runs every environment of one list; owners holds the results of the environments of the
+// Runs every environment of the list listFile; owners holds the results of the environments of the
 // command so far, so that no environment writes over those of an earlier one.
-RunEnd RunList(const std::vector<std::string>& words, RunSettings& settings, ResultOwners& owners)
+RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const std::string& listFile,
+               bool pauseAtEnd, ResultOwners& owners)
 {
-    if (!Platform::Status(settings.listFile))
-        return PrintUsage(words, 1, "Source file does not exist", settings.listFile);
+    if (!Platform::Status(listFile)) return PrintUsage(words, 1, "Source file does not exist", listFile);
 
-    PrintProcessing(words, settings);
+    PrintProcessing(words, listFile);
 
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
-    OmbrixList list;
-    if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
-    const RunIdentity run = BeginRun(settings.listFile);
-    for (COmbrix& environment : list) {
+    const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile);
+    if (!list) return RunEnd{-1, "", true};
+    const RunIdentity run = BeginRun(listFile);
+    for (const Environment& environment : *list) {
         // An environment whose results are those of an earlier one is skipped before it writes
         // anything, its record included: that record's place is the earlier environment's.
-        const std::string name = EnvironmentName(settings.listFile, environment);
+        const std::string name = EnvironmentName(listFile, environment);
         const auto [earlier, result] = owners.Claim(ResultsOf(environment), name);
         if (!earlier.empty()) {
-            Report(Site::DriverResultsClash, {name, earlier}, result);
+            context.Report(Site::DriverResultsClash, {name, earlier}, result);
             continue;
         }
-        // Every report of the environment's steps goes into its record as well as to the console.
+        // Every report of the environment's steps goes into its record as well as to the console;
+        // the readers not yet handed the run's context report to the console's, which keeps them
+        // in the same record in the order told.
         EnvironmentRecord record = BeginRecord(run, environment);
+        context.Capture(&record.reports);
         CaptureReports(&record.reports);
-        const EnvironmentEnd end = ProcessEnvironment(settings, environment, record);
+        const EnvironmentEnd end = ProcessEnvironment(context, listFile, environment, record);
         CaptureReports(nullptr);
+        context.Capture(nullptr);
         record.done = end.done;
         record.fatal = end.runEnd.fatalMessage;
-        KeepRecord(settings, environment, record);
+        KeepRecord(context, listFile, environment, record);
         if (end.runEnd.exitCode != 0) return end.runEnd;
     }
 
     Line("!!! Ombrix END !!! ");
-    return RunEnd{0, "", settings.pauseAtEnd};
+    return RunEnd{0, "", pauseAtEnd};
 }
 
 }  // namespace
@@ -307,20 +329,22 @@ RunEnd Run(char** arguments, int count)
         Line(std::string("ombrix ") + kOmbrixVersion);
         return RunEnd{};
     }
-    if (namesOnly) return PrintNames(lists);
+    if (namesOnly) {
+        // Other programs read the names on standard output: the reports go to standard error.
+        RunContext context(stderr);
+        return PrintNames(context, lists);
+    }
     if (lists.empty()) return PrintUsage(words, 1, "Source file does not exist", "");
 
     // Each list is a run of its own, with its banner, its end line and its records; the results of
     // all of them are told apart, as those of one list are.
+    RunContext context;
     ResultOwners owners;
     RunEnds ends;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-        RunSettings settings;
-        settings.pauseAtEnd = pauseAtEnd;
-        settings.listFile = lists[i];
         std::vector<std::size_t> others = listWords;
         others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-        const RunEnd end = RunList(WordsWithout(words, others), settings, owners);
+        const RunEnd end = RunList(context, WordsWithout(words, others), lists[i], pauseAtEnd, owners);
         if (lists.size() == 1) return end;
         ends.Add(end);
     }

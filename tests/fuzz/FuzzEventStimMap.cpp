@@ -5,7 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fuzz::Put("stim.txt", {reinterpret_cast<const char*>(data), size});
+    RunContext context;
     EventStimMap map;
-    map.Read(path);
+    map.Read(context, path);
     return 0;
 }

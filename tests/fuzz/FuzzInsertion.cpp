@@ -4,35 +4,33 @@
 #include "FuzzSupport.h"
 #include "brainvision/BrainampVmrk.h"
 #include "insertion/EventStimInsertion.h"
-#include "insertion/OmbrixList.h"
 #include "text/Paths.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     auto parts = fuzz::Parts(data, size);
     parts.resize(6);
-    COmbrix environment;
-    const std::string stim = fuzz::Put("stim.txt", parts[0]);
-    environment["cleanFileFullPath"] = fuzz::Put("clean.txt", parts[1]);
+    InsertionInputs inputs;
+    inputs.eventStim = fuzz::Put("stim.txt", parts[0]);
+    inputs.clean = fuzz::Put("clean.txt", parts[1]);
     fuzz::Put("sync.vmrk", parts[2]);
-    environment["synchroFileFullPath"] = fuzz::Scratch() + "/sync.eeg";
-    const std::string log = fuzz::Put("sync.eeg.event.txt", parts[3]);
+    inputs.synchro = fuzz::Scratch() + "/sync.eeg";
+    inputs.synchroLog = fuzz::Put("sync.eeg.event.txt", parts[3]);
     const std::string reject = fuzz::Put("reject.vmrk", parts[4]);
-    environment["referenceTrigger"] = parts[5].empty() ? std::string("20") : std::string(parts[5].substr(0, 12));
-    const auto value = static_cast<std::uint64_t>(DecimalValue(environment["referenceTrigger"]));
-    environment.referenceTrigger = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-    environment.hasReferenceTrigger = environment.referenceTrigger != 0;
+    const std::string trigger = parts[5].empty() ? std::string("20") : std::string(parts[5].substr(0, 12));
+    // Kept in 16 bits as the list reader keeps it.
+    const auto value = static_cast<std::uint64_t>(DecimalValue(trigger));
+    InsertionOptions options;
+    options.referenceTrigger = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+    options.describeByCode = options.referenceTrigger != 0;
 
     BrainampVmrk target;
     target.Process(reject, true);
     const std::vector<CMarker> before = target.markers;
-    RunSettings settings;
-    settings.eventStimMode = true;
-    settings.environment = &environment;
-    settings.companionFile = stim;
-    settings.synchroEventFile = log;
-    if (!InsertEventStim(settings, target.markers)) {
+    RunContext context;
+    InsertionResult result;
+    if (!InsertEventStim(context, inputs, options, target.markers, result)) {
         if (target.markers.size() != before.size()) std::abort();
         return 0;
     }

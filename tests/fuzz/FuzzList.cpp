@@ -1,12 +1,13 @@
 // The environment list.
 #include "FuzzSupport.h"
-#include "insertion/OmbrixList.h"
+#include "insertion/EnvironmentList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = fuzz::Put("list.txt", {reinterpret_cast<const char*>(data), size});
-    OmbrixList list;
-    if (!OmbrixList::Read(path, list)) return 0;
-    for (const COmbrix& environment : list) (void)GetValue(environment, "eegRejectFileFullPath");
+    RunContext context;
+    const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, path);
+    if (!list) return 0;
+    for (const Environment& environment : *list) (void)OutputCopyOf(environment);
     return 0;
 }

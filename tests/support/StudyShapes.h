@@ -19,8 +19,7 @@
 
 #include "brainvision/BrainampVmrk.h"
 #include "insertion/EventStimInsertion.h"
-#include "insertion/OmbrixList.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace studyshapes {
 
@@ -252,21 +251,15 @@ inline std::string Check(const Study& study, const std::string& dir)
     Write(dir + "/clean.txt", study.clean);
     Write(dir + "/sync.eeg.event.txt", "20 Trial 1\n256 NewSegment 1\n");
 
-    COmbrix environment;
-    environment["synchroFileFullPath"] = dir + "/sync.eeg";
-    environment["cleanFileFullPath"] = dir + "/clean.txt";
-    environment.referenceTrigger = kReference;
-    environment.hasReferenceTrigger = true;
-    RunSettings settings;
-    settings.environment = &environment;
-    settings.companionFile = dir + "/stim.txt";
-    settings.synchroEventFile = dir + "/sync.eeg.event.txt";
-    settings.sourceFile = dir + "/reject.eeg";
+    const InsertionInputs inputs{dir + "/stim.txt", dir + "/sync.eeg", dir + "/sync.eeg.event.txt",
+                                 dir + "/clean.txt", dir + "/reject.eeg"};
     BrainampVmrk target;
     target.Process(dir + "/reject.vmrk", true);
     const std::size_t before = target.markers.size();
-    InsertionCounts counts;
-    if (!InsertEventStim(settings, target.markers, counts)) return "the insertion failed";
+    RunContext context;
+    InsertionResult result;
+    if (!InsertEventStim(context, inputs, {kReference, true}, target.markers, result)) return "the insertion failed";
+    const InsertionCounts& counts = result.counts;
 
     auto fail = [](const std::string& what, std::size_t got, std::size_t want) {
         return what + ": " + std::to_string(got) + ", expected " + std::to_string(want);

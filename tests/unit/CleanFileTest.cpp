@@ -2,7 +2,6 @@
 
 #include "TestSupport.h"
 #include "insertion/CleanFile.h"
-#include "insertion/OmbrixList.h"
 
 namespace {
 
@@ -23,13 +22,12 @@ TEST(CleanFile, ReadsTrialNumbersWithTheirLines)
         {"0 1\n-3 4294967296", {{0, 1}, {1, 1}, {-3, 2}, {4294967296, 2}}},  // kept as written
     };
     TempDir dir;
-    COmbrix environment;
-    environment["cleanFileFullPath"] = dir / "clean.txt";
+    RunContext context;
     CaptureStdout capture;
     for (const auto& [text, entries] : cases) {
         WriteFile(dir / "clean.txt", text);
         Entries rejected{{99, 9}};
-        ASSERT_TRUE(ReadCleanFile(environment, rejected)) << text;
+        ASSERT_TRUE(ReadCleanFile(context, dir / "clean.txt", rejected)) << text;
         EXPECT_EQ(rejected, entries) << text;
     }
     EXPECT_EQ(capture.Finish(), "");
@@ -43,13 +41,12 @@ TEST(CleanFile, ALineThatHoldsNoTrialNumbersIsSkippedWithAWarning)
         {"2\n4 99999999999999999999 6\n7\n", {{2, 1}, {7, 3}}},  // beyond any count of trials
     };
     TempDir dir;
-    COmbrix environment;
-    environment["cleanFileFullPath"] = dir / "clean.txt";
+    RunContext context;
     for (const auto& [text, entries] : cases) {
         WriteFile(dir / "clean.txt", text);
         Entries rejected;
         CaptureStdout capture;
-        ASSERT_TRUE(ReadCleanFile(environment, rejected)) << text;
+        ASSERT_TRUE(ReadCleanFile(context, dir / "clean.txt", rejected)) << text;
         EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, "
                                     "skipped : " + (dir / "clean.txt") + " line 2\n");
         EXPECT_EQ(rejected, entries) << text;
@@ -60,19 +57,17 @@ TEST(CleanFile, MissingFileRejectsNothingAndUnreadableFails)
 {
     TempDir dir;
     std::vector<CleanFileEntry> rejected{{1, 1}};
-    COmbrix environment;
+    RunContext context;
     CaptureStdout capture;
-    EXPECT_TRUE(ReadCleanFile(environment, rejected));  // no key
+    EXPECT_TRUE(ReadCleanFile(context, "", rejected));  // none named
     EXPECT_TRUE(rejected.empty());
-    environment["cleanFileFullPath"] = dir / "missing.txt";
     rejected = {{1, 1}};
-    EXPECT_TRUE(ReadCleanFile(environment, rejected));
+    EXPECT_TRUE(ReadCleanFile(context, dir / "missing.txt", rejected));
     EXPECT_TRUE(rejected.empty());
     EXPECT_EQ(capture.Finish(), "");
 
-    environment["cleanFileFullPath"] = dir.path();  // exists, cannot be read
     CaptureStdout failure;
-    EXPECT_FALSE(ReadCleanFile(environment, rejected));
+    EXPECT_FALSE(ReadCleanFile(context, dir.path(), rejected));  // exists, cannot be read
     EXPECT_NE(failure.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
 }
 
@@ -81,21 +76,21 @@ TEST(LoadSynchroEvents, NeedsTheReferenceTriggerInTheLog)
     TempDir dir;
     const std::string log = dir / "sync.eeg.event.txt";
     WriteFile(log, "20 Fixation 48\n65535 Top 1\n");
-    COmbrix environment;
+    RunContext context;
+    StimulationMap dictionary;
     CaptureStdout capture;
 
-    environment.referenceTrigger = -1;  // given as 65535 in the list file
-    EXPECT_TRUE(LoadSynchroEvents(environment, log));
-    EXPECT_EQ(environment.stimulationDictionary.size(), 2u);
+    // -1 is 65535 given in the list file.
+    EXPECT_TRUE(LoadSynchroEvents(context, log, -1, dictionary));
+    EXPECT_EQ(dictionary.size(), 2u);
 
-    environment.referenceTrigger = 0;
-    EXPECT_FALSE(LoadSynchroEvents(environment, log));
-    EXPECT_EQ(environment.stimulationDictionary.count(0), 0u);  // the test adds no entry
+    EXPECT_FALSE(LoadSynchroEvents(context, log, 0, dictionary));
+    EXPECT_EQ(dictionary.size(), 2u);
+    EXPECT_EQ(dictionary.count(0), 0u);  // the test adds no entry
     EXPECT_EQ(capture.Finish(), "");
 
-    environment.referenceTrigger = 20;
     CaptureStdout failure;
-    EXPECT_FALSE(LoadSynchroEvents(environment, dir / "missing"));
+    EXPECT_FALSE(LoadSynchroEvents(context, dir / "missing", 20, dictionary));
     EXPECT_NE(failure.Finish().find("(43) File doesn't exist :  " + (dir / "missing")), std::string::npos);
 }
 

@@ -12,7 +12,6 @@
 #include "brainvision/BrainampVmrk.h"
 #include "insertion/EventStimInsertion.h"
 #include "insertion/EventStimMap.h"
-#include "insertion/OmbrixList.h"
 
 namespace {
 
@@ -37,9 +36,7 @@ std::size_t NotPlaced(const InsertionCounts& counts, NotPlacedReason reason)
 // the third trial's stimulation at offset 2 finds no marker in its segment.
 TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
 {
-    COmbrix env;
-    env.referenceTrigger = 20;
-    env.hasReferenceTrigger = true;
+    const InsertionOptions options{20, true};
     const std::vector<CMarker> sync = {MakeStimulus(20, 0),  MakeStimulus(1, 2),  MakeStimulus(20, 10),
                                        MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22)};
     std::vector<CMarker> target = {MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50),
@@ -54,9 +51,13 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     events.push_back({7, "G", 0, 6});   // at 0
     events.Order();
 
+    RunContext context;
+    StimulationMap dictionary;
+    dictionary.Add(20, "Trial");
     testsupport::CaptureStdout capture;
-    const InsertionCounts counts = InsertEventStimMarkers(events, sync, {{2, 1}, {2, 1}, {7, 2}}, env, target,
-                                                          {"stim.txt", "sync.vmrk", "clean.txt", "reject.eeg"});
+    const InsertionCounts counts =
+        InsertEventStimMarkers(context, events, sync, {{2, 1}, {2, 1}, {7, 2}}, options, target,
+                               {"stim.txt", "sync.vmrk", "clean.txt", "reject.eeg"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
               "\n" + loc + "(300) Trial number 7 names no trial (trials are 1 to 3), nothing rejected : line 2 of clean.txt\n"
@@ -84,14 +85,18 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     ASSERT_EQ(target.size(), 7u);
     EXPECT_EQ(target[3].text, "Stimulus,S2007,3,1,0");
     EXPECT_EQ(target[6].text, "Stimulus,S2008,51,1,0");
+    // The output copy's log names the synchronisation log's codes and each inserted code, counted.
+    ASSERT_EQ(dictionary.size(), 3u);
+    EXPECT_EQ(dictionary[20].name, "Trial");
+    EXPECT_EQ(dictionary[2007].name, "A");
+    EXPECT_EQ(dictionary[2007].count, 1u);
+    EXPECT_EQ(dictionary[2008].name, "F");
 }
 
 // Many stimulations or trials of one reason give one line with the count and the first trials.
 TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
 {
-    COmbrix env;
-    env.referenceTrigger = 20;
-    env.hasReferenceTrigger = true;
+    const InsertionOptions options{20, true};
     std::vector<CMarker> sync, target = {MakeSegment(0), MakeStimulus(20, 0)};
     EventStimMap events;
     for (std::uint32_t t = 0; t < 14; ++t) {
@@ -101,9 +106,11 @@ TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
     }
     sync.push_back(MakeStimulus(99, 1400));
     events.Order();
+    RunContext context;
+    StimulationMap dictionary;
     testsupport::CaptureStdout capture;
-    const InsertionCounts counts =
-        InsertEventStimMarkers(events, sync, {}, env, target, {"stim.txt", "sync.vmrk", "", "reject.eeg"});
+    const InsertionCounts counts = InsertEventStimMarkers(context, events, sync, {}, options, target,
+                                                          {"stim.txt", "sync.vmrk", "", "reject.eeg"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
               "\n" + loc + "(330) Kept trials and segments cannot be paired one to one : 14 kept trials, 1 reference "

@@ -133,9 +133,10 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
               "1 Two words 1\n"
               "-3 Negative -5\n"
               "1 ReadOn 1\n");
+    RunContext context;
     EventStimMap table;
     CaptureStdout skipped;
-    ASSERT_TRUE(table.Read(dir / "stim.txt"));
+    ASSERT_TRUE(table.Read(context, dir / "stim.txt"));
     EXPECT_EQ(skipped.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
                                     (dir / "stim.txt") + " line 7\n");
     std::vector<std::tuple<std::int64_t, std::int64_t, std::string, std::size_t>> entries;
@@ -157,13 +158,13 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
         WriteFile(dir / "stim.txt", text);
         EventStimMap map;
         CaptureStdout reports;
-        ASSERT_TRUE(map.Read(dir / "stim.txt")) << text;
+        ASSERT_TRUE(map.Read(context, dir / "stim.txt")) << text;
         reports.Finish();
         EXPECT_EQ(map.size(), size) << text;
     }
 
     CaptureStdout capture;
-    EXPECT_FALSE(table.Read(dir / "missing.txt"));
+    EXPECT_FALSE(table.Read(context, dir / "missing.txt"));
     EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/EventStimMap.cpp (9) Opening log file :  " +
                                     (dir / "missing.txt") + "\n");
 }

@@ -1,15 +1,14 @@
 #include "insertion/CleanFile.h"
 
 #include "text/MemoryFile.h"
-#include "insertion/OmbrixList.h"
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/TextScan.h"
 
-bool ReadCleanFile(const COmbrix& environment, std::vector<CleanFileEntry>& rejectedTrials)
+bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path,
+                   std::vector<CleanFileEntry>& rejectedTrials)
 {
     rejectedTrials.clear();
-    const std::string path = GetValue(environment, "cleanFileFullPath");
     // No clean file means that no trial was rejected.
     if (path.empty() || !Platform::Status(path)) return true;
 
@@ -37,8 +36,10 @@ bool ReadCleanFile(const COmbrix& environment, std::vector<CleanFileEntry>& reje
     return true;
 }
 
-bool LoadSynchroEvents(COmbrix& environment, const std::string& path)
+bool LoadSynchroEvents([[maybe_unused]] RunContext& context, const std::string& path, std::int16_t referenceTrigger,
+                       StimulationMap& dictionary)
 {
-    if (!StimulationMap::Read(path, environment.stimulationDictionary)) return false;
-    return environment.stimulationDictionary.count(static_cast<std::uint16_t>(environment.referenceTrigger)) != 0;
+    dictionary.clear();
+    if (!StimulationMap::Read(path, dictionary)) return false;
+    return dictionary.count(static_cast<std::uint16_t>(referenceTrigger)) != 0;
 }

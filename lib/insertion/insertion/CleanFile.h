@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class COmbrix;
+#include "model/StimulationMap.h"
+#include "text/RunContext.h"
 
 // A trial number of the clean file, as written (trials count from 1), and the line it stands on.
 struct CleanFileEntry {
@@ -17,10 +18,12 @@ struct CleanFileEntry {
     bool operator==(const CleanFileEntry&) const = default;
 };
 
-// rejectedTrials = the clean file's trial numbers, in file order; true unless a named, existing
-// clean file cannot be read. Whether a number names a trial is for the insertion to tell, which
-// knows the trials.
-bool ReadCleanFile(const COmbrix& environment, std::vector<CleanFileEntry>& rejectedTrials);
+// rejectedTrials = the trial numbers of the clean file at path, in file order; true unless a named,
+// existing clean file cannot be read (an empty path names none). Whether a number names a trial is
+// for the insertion to tell, which knows the trials.
+bool ReadCleanFile(RunContext& context, const std::string& path, std::vector<CleanFileEntry>& rejectedTrials);
 
-// Reads the synchronisation log into the dictionary; true when it was read and lists the reference trigger.
-bool LoadSynchroEvents(COmbrix& environment, const std::string& path);
+// dictionary = the codes of the synchronisation log at path; true when it was read and lists
+// referenceTrigger.
+bool LoadSynchroEvents(RunContext& context, const std::string& path, std::int16_t referenceTrigger,
+                       StimulationMap& dictionary);

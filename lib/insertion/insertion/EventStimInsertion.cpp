@@ -6,10 +6,7 @@
 #include <string>
 
 #include "insertion/EventStimMap.h"
-#include "insertion/OmbrixList.h"
 #include "text/Paths.h"
-#include "text/RunSettings.h"
-#include "text/Types.h"
 
 namespace {
 
@@ -35,9 +32,9 @@ const char* const kReasonTexts[kNotPlacedReasons] = {
     "the recording holds no marker at its offset from the trial's reference marker",
 };
 
-bool IsReference(const CMarker& marker, const COmbrix& environment)
+bool IsReference(const CMarker& marker, std::int16_t referenceTrigger)
 {
-    return marker.kind == Stimulus && marker.code == static_cast<std::uint16_t>(environment.referenceTrigger);
+    return marker.kind == Stimulus && marker.code == static_cast<std::uint16_t>(referenceTrigger);
 }
 
 // The reference markers of list that open a trial, in list order: a reference marker at the
@@ -45,14 +42,14 @@ bool IsReference(const CMarker& marker, const COmbrix& environment)
 // reader) opens none. A merged-away marker still opens its trial: the merge joins the samples of
 // one trigger, it does not remove the trial. segmentFirsts, when given, receives those that are
 // the first of their segment (the list's start counts as a segment start).
-std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, const COmbrix& environment,
+std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, std::int16_t referenceTrigger,
                                           std::vector<std::size_t>* segmentFirsts = nullptr)
 {
     std::vector<std::size_t> anchors;
     bool segmentStart = true;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (list[i].kind == NewSegment) segmentStart = true;
-        if (!IsReference(list[i], environment)) continue;
+        if (!IsReference(list[i], referenceTrigger)) continue;
         if (!segmentStart && !anchors.empty() && list[anchors.back()].position == list[i].position) continue;
         anchors.push_back(i);
         if (segmentStart && segmentFirsts) segmentFirsts->push_back(i);
@@ -125,36 +122,37 @@ void CommitCopies(std::vector<CMarker>& list, const std::vector<Copy>& copies, b
 }
 
 // Reports the stimulations of one reason: each on a line, or one line for them all when they are many.
-void ReportUnplaced(NotPlacedReason reason, const std::vector<Unplaced>& unplaced, const InsertionFiles& files)
+void ReportUnplaced(RunContext& context, NotPlacedReason reason, const std::vector<Unplaced>& unplaced,
+                    const InsertionFiles& files)
 {
     if (unplaced.empty()) return;
     const char* why = kReasonTexts[static_cast<std::size_t>(reason)];
     if (unplaced.size() <= kLinesEach) {
         for (const Unplaced& u : unplaced)
-            Report(Site::InsertionStimulationNotPlaced,
-                   {u.stim->name, std::to_string(u.stim->code), std::to_string(u.stim->position), TrialText(u.trial),
-                    why, std::to_string(u.stim->line)},
-                   files.eventStim);
+            context.Report(Site::InsertionStimulationNotPlaced,
+                           {u.stim->name, std::to_string(u.stim->code), std::to_string(u.stim->position),
+                            TrialText(u.trial), why, std::to_string(u.stim->line)},
+                           files.eventStim);
         return;
     }
     std::vector<std::uint32_t> trials;
     trials.reserve(unplaced.size());
     for (const Unplaced& u : unplaced) trials.push_back(u.trial);
     std::sort(trials.begin(), trials.end());
-    Report(Site::InsertionStimulationsNotPlaced, {std::to_string(unplaced.size()), why, FirstTrials(trials)},
-           files.eventStim);
+    context.Report(Site::InsertionStimulationsNotPlaced, {std::to_string(unplaced.size()), why, FirstTrials(trials)},
+                   files.eventStim);
 }
 
-void ReportUnpaired(const std::vector<std::uint32_t>& trials, const InsertionFiles& files)
+void ReportUnpaired(RunContext& context, const std::vector<std::uint32_t>& trials, const InsertionFiles& files)
 {
     if (trials.empty()) return;
     if (trials.size() <= kLinesEach) {
         for (const std::uint32_t trial : trials)
-            Report(Site::InsertionTrialNotPaired, {std::to_string(trial), files.recording}, files.eventStim);
+            context.Report(Site::InsertionTrialNotPaired, {std::to_string(trial), files.recording}, files.eventStim);
         return;
     }
-    Report(Site::InsertionTrialsNotPaired, {std::to_string(trials.size()), files.recording, FirstTrials(trials)},
-           files.eventStim);
+    context.Report(Site::InsertionTrialsNotPaired,
+                   {std::to_string(trials.size()), files.recording, FirstTrials(trials)}, files.eventStim);
 }
 
 }  // namespace
@@ -187,9 +185,11 @@ bool AccountBalances(const InsertionCounts& counts)
            counts.Kept() == counts.paired + counts.unpairedTrials.size();
 }
 
-InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::vector<CMarker>& sync,
-                                       const std::vector<CleanFileEntry>& rejectedTrials, COmbrix& environment,
-                                       std::vector<CMarker>& target, const InsertionFiles& files)
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events,
+                                       const std::vector<CMarker>& sync,
+                                       const std::vector<CleanFileEntry>& rejectedTrials,
+                                       const InsertionOptions& options, std::vector<CMarker>& target,
+                                       const InsertionFiles& files, StimulationMap& dictionary)
 {
     InsertionCounts counts;
     counts.stimulations = events.size();
@@ -199,7 +199,7 @@ InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::ve
     // Trials: each starts at a reference marker and runs up to the next one. A stimulation
     // belongs to the trial whose reference marker is the last at or before its sample, whatever
     // other markers share that sample.
-    const std::vector<std::size_t> syncAnchors = ReferenceMarkers(sync, environment);
+    const std::vector<std::size_t> syncAnchors = ReferenceMarkers(sync, options.referenceTrigger);
     const std::size_t trials = syncAnchors.size();
     counts.trials = trials;
     std::vector<std::uint32_t> trialStart(trials);
@@ -213,8 +213,9 @@ InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::ve
     std::vector<bool> rejected(trials, false);
     for (const CleanFileEntry& entry : rejectedTrials) {
         if (entry.trial < 1 || static_cast<std::uint64_t>(entry.trial) > trials) {
-            Report(Site::InsertionCleanTrialOutOfRange,
-                   {std::to_string(entry.trial), std::to_string(trials), std::to_string(entry.line)}, files.clean);
+            context.Report(Site::InsertionCleanTrialOutOfRange,
+                           {std::to_string(entry.trial), std::to_string(trials), std::to_string(entry.line)},
+                           files.clean);
             continue;
         }
         const auto t = static_cast<std::size_t>(entry.trial - 1);
@@ -233,13 +234,13 @@ InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::ve
     // reference marker too); otherwise every reference marker opens the next kept trial, as in a
     // recording whose segments hold several kept trials in a row.
     std::vector<std::size_t> segmentFirsts;
-    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, environment, &segmentFirsts);
+    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, options.referenceTrigger, &segmentFirsts);
     const std::vector<std::size_t>& used = segmentFirsts.size() == kept.size() ? segmentFirsts : targetAnchors;
     if (used.size() != kept.size())
-        Report(Site::InsertionPairingNotOneToOne,
-               {std::to_string(kept.size()), std::to_string(targetAnchors.size()),
-                std::to_string(segmentFirsts.size())},
-               files.recording);
+        context.Report(Site::InsertionPairingNotOneToOne,
+                       {std::to_string(kept.size()), std::to_string(targetAnchors.size()),
+                        std::to_string(segmentFirsts.size())},
+                       files.recording);
     // pairedAnchor[t]: the index in target of trial t's reference marker, or none.
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> pairedAnchor(trials, kNone);
@@ -321,63 +322,55 @@ InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::ve
         }
         searchAt = a;
         copies.push_back({a, &stim});
-        environment.stimulationDictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), stim.name);
+        dictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), stim.name);
     }
     counts.inserted = copies.size();
 
-    ReportUnpaired(counts.unpairedTrials, files);
+    ReportUnpaired(context, counts.unpairedTrials, files);
     for (std::size_t r = 0; r < kNotPlacedReasons; ++r)
-        ReportUnplaced(static_cast<NotPlacedReason>(r), unplaced[r], files);
+        ReportUnplaced(context, static_cast<NotPlacedReason>(r), unplaced[r], files);
 
     // A list whose markers are not in time order may pair a later trial before an earlier one's
     // last copy; the copies then go in by their place in the list.
     if (!std::is_sorted(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; }))
         std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; });
-    CommitCopies(target, copies, environment.hasReferenceTrigger);
+    CommitCopies(target, copies, options.describeByCode);
     return counts;
 }
 
-bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target)
+bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const InsertionOptions& options,
+                     std::vector<CMarker>& target, InsertionResult& result)
 {
-    InsertionCounts counts;
-    return InsertEventStim(settings, target, counts);
-}
-
-bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts)
-{
-    counts = InsertionCounts();
-    if (settings.environment == nullptr) return Report(Site::InsertionWithoutEnvironment);
-    COmbrix& environment = *settings.environment;
-
+    result = InsertionResult();
     std::vector<CleanFileEntry> rejectedTrials;
-    if (!ReadCleanFile(environment, rejectedTrials))
-        return Report(Site::InsertionCleanFileUnread, {GetValue(environment, "cleanFileFullPath")}, "");
-    if (!LoadSynchroEvents(environment, settings.synchroEventFile))
-        return Report(Site::InsertionReferenceTriggerFailed, {settings.synchroEventFile}, "");
+    if (!ReadCleanFile(context, inputs.clean, rejectedTrials))
+        return context.Report(Site::InsertionCleanFileUnread, {inputs.clean}, "");
+    if (!LoadSynchroEvents(context, inputs.synchroLog, options.referenceTrigger, result.dictionary))
+        return context.Report(Site::InsertionReferenceTriggerFailed, {inputs.synchroLog}, "");
     EventStimMap events;
-    if (!events.Read(settings.companionFile))
-        return Report(Site::InsertionEventStimUnread, {settings.companionFile}, "");
-    counts.stimulations = events.size();
+    if (!events.Read(context, inputs.eventStim))
+        return context.Report(Site::InsertionEventStimUnread, {inputs.eventStim}, "");
+    result.counts.stimulations = events.size();
     if (events.empty())
-        return Report(Site::InsertionEventStimEmpty, {settings.companionFile}, "");
+        return context.Report(Site::InsertionEventStimEmpty, {inputs.eventStim}, "");
 
-    const std::string syncMarkerPath = ReplaceExtension(GetValue(environment, "synchroFileFullPath"), "vmrk");
+    const std::string syncMarkerPath = ReplaceExtension(inputs.synchro, "vmrk");
     BrainampVmrk sync;
     sync.Process(syncMarkerPath, true);
     // Without a marker there is no trial to place anything in.
     if (sync.markers.empty())
-        return Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
+        return context.Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
     // Trials are found by time: reference markers out of time order leave no trial order to keep.
-    const std::vector<std::size_t> anchors = ReferenceMarkers(sync.markers, environment);
+    const std::vector<std::size_t> anchors = ReferenceMarkers(sync.markers, options.referenceTrigger);
     for (std::size_t t = 1; t < anchors.size(); ++t)
         if (sync.markers[anchors[t]].position < sync.markers[anchors[t - 1]].position)
-            return Report(Site::InsertionReferenceMarkersOutOfOrder,
-                          {std::to_string(t + 1), std::to_string(sync.markers[anchors[t]].position + 1ULL),
-                           std::to_string(sync.markers[anchors[t - 1]].position + 1ULL)},
-                          syncMarkerPath);
+            return context.Report(Site::InsertionReferenceMarkersOutOfOrder,
+                                  {std::to_string(t + 1), std::to_string(sync.markers[anchors[t]].position + 1ULL),
+                                   std::to_string(sync.markers[anchors[t - 1]].position + 1ULL)},
+                                  syncMarkerPath);
 
-    const InsertionFiles files{settings.companionFile, syncMarkerPath, GetValue(environment, "cleanFileFullPath"),
-                               settings.sourceFile};
-    counts = InsertEventStimMarkers(events, sync.markers, rejectedTrials, environment, target, files);
+    const InsertionFiles files{inputs.eventStim, syncMarkerPath, inputs.clean, inputs.recording};
+    result.counts = InsertEventStimMarkers(context, events, sync.markers, rejectedTrials, options, target, files,
+                                           result.dictionary);
     return true;
 }

@@ -15,10 +15,10 @@
 
 #include "brainvision/BrainampVmrk.h"
 #include "insertion/CleanFile.h"
+#include "model/StimulationMap.h"
+#include "text/RunContext.h"
 
-class COmbrix;
 class EventStimMap;
-struct RunSettings;
 
 // Why a stimulation was not placed, in the order the insertion asks.
 enum class NotPlacedReason : std::uint8_t {
@@ -67,19 +67,41 @@ struct InsertionFiles {
     std::string recording;   // the recording after rejection
 };
 
-// Inserts the EVENT_STIM markers of the environment (settings.environment) into target, the marker
-// list of the recording after rejection, and counts their codes in the environment's dictionary.
-// False after a report when an input is missing or unusable; target is then unchanged.
-bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target);
+// The files an insertion reads, besides the markers it inserts into.
+struct InsertionInputs {
+    std::string eventStim;   // the event-stimulation file
+    std::string synchro;     // the synchronisation recording, whose marker file is read
+    std::string synchroLog;  // the stimulation log of the synchronisation recording
+    std::string clean;       // the clean file; empty or missing: no trial was rejected
+    std::string recording;   // the recording after rejection, named in reports
+};
 
-// Same, and counts receives what the insertion did (as far as it went when it failed).
-bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, InsertionCounts& counts);
+// How an insertion divides the markers into trials and describes what it inserts.
+struct InsertionOptions {
+    std::int16_t referenceTrigger = 0;  // the marker code that opens every trial
+    bool describeByCode = false;        // an EVENT_STIM marker is described "S<code>", else by its name
+};
+
+// What an insertion gives the output copy: its account, and the codes the copy's stimulation log
+// names (those of the synchronisation log, and each inserted EVENT_STIM code counted).
+struct InsertionResult {
+    InsertionCounts counts;
+    StimulationMap dictionary;
+};
+
+// Inserts the EVENT_STIM markers of the inputs into target, the marker list of the recording after
+// rejection. False after a report when an input is missing or unusable; target is then unchanged,
+// and result.counts holds what the insertion counted as far as it went.
+bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const InsertionOptions& options,
+                     std::vector<CMarker>& target, InsertionResult& result);
 
 // The insertion once its inputs are read: divides sync (the synchronisation markers) into trials,
 // drops the trials the clean file names, pairs each kept trial with its reference marker in target
-// and copies each stimulation of events in at its offset, counting its code in the environment's
-// dictionary. Every stimulation not placed and every unpaired trial is reported, naming files.
-// Returns its counts (stimulations = the size of events).
-InsertionCounts InsertEventStimMarkers(const EventStimMap& events, const std::vector<CMarker>& sync,
-                                       const std::vector<CleanFileEntry>& rejectedTrials, COmbrix& environment,
-                                       std::vector<CMarker>& target, const InsertionFiles& files);
+// and copies each stimulation of events in at its offset, counting its code in dictionary. Every
+// stimulation not placed and every unpaired trial is reported, naming files. Returns its counts
+// (stimulations = the size of events).
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events,
+                                       const std::vector<CMarker>& sync,
+                                       const std::vector<CleanFileEntry>& rejectedTrials,
+                                       const InsertionOptions& options, std::vector<CMarker>& target,
+                                       const InsertionFiles& files, StimulationMap& dictionary);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "text/RunContext.h"
+
 // One entry of the event-stimulation file, as written.
 struct EventStim {
     std::int64_t code = 0;      // the stimulation code
@@ -25,7 +27,7 @@ public:
 
     // Adds the file's "code name position" entries (any whole numbers), a line that is no entry
     // skipped with a warning naming it; false after a report when the file cannot be read.
-    bool Read(const std::string& path);
+    bool Read(RunContext& context, const std::string& path);
 
     // Puts the entries in table order; Read does it, a caller that adds entries calls it after.
     void Order();

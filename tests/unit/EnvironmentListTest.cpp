@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "ConsoleTexts.h"
 #include "TestSupport.h"
-#include "insertion/OmbrixList.h"
+#include "insertion/EnvironmentList.h"
 
 namespace {
 
@@ -16,19 +18,22 @@ using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 
-OmbrixList ReadList(const TempDir& dir, const std::string& text)
+using Environments = std::vector<Environment>;
+
+Environments ReadList(const TempDir& dir, const std::string& text)
 {
     WriteFile(dir / "list.txt", text);
-    OmbrixList list;
-    EXPECT_TRUE(OmbrixList::Read(dir / "list.txt", list));
-    return list;
+    RunContext context;
+    std::optional<Environments> list = ReadEnvironmentList(context, dir / "list.txt");
+    EXPECT_TRUE(list.has_value());
+    return list.value_or(Environments());
 }
 
-TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
+TEST(EnvironmentList, SplitsBlocksAndKeepsKeysApart)
 {
     TempDir dir;
     CaptureStdout capture;
-    const OmbrixList list = ReadList(dir,
+    const Environments list = ReadList(dir,
                                      "\n\n"
                                      "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
                                      "a line without equal sign\r\n"
@@ -40,23 +45,50 @@ TEST(OmbrixList, SplitsBlocksAndKeepsKeysApart)
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 2u);
 
-    const COmbrix& first = list[0];
-    EXPECT_EQ(first.size(), 3u);
-    EXPECT_EQ(GetValue(first, "eegRejectFileFullPath"), "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(GetValue(first, "outputFullPath"), Native("./second"));  // a bare name gets its folder
+    const Environment& first = list[0];
+    EXPECT_EQ(first.keys.size(), 3u);
+    EXPECT_EQ(first.recording, "C:\\a=b\\c.vhdr");  // split at the first '='
+    EXPECT_EQ(first.output, Native("./second"));  // a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
-    EXPECT_TRUE(first.hasReferenceTrigger);
-    EXPECT_TRUE(first.stimulationDictionary.empty());
+    EXPECT_TRUE(first.HasReferenceTrigger());
 
-    const COmbrix& second = list[1];
-    EXPECT_EQ(second.size(), 2u);
-    EXPECT_EQ(GetValue(second, "eegRejectFileFullPath"), "");  // nothing leaks from the first block
-    EXPECT_EQ(second.count("eegRejectFileFullPath"), 0u);     // a lookup adds nothing
+    const Environment& second = list[1];
+    EXPECT_EQ(second.keys.size(), 2u);
+    EXPECT_EQ(second.recording, "");  // nothing leaks from the first block
+    EXPECT_EQ(second.keys.count("eegRejectFileFullPath"), 0u);  // only the keys the block gives
     EXPECT_EQ(second.referenceTrigger, 0);
-    EXPECT_FALSE(second.hasReferenceTrigger);
+    EXPECT_FALSE(second.HasReferenceTrigger());
 }
 
-TEST(OmbrixList, ReferenceTriggerIsASixteenBitCode)
+// Each key of the list gives its own path, and the record keeps every key as read.
+TEST(EnvironmentList, EachKeyGivesItsOwnPath)
+{
+    TempDir dir;
+    CaptureStdout capture;
+    const Environments list = ReadList(dir, "cleanFileFullPath = d/clean.txt\n"
+                                            "outputFullPath = d/out\n"
+                                            "synchroFileFullPath = d/sync.eeg\n"
+                                            "eventStimFileFullPath = d/stim.txt\n"
+                                            "eegRejectFileFullPath = d/reject.eeg\n"
+                                            "referenceTrigger = 7\n");
+    EXPECT_EQ(capture.Finish(), "");
+    ASSERT_EQ(list.size(), 1u);
+    const Environment& environment = list[0];
+    EXPECT_EQ(environment.blockLine, 1u);
+    EXPECT_EQ(environment.recording, "d/reject.eeg");
+    EXPECT_EQ(environment.eventStim, "d/stim.txt");
+    EXPECT_EQ(environment.synchro, "d/sync.eeg");
+    EXPECT_EQ(environment.clean, "d/clean.txt");
+    EXPECT_EQ(environment.output, "d/out");
+    EXPECT_EQ(environment.referenceTrigger, 7);
+    const std::map<std::string, std::string> keys = {
+        {"cleanFileFullPath", "d/clean.txt"}, {"outputFullPath", "d/out"},
+        {"synchroFileFullPath", "d/sync.eeg"}, {"eventStimFileFullPath", "d/stim.txt"},
+        {"eegRejectFileFullPath", "d/reject.eeg"}, {"referenceTrigger", "7"}};
+    EXPECT_EQ(environment.keys, keys);
+}
+
+TEST(EnvironmentList, ReferenceTriggerIsASixteenBitCode)
 {
     const std::pair<std::string, std::int16_t> cases[] = {
         {"20", 20}, {"abc", 0}, {"70000", 4464}, {"65535", -1}, {"  -3x", -3}, {"+7", 7}, {"", 0},
@@ -64,24 +96,25 @@ TEST(OmbrixList, ReferenceTriggerIsASixteenBitCode)
     };
     for (const auto& [text, code] : cases) {
         TempDir dir;
-        const OmbrixList list = ReadList(dir, "cleanFileFullPath=b\nreferenceTrigger=" + text + "\n");
+        const Environments list = ReadList(dir, "cleanFileFullPath=b\nreferenceTrigger=" + text + "\n");
         ASSERT_EQ(list.size(), 1u) << text;
         EXPECT_EQ(list[0].referenceTrigger, code) << text;
-        EXPECT_EQ(list[0].hasReferenceTrigger, code != 0) << text;
+        EXPECT_EQ(list[0].HasReferenceTrigger(), code != 0) << text;
     }
 }
 
-TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
+TEST(EnvironmentList, BlockEndsAndTheEndOfTheFile)
 {
     TempDir dir;
     CaptureStdout capture;
     // A block ends at its referenceTrigger, with or without an empty line after it.
-    OmbrixList list = ReadList(dir, "outputFullPath=d/value\nreferenceTrigger=5\ncleanFileFullPath=d/x\nreferenceTrigger=6\n");
+    Environments list =
+        ReadList(dir, "outputFullPath=d/value\nreferenceTrigger=5\ncleanFileFullPath=d/x\nreferenceTrigger=6\n");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[0], "outputFullPath"), "d/value");
+    EXPECT_EQ(list[0].output, "d/value");
     EXPECT_EQ(list[0].referenceTrigger, 5);
-    EXPECT_EQ(GetValue(list[1], "cleanFileFullPath"), "d/x");
-    EXPECT_EQ(GetValue(list[1], "outputFullPath"), "");
+    EXPECT_EQ(list[1].clean, "d/x");
+    EXPECT_EQ(list[1].output, "");
 
     // A closing line without a line end still belongs to its block.
     list = ReadList(dir, "outputFullPath=d/1\nreferenceTrigger=2");
@@ -95,11 +128,11 @@ TEST(OmbrixList, BlockEndsAndTheEndOfTheFile)
     // A byte-order mark is no part of the first key.
     list = ReadList(dir, "\xEF\xBB\xBF" "outputFullPath=d/1\nreferenceTrigger=2\n");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(GetValue(list[0], "outputFullPath"), "d/1");
+    EXPECT_EQ(list[0].output, "d/1");
     EXPECT_EQ(capture.Finish(), "");
 }
 
-TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
+TEST(EnvironmentList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
 {
     const struct {
         std::string text;
@@ -116,7 +149,7 @@ TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
     TempDir dir;
     for (const auto& c : cases) {
         CaptureStdout capture;
-        const OmbrixList list = ReadList(dir, c.text);
+        const Environments list = ReadList(dir, c.text);
         std::string expected;
         for (const auto& [reportLine, line] : c.reports)
             expected += "\nERROR in : " + kList + " (" + std::to_string(reportLine) + ") OmbrixList::Read " +
@@ -124,7 +157,7 @@ TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
                         " : " + (dir / "list.txt") + " line " + std::to_string(line) + "\n";
         EXPECT_EQ(capture.Finish(), expected) << c.text;
         std::vector<std::string> kept;
-        for (const COmbrix& environment : list) kept.push_back(GetValue(environment, "outputFullPath"));
+        for (const Environment& environment : list) kept.push_back(environment.output);
         EXPECT_EQ(kept, c.kept) << c.text;
     }
 }
@@ -132,7 +165,7 @@ TEST(OmbrixList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped)
 // A block whose keys cannot be trusted is reported at the line of the fault and skipped, never run
 // with a guess: a key given twice (also where a block without its referenceTrigger runs into the
 // next), a key the program does not know, a key line that lost its '='. Notes stay notes.
-TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
+TEST(EnvironmentList, BlocksWithKeyFaultsAreReportedAndSkipped)
 {
     const std::string ok = "outputFullPath=d/ok\nreferenceTrigger=1\n";
     const struct {
@@ -166,7 +199,7 @@ TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureStdout capture;
-        const OmbrixList list = ReadList(dir, c.text + ok);
+        const Environments list = ReadList(dir, c.text + ok);
         std::string expected;
         if (*c.reports.c_str() != '\0') {
             expected = "\nERROR in : " + kList + " " + c.reports + "\n";
@@ -176,34 +209,32 @@ TEST(OmbrixList, BlocksWithKeyFaultsAreReportedAndSkipped)
         EXPECT_EQ(capture.Finish(), expected);
         // The next block is read as ever.
         ASSERT_FALSE(list.empty());
-        EXPECT_EQ(GetValue(list.back(), "outputFullPath"), "d/ok");
+        EXPECT_EQ(list.back().output, "d/ok");
         EXPECT_EQ(list.size(), expected.empty() ? 2u : 1u);
     }
 }
 
 // A line is read whole whatever its length: a long path is kept, and no later block is lost.
-TEST(OmbrixList, LinesOfAnyLength)
+TEST(EnvironmentList, LinesOfAnyLength)
 {
     TempDir dir;
     const std::string path = "d/" + std::string(20000, 'x');
     CaptureStdout capture;
-    const OmbrixList list = ReadList(dir, "outputFullPath=" + path + "\nreferenceTrigger=1\n\n"
+    const Environments list = ReadList(dir, "outputFullPath=" + path + "\nreferenceTrigger=1\n\n"
                                           "outputFullPath=d/next\nreferenceTrigger=2\n");
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(GetValue(list[0], "outputFullPath"), path);
-    EXPECT_EQ(GetValue(list[1], "outputFullPath"), "d/next");
+    EXPECT_EQ(list[0].output, path);
+    EXPECT_EQ(list[1].output, "d/next");
 }
 
-TEST(OmbrixList, UnreadableListIsAFailure)
+TEST(EnvironmentList, UnreadableListIsAFailure)
 {
     TempDir dir;
     CaptureStdout capture;
-    OmbrixList list;
-    list.emplace_back();
-    EXPECT_FALSE(OmbrixList::Read(dir.path(), list));
+    RunContext context;
+    EXPECT_FALSE(ReadEnvironmentList(context, dir.path()).has_value());
     const std::string text = capture.Finish();
-    EXPECT_EQ(list.size(), 1u);  // left as it was
     EXPECT_NE(text.find("(64) OmbrixList::OmbrixList::File::ReadInString " + dir.path() + "\n"), std::string::npos)
         << text;
 }
@@ -215,28 +246,26 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
     WriteFile(dir / "sync.vhdr", "");
     WriteFile(dir / "plain", "");
 
-    COmbrix environment;
-    environment["eegRejectFileFullPath"] = dir / "rec.vhdr";
-    environment["synchroFileFullPath"] = dir / "sync.vhdr";
-    environment["outputFullPath"] = "";
+    Environment environment;
+    environment.recording = dir / "rec.vhdr";
+    environment.synchro = dir / "sync.vhdr";
+    RunContext context;
     CaptureStdout capture;
-    EXPECT_TRUE(Validate(environment));
-    EXPECT_EQ(GetValue(environment, "outputFullPath"), dir.path());  // next to the recording
+    EXPECT_TRUE(Validate(context, environment));
+    EXPECT_EQ(OutputFolder(environment), dir.path());  // next to the recording
 
-    environment["outputFullPath"] = dir / "out/deeper";
-    EXPECT_TRUE(Validate(environment));
+    environment.output = dir / "out/deeper";
+    EXPECT_TRUE(Validate(context, environment));
     EXPECT_TRUE(testsupport::Exists(dir / "out/deeper"));
 
-    environment["outputFullPath"] = dir / "plain/sub";  // cannot be created under a file
-    EXPECT_FALSE(Validate(environment));
+    environment.output = dir / "plain/sub";  // cannot be created under a file
+    EXPECT_FALSE(Validate(context, environment));
 
-    environment["outputFullPath"] = dir / "out";
-    environment["synchroFileFullPath"] = dir / "missing.vhdr";
-    EXPECT_FALSE(Validate(environment));
+    environment.output = dir / "out";
+    environment.synchro = dir / "missing.vhdr";
+    EXPECT_FALSE(Validate(context, environment));
 
-    COmbrix empty;
-    EXPECT_FALSE(Validate(empty));
-    EXPECT_EQ(empty.count("outputFullPath"), 0u);  // nothing is filled before the recording is found
+    EXPECT_FALSE(Validate(context, Environment()));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "plain/sub") + "\n" +
                   FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") + FileMissing(""));
@@ -248,14 +277,16 @@ TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
     WriteFile(dir / "rec.vhdr", "");
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    OmbrixList list = ReadList(dir, "eegRejectFileFullPath = rec.vhdr\nsynchroFileFullPath = rec.vhdr\n"
+    Environments list = ReadList(dir, "eegRejectFileFullPath = rec.vhdr\nsynchroFileFullPath = rec.vhdr\n"
                                     "outputFullPath = \nreferenceTrigger = 1\n");
-    const bool valid = !list.empty() && Validate(list[0]);
+    RunContext context;
+    const bool valid = !list.empty() && Validate(context, list[0]);
     std::filesystem::current_path(saved);
     ASSERT_TRUE(valid);
-    EXPECT_EQ(GetValue(list[0], "eegRejectFileFullPath"), Native("./rec.vhdr"));
-    EXPECT_EQ(GetValue(list[0], "synchroFileFullPath"), Native("./rec.vhdr"));
-    EXPECT_EQ(GetValue(list[0], "outputFullPath"), ".");  // not the recording's own name
+    EXPECT_EQ(list[0].recording, Native("./rec.vhdr"));
+    EXPECT_EQ(list[0].synchro, Native("./rec.vhdr"));
+    EXPECT_EQ(list[0].output, "");
+    EXPECT_EQ(OutputFolder(list[0]), ".");  // not the recording's own name
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "insertion/OmbrixList.h"
+#include "insertion/EnvironmentList.h"
 
 #include <cctype>
 #include <initializer_list>
@@ -10,22 +10,36 @@
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/TextScan.h"
-#include "text/Types.h"
 
 namespace {
 
-const std::string kReferenceTrigger = "referenceTrigger";
+constexpr std::string_view kReferenceTrigger = "referenceTrigger";
+
+// A key of a block and the path it gives; the reference trigger, a number, gives none.
+struct Key {
+    std::string_view name;
+    std::string Environment::*path;
+};
 
 // The keys of a block. Any other key is a misspelling or a key of another program: its block is
 // not run with a guess at what was meant.
-const char* const kKeys[] = {"eegRejectFileFullPath", "eventStimFileFullPath", "synchroFileFullPath",
-                             "outputFullPath",        "cleanFileFullPath",     "referenceTrigger"};
+constexpr Key kKeys[] = {{"eegRejectFileFullPath", &Environment::recording},
+                         {"eventStimFileFullPath", &Environment::eventStim},
+                         {"synchroFileFullPath", &Environment::synchro},
+                         {"outputFullPath", &Environment::output},
+                         {"cleanFileFullPath", &Environment::clean},
+                         {kReferenceTrigger, nullptr}};
+
+const Key* FindKey(std::string_view word)
+{
+    for (const Key& key : kKeys)
+        if (word == key.name) return &key;
+    return nullptr;
+}
 
 bool IsKey(std::string_view word)
 {
-    for (const char* key : kKeys)
-        if (word == key) return true;
-    return false;
+    return FindKey(word) != nullptr;
 }
 
 // Walks the list file line by line, lines of any length; "\r\n" ends a line like "\n".
@@ -56,11 +70,6 @@ std::string Trimmed(std::string_view text)
     return TrimLeft(trimmed);
 }
 
-bool EndsWith(std::string_view text, std::string_view end)
-{
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // A line without '=' that was meant as a key line ("outputFullPath : out"): its first word, up to
 // a blank or a ':', is a key; inside a block also any name followed by ':'. Other lines without
 // '=' are notes.
@@ -76,21 +85,25 @@ bool LooksLikeKeyLine(const std::string& trimmed, bool inBlock)
     return colon != std::string::npos && trimmed[colon] == ':';
 }
 
-// Stores "key = value" (split at the first '='). The paths enter the program here: each is given
-// its folder once, for every name derived from it.
-void StoreLine(COmbrix& environment, std::string key, std::string_view value)
+// Stores "key = value" (split at the first '=') of a known key. The paths enter the program here:
+// each is given its folder once, for every name derived from it.
+void StoreLine(Environment& environment, const Key& key, std::string_view value)
 {
     std::string text = Trimmed(value);
-    if (EndsWith(key, "FullPath")) text = WithFolder(text);
-    environment[std::move(key)] = std::move(text);
+    if (key.path != nullptr) {
+        text = WithFolder(text);
+        environment.*key.path = text;
+    }
+    environment.keys[std::string(key.name)] = std::move(text);
 }
 
-void SetReferenceTrigger(COmbrix& environment)
+void SetReferenceTrigger(Environment& environment)
 {
     // The code is kept in 16 bits as a marker code is: 70000 becomes 4464, 65535 becomes -1.
-    const auto value = static_cast<std::uint64_t>(DecimalValue(GetValue(environment, kReferenceTrigger)));
+    const auto found = environment.keys.find(std::string(kReferenceTrigger));
+    const std::string text = found == environment.keys.end() ? std::string() : found->second;
+    const auto value = static_cast<std::uint64_t>(DecimalValue(text));
     environment.referenceTrigger = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-    environment.hasReferenceTrigger = environment.referenceTrigger != 0;
 }
 
 // "LIST line N", as every report about the list names a place in it.
@@ -104,31 +117,31 @@ std::string ListLine(const std::string& fileName, std::size_t line)
 // without its referenceTrigger, a referenceTrigger with no key before it, and a block with an
 // unknown key, a key given twice or a key line without '=' are reported and name no environment;
 // the reading goes on with the next block.
-void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
+void Parse(RunContext& context, std::string_view text, const std::string& fileName, std::vector<Environment>& list)
 {
     LineReader reader(text);
     std::string_view line;
-    COmbrix environment;
+    Environment environment;
     std::map<std::string, std::size_t> keyLines;  // the line of each key of the open block
     std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
     bool faulty = false;         // the open block was reported and is skipped
     bool repeatTold = false;     // a key given again in the open block was reported
     const auto closeBlock = [&] {
-        environment = COmbrix();
+        environment = Environment();
         keyLines.clear();
         blockStart = 0;
         faulty = false;
         repeatTold = false;
     };
     const auto refuseBlock = [&](Site site, std::initializer_list<std::string_view> parts) {
-        Report(site, parts, ListLine(fileName, reader.Number()));
+        context.Report(site, parts, ListLine(fileName, reader.Number()));
         faulty = true;
     };
     while (reader.Next(line)) {
         const std::string trimmed = Trimmed(line);
         if (trimmed.empty()) {
             if (blockStart != 0 && !faulty)
-                Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+                context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
             closeBlock();
             continue;
         }
@@ -144,7 +157,8 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
         if (blockStart == 0) blockStart = reader.Number();
         std::string key = Trimmed(line.substr(0, equal));
         const bool ends = key == kReferenceTrigger;
-        if (!faulty && !IsKey(key)) {
+        const Key* known = FindKey(key);
+        if (!faulty && known == nullptr) {
             refuseBlock(Site::ListUnknownKey, {key});
         } else if (!repeatTold && keyLines.count(key) != 0) {
             // Also in a block already refused: the next block ran into it, and is skipped with it.
@@ -152,15 +166,15 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
             repeatTold = true;
         } else if (!faulty) {
             keyLines[key] = reader.Number();
-            StoreLine(environment, std::move(key), line.substr(equal + 1));
-        } else if (IsKey(key) && keyLines.count(key) == 0) {
+            StoreLine(environment, *known, line.substr(equal + 1));
+        } else if (known != nullptr && keyLines.count(key) == 0) {
             keyLines[key] = reader.Number();
         }
         if (!ends) continue;
         if (faulty) {
             // Reported where the fault was found.
-        } else if (environment.size() == 1) {
-            Report(Site::ListReferenceTriggerFirst, ListLine(fileName, blockStart));
+        } else if (environment.keys.size() == 1) {
+            context.Report(Site::ListReferenceTriggerFirst, ListLine(fileName, blockStart));
         } else {
             SetReferenceTrigger(environment);
             environment.blockLine = blockStart;
@@ -168,57 +182,46 @@ void Parse(std::string_view text, const std::string& fileName, OmbrixList& list)
         }
         closeBlock();
     }
-    if (blockStart != 0 && !faulty) Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+    if (blockStart != 0 && !faulty)
+        context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
 }
 
 }  // namespace
 
-bool OmbrixList::Read(const std::string& fileName, OmbrixList& list)
+std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName)
 {
     std::string text;
-    if (!Lumeva::File::ReadInString(fileName, text))
-        return Report(Site::ListUnread, fileName);
-    list.clear();
-    Parse(text, fileName, list);
-    return true;
+    if (!Lumeva::File::ReadInString(fileName, text)) {
+        context.Report(Site::ListUnread, fileName);
+        return std::nullopt;
+    }
+    std::vector<Environment> list;
+    Parse(context, text, fileName, list);
+    return list;
 }
 
-std::string GetValue(const COmbrix& environment, const std::string& key)
+std::string OutputFolder(const Environment& environment)
 {
-    const auto found = environment.find(key);
-    return found == environment.end() ? std::string() : found->second;
-}
-
-std::string OutputFolder(const COmbrix& environment)
-{
-    const std::string output = GetValue(environment, "outputFullPath");
-    if (!output.empty()) return output;
+    if (!environment.output.empty()) return environment.output;
     std::string directory, name, extension;
-    SplitPath(GetValue(environment, "eegRejectFileFullPath"), directory, name, extension);
+    SplitPath(environment.recording, directory, name, extension);
     return directory;
 }
 
-std::string OutputCopyOf(const COmbrix& environment)
+std::string OutputCopyOf(const Environment& environment)
 {
-    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
-    const std::string eventStim = GetValue(environment, "eventStimFileFullPath");
-    if (recording.empty() || eventStim.empty()) return {};
-    return OutputCopyPath(OutputFolder(environment), eventStim, recording);
+    if (environment.recording.empty() || environment.eventStim.empty()) return {};
+    return OutputCopyPath(OutputFolder(environment), environment.eventStim, environment.recording);
 }
 
-bool Validate(COmbrix& environment)
+bool Validate(RunContext& context, const Environment& environment)
 {
-    const std::string recording = GetValue(environment, "eegRejectFileFullPath");
-    if (!Platform::Status(recording)) return Report(Site::EnvironmentFileMissing, recording);
-
-    const std::string output = GetValue(environment, "outputFullPath");
-    if (output.empty()) {
-        environment["outputFullPath"] = OutputFolder(environment);
-    } else if (!Platform::Status(output) && !MakeDirectories(output)) {
-        return Report(Site::EnvironmentFileMissing, output);
-    }
-
-    const std::string synchro = GetValue(environment, "synchroFileFullPath");
-    if (!Platform::Status(synchro)) return Report(Site::EnvironmentFileMissing, synchro);
+    if (!Platform::Status(environment.recording))
+        return context.Report(Site::EnvironmentFileMissing, environment.recording);
+    const std::string& output = environment.output;
+    if (!output.empty() && !Platform::Status(output) && !MakeDirectories(output))
+        return context.Report(Site::EnvironmentFileMissing, output);
+    if (!Platform::Status(environment.synchro))
+        return context.Report(Site::EnvironmentFileMissing, environment.synchro);
     return true;
 }

@@ -1,0 +1,49 @@
+// The environment list: the program's argument file, one block of
+// "key = value" lines per processing environment, its keys in any order and
+// its "referenceTrigger" line last; empty lines separate the blocks. Each
+// block is read once into an Environment; no step looks up a key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/RunContext.h"
+
+// One processing environment as its block gives it. A path named without a folder is kept as a
+// name of the current folder; a path the block leaves out is empty.
+struct Environment {
+    std::size_t blockLine = 0;       // the list line where the block's first key stands
+    std::string recording;           // the recording after rejection
+    std::string eventStim;           // the event-stimulation file
+    std::string synchro;             // the synchronisation recording
+    std::string clean;               // the clean file; empty: no trial was rejected
+    std::string output;              // the folder of the results; empty: the recording's own folder
+    std::int16_t referenceTrigger = 0;  // the marker code that opens every trial
+    // Every key of the block and its value as read (trimmed, a path with its folder), for the
+    // record of what was asked.
+    std::map<std::string, std::string> keys;
+
+    // False when the list gives 0 (or no number): the insertion then describes its markers by name.
+    bool HasReferenceTrigger() const { return referenceTrigger != 0; }
+};
+
+// Every environment of the list file, in file order, its lines of any length. A block that does
+// not end with its referenceTrigger, and one with an unknown key, a key given twice or a key line
+// without '=', is reported (the file and the line) and skipped. Nothing, after the report, when the
+// file cannot be read.
+std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName);
+
+// The folder of the environment's results: its output folder, or the recording's own folder when
+// the list leaves it empty.
+std::string OutputFolder(const Environment& environment);
+
+// The output copy of the environment (its data file), or empty text when the block lacks the
+// recording or the event-stimulation file that name it.
+std::string OutputCopyOf(const Environment& environment);
+
+// True when both recordings exist and the output folder exists or was made; false after the report.
+bool Validate(RunContext& context, const Environment& environment);
