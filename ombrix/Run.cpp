@@ -48,7 +48,7 @@ RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string
     Line("Ombrix --version  - the version of this program");
     Line();
     Line();
-    return RunEnd{-1, "", true};
+    return Fatal(End::Usage);
 }
 
 void PrintProcessing(const std::vector<std::string>& words, const RunSettings& settings)
@@ -97,7 +97,7 @@ RunEnd RefuseResultsOverInputs(const RunSettings& settings, const COmbrix& envir
     if (clash.result.empty())
         clash = FindResultOverInput({results.raw, results.mat}, {{outputPath, "the output copy, which its conversion reads"}});
     if (clash.result.empty()) return RunEnd{};
-    return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
+    return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
 
 // "LIST line N": the environment whose block starts at that line, as reports name it.
@@ -131,6 +131,13 @@ std::string NamesField(const std::string& text)
     return field;
 }
 
+// end without the end-of-run pause: the names mode is run by scripts, which nothing may keep waiting.
+RunEnd WithoutPause(RunEnd end)
+{
+    end.pause = false;
+    return end;
+}
+
 // The names mode: every environment of the lists, one line each, "LINE RECORDING COPY HEADER
 // MARKERS LOG MAT RECORD CLASH" separated by tabs (each field escaped by NamesField), so that
 // scripts take each derived name from the program's own rule. CLASH names the earlier environment
@@ -144,7 +151,7 @@ RunEnd PrintNames(const std::vector<std::string>& listFiles)
     for (const std::string& listFile : listFiles) {
         OmbrixList list;
         if (!OmbrixList::Read(listFile, list)) {
-            ends.Add(RunEnd{-1, "", false});
+            ends.Add(WithoutPause(Fatal(End::ListUnread)));
             continue;
         }
         for (const COmbrix& environment : list) {
@@ -163,7 +170,7 @@ RunEnd PrintNames(const std::vector<std::string>& listFiles)
             Line(line);
         }
     }
-    if (listFiles.empty()) ends.Add(RunEnd{-1, "", false});
+    if (listFiles.empty()) ends.Add(WithoutPause(Fatal(End::Usage)));
     return ends.Result();
 }
 
@@ -214,7 +221,7 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
     if (refused.exitCode != 0) return {false, refused};
     if (!recording.SaveEegLab(outputPath, settings.sourceFile, environment.stimulationDictionary)) {
         // Nothing after a failed save can be trusted to land: the whole run stops here.
-        return {false, Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3)};
+        return {false, Fatal(End::EegLabNotSaved, {outputPath})};
     }
     // The researcher works on the MAT file: the output copy is converted at once. A failed
     // conversion ends the run with the converter's own message and exit code.
@@ -256,7 +263,7 @@ RunEnd RunList(const std::vector<std::string>& words, RunSettings& settings, Res
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
     OmbrixList list;
-    if (!OmbrixList::Read(settings.listFile, list)) return RunEnd{-1, "", true};
+    if (!OmbrixList::Read(settings.listFile, list)) return Fatal(End::ListUnread);
     const RunIdentity run = BeginRun(settings.listFile);
     for (COmbrix& environment : list) {
         // An environment whose results are those of an earlier one is skipped before it writes
