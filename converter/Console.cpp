@@ -6,9 +6,35 @@
 
 #include "platform/Platform.h"
 
-RunEnd Fatal(std::string_view message, int code)
+namespace {
+
+struct FatalEnd {
+    int status;
+    std::string_view line;
+};
+
+constexpr FatalEnd kFatalEnds[] = {
+#define OMBRIX_FATAL_END(id, status, line) {status, line},
+#include "FatalEnds.def"
+#undef OMBRIX_FATAL_END
+};
+
+}  // namespace
+
+RunEnd Fatal(End end, std::initializer_list<std::string_view> values)
 {
-    return RunEnd{code, std::string(message), true};
+    const FatalEnd& row = kFatalEnds[static_cast<std::size_t>(end)];
+    std::string message;
+    const std::string_view* value = values.begin();
+    for (std::size_t i = 0; i < row.line.size(); ++i) {
+        if (row.line.compare(i, 2, "{}") == 0 && value != values.end()) {
+            message.append(*value++);
+            ++i;
+        } else {
+            message.push_back(row.line[i]);
+        }
+    }
+    return RunEnd{row.status, message, true};
 }
 
 int EndRun(const RunEnd& end)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,16 @@ struct RunEnd {
     bool pause = false;
 };
 
-// A failed run: message for standard error, code as exit code, with the pause.
-RunEnd Fatal(std::string_view message, int code);
+// The ways a run ends in failure, one per row of FatalEnds.def.
+enum class End {
+#define OMBRIX_FATAL_END(id, status, line) id,
+#include "FatalEnds.def"
+#undef OMBRIX_FATAL_END
+};
+
+// A failed run ended as end says: its exit status and its line for standard error, each {} of
+// the line replaced by the next of values, with the pause.
+RunEnd Fatal(End end, std::initializer_list<std::string_view> values = {});
 
 // Writes the message of end (if any) and a line end to standard error, runs the pause when it is
 // due; returns the exit code for main.

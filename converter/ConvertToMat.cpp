@@ -73,7 +73,7 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     Line();
     Line("fileName            - A valid EEG | VHDR | VMRK source file name");
     Line("Fenwold --version   - The version of this program");
-    return RunEnd{-1, "", true};
+    return Fatal(End::Usage);
 }
 
 // The MAT files go to outputPath under their own names.
@@ -91,7 +91,7 @@ RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::st
     const InputClash clash = FindResultOverInput(results, inputs);
     if (clash.result.empty()) return RunEnd{};
     eyeTracker.DiscardLog();
-    return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
+    return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
 
 // The end of a conversion whose results an earlier source of the command wrote (two recordings
@@ -103,9 +103,7 @@ RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOpti
     const auto [earlier, result] = options.owners->Claim(results, options.source);
     if (earlier.empty()) return RunEnd{};
     eyeTracker.DiscardLog();
-    return Fatal("!!! Result would replace a result of an earlier source -> " + result + " of " + options.source +
-                     " is one of " + earlier,
-                 -3);
+    return Fatal(End::ResultOfEarlierSource, {result, options.source, earlier});
 }
 
 // A file of the results' folder: with -h every result of the conversion goes there, else it lies
@@ -217,7 +215,7 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     if (!outputGiven) {
         settings.outputPath = directory;
     } else if (!MakeDirectories(settings.outputPath)) {
-        return Fatal("!!! Can not create output path -> " + settings.outputPath, -3);
+        return Fatal(End::OutputPathNotCreated, {settings.outputPath});
     }
 
     // The reader is made before the kind of source is known, so every conversion opens its log.
@@ -245,11 +243,11 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         PrintConverterSettings(options, settings);
         if (!eyeTracker.Process(settings)) {
             // A corrupted file was already told on the console.
-            if (eyeTracker.Aborted()) return RunEnd{-1, "", true};
-            return Fatal("!!! Can not parse the source ASC file !!!", -2);
+            if (eyeTracker.Aborted()) return Fatal(End::AscCorrupted);
+            return Fatal(End::AscNotParsed);
         }
         if (!eyeTracker.SaveMatFile(settings))
-            return Fatal("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
+            return Fatal(End::MatNotCreated, {settings.ascMatFile});
         Line("!!! Fenwold END !!! ");
         return done;
     }
@@ -278,14 +276,14 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
     const std::int32_t dataType = recording.GetDataType(settings.sourceFile);
-    if (dataType < 0 || dataType > 2) return Fatal("!!! Invalid EEG data format", -3);
+    if (dataType < 0 || dataType > 2) return Fatal(End::EegFormatInvalid);
     PrintConverterSettings(options, settings);
     if (!recording.ProcessDataType(dataType, settings))
-        return Fatal("!!! Can not process the EEG files -> " + settings.sourceFile, -3);
+        return Fatal(End::EegNotProcessed, {settings.sourceFile});
     counts.gapsRestored = recording.myGapsRestored;
     counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
     if (!SaveMatFile(recording, settings))
-        return Fatal("!!! Can not create a valid MAT file -> " + settings.matFile, -3);
+        return Fatal(End::MatNotCreated, {settings.matFile});
 
     Line("!!! Fenwold END !!! ");
     return done;

@@ -49,7 +49,7 @@ RunEnd PrintUsage(const std::vector<std::string>& words, int reason, std::string
     Line("Ombrix --version  - the version of this program");
     Line();
     Line();
-    return RunEnd{-1, "", true};
+    return Fatal(End::Usage);
 }
 
 void PrintProcessing(const std::vector<std::string>& words, const std::string& listFile)
@@ -111,7 +111,7 @@ RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& e
     if (clash.result.empty())
         clash = FindResultOverInput({results.raw, results.mat}, {{outputPath, "the output copy, which its conversion reads"}});
     if (clash.result.empty()) return RunEnd{};
-    return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
+    return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
 
 // "LIST line N": the environment whose block starts at that line, as reports name it.
@@ -145,6 +145,13 @@ std::string NamesField(const std::string& text)
     return field;
 }
 
+// end without the end-of-run pause: the names mode is run by scripts, which nothing may keep waiting.
+RunEnd WithoutPause(RunEnd end)
+{
+    end.pause = false;
+    return end;
+}
+
 // The names mode: every environment of the lists, one line each, "LINE RECORDING COPY HEADER
 // MARKERS LOG MAT RECORD CLASH" separated by tabs (each field escaped by NamesField), so that
 // scripts take each derived name from the program's own rule. CLASH names the earlier environment
@@ -159,7 +166,7 @@ RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles
     for (const std::string& listFile : listFiles) {
         const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile);
         if (!list) {
-            ends.Add(RunEnd{-1, "", false});
+            ends.Add(WithoutPause(Fatal(End::ListUnread)));
             continue;
         }
         for (const Environment& environment : *list) {
@@ -178,7 +185,7 @@ RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles
             Line(line);
         }
     }
-    if (listFiles.empty()) ends.Add(RunEnd{-1, "", false});
+    if (listFiles.empty()) ends.Add(WithoutPause(Fatal(End::Usage)));
     return ends.Result();
 }
 
@@ -231,7 +238,7 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     if (refused.exitCode != 0) return {false, refused};
     if (!recording.SaveEegLab(outputPath, files.data, insertion.dictionary)) {
         // Nothing after a failed save can be trusted to land: the whole run stops here.
-        return {false, Fatal("!!! Error saving data as  EegLab format -> " + outputPath, -3)};
+        return {false, Fatal(End::EegLabNotSaved, {outputPath})};
     }
     // The researcher works on the MAT file: the output copy is converted at once. A failed
     // conversion ends the run with the converter's own message and exit code.
@@ -274,7 +281,7 @@ RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
     const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile);
-    if (!list) return RunEnd{-1, "", true};
+    if (!list) return Fatal(End::ListUnread);
     const RunIdentity run = BeginRun(listFile);
     for (const Environment& environment : *list) {
         // An environment whose results are those of an earlier one is skipped before it writes

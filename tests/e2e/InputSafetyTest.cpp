@@ -138,6 +138,9 @@ TEST(InputSafety, InputsThatAreNoRegularFilesAreRefused)
 // folder that cannot be made, a log that could not be written.
 TEST(InputSafety, FailuresAroundTheInputsAreReported)
 {
+#ifndef OMBRIX_FAULT_INJECTION
+    GTEST_SKIP() << "the failures are made by the faults of test builds (OMBRIX_FAULT_INJECTION)";
+#endif
     struct Case {
         const char* what;
         std::string fault;

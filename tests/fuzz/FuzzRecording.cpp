@@ -25,10 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Brainamp recording;
     if (!recording.SetRecordingPath(settings, header)) return 0;
     if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings)) return 0;
+    // Whole points of data that are not the points the header counts.
+    const std::uint16_t channels = recording.myVhdr.nbOfChannels;
     if (recording.myEEG && recording.myVhdr.segmentationType == 0 && recording.myVmrk.segments.size() >= 2 &&
-        !recording.myEEG->CheckSize(static_cast<std::uint64_t>(recording.myVhdr.nbOfSamples), recording.myVhdr.nbOfChannels) &&
-        recording.myEEG->GetSize() % recording.myVhdr.nbOfChannels == 0 &&
-        recording.myEEG->GetSize() / recording.myVhdr.nbOfChannels <= INT32_MAX)
+        channels != 0 && recording.myEEG->GetSize() % channels == 0 &&
+        recording.myEEG->GetSize() / channels != static_cast<std::uint64_t>(recording.myVhdr.nbOfSamples) &&
+        recording.myEEG->GetSize() / channels <= INT32_MAX)
         std::abort();
     // The header may name a data file elsewhere: the files written next to it stay in the scratch folder.
     const std::string& dataFile = settings.sourceFile;

@@ -291,8 +291,6 @@ TEST(BrainampEEG, SavesValuesAndTheRawCopyOnlyWhenRestored)
     eeg.dataPath = dir / "s1.eeg";
     ASSERT_TRUE(eeg.SaveData(dir / "out.dat"));
     EXPECT_EQ(testsupport::ReadFile(dir / "out.dat"), Bytes(Range(0, 6)));
-    ASSERT_TRUE(eeg.SaveEeg(dir / "base"));
-    EXPECT_EQ(testsupport::ReadFile(dir / "base.eeg"), Bytes(Range(0, 6)));
 
     WriteFile(dir / "s1.raw", "stale");
     ASSERT_TRUE(eeg.SaveRawData());
@@ -302,8 +300,6 @@ TEST(BrainampEEG, SavesValuesAndTheRawCopyOnlyWhenRestored)
     ASSERT_TRUE(eeg.ProcessRestored(dir / "s1.eeg", {{1, 1}}, 2, false));
     ASSERT_TRUE(eeg.SaveRawData());
     EXPECT_EQ(testsupport::ReadFile(dir / "s1.raw"), Bytes(Join({Range(0, 2), Fill(2), Range(2, 6)})));
-    EXPECT_TRUE(eeg.CheckSize(4, 2));
-    EXPECT_FALSE(eeg.CheckSize(3, 2));
 }
 
 }  // namespace

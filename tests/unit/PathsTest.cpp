@@ -69,27 +69,6 @@ TEST(SplitPathToList, KeepsSeparatorsAndGivesDotDirectory)
     EXPECT_EQ(FileNameOf("name.txt"), "name.txt");
 }
 
-TEST(SplitAt, CutsInPlaceAndDropsEmptyWords)
-{
-    char text[] = ",a,,b,";
-    std::vector<char*> words;
-    std::vector<std::size_t> offsets;
-    SplitAt(text, sizeof text - 1, ',', words, &offsets);
-    ASSERT_EQ(words.size(), 2u);
-    EXPECT_STREQ(words[0], "a");
-    EXPECT_STREQ(words[1], "b");
-    EXPECT_EQ(offsets, (std::vector<std::size_t>{1, 4}));
-
-    char blanks[] = " \t \r\n ";
-    SplitWords(blanks, sizeof blanks - 1, words);
-    EXPECT_TRUE(words.empty());
-
-    char line[] = "MSG\t12 a\r\n";
-    SplitWords(line, sizeof line - 1, words);
-    ASSERT_EQ(words.size(), 3u);
-    EXPECT_STREQ(words[2], "a");
-}
-
 TEST(Trim, RemovesEveryWhiteSpaceKind)
 {
     std::string text = " \t\v\f\r\n value = x \r\n";
@@ -100,15 +79,12 @@ TEST(Trim, RemovesEveryWhiteSpaceKind)
     EXPECT_EQ(TrimLeft(TrimRight(blanks)), "");
 }
 
-TEST(TextClasses, DigitsAndNumberText)
+TEST(TextClasses, Digits)
 {
     EXPECT_TRUE(IsDigits(""));
     EXPECT_TRUE(IsDigits("0123"));
     EXPECT_FALSE(IsDigits("12a"));
     EXPECT_FALSE(IsDigits("-1"));
-    EXPECT_TRUE(IsNumberText("-1.5"));
-    EXPECT_TRUE(IsNumberText(""));
-    EXPECT_FALSE(IsNumberText("1e5"));
 }
 
 TEST(DecimalValue, ReadsLikeADecimalConversion)

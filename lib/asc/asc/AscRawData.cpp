@@ -286,9 +286,6 @@ void AscRawData::ReleaseLines()
 {
     myWalker = TextScan::LineWalker(std::string_view());
     myBytes = std::string_view();
-    Platform::UnmapFile(myMapped, myMappedSize);
-    myMapped = nullptr;
-    myMappedSize = 0;
     decltype(myReadBytes)().swap(myReadBytes);
 }
 
@@ -343,19 +340,16 @@ bool AscRawData::Process(const RunSettings& settings)
         return Report(Site::AscFileMissing, myFileName);
     myMissingValue = -2000.0;
 
-    // The file is mapped where the system allows it, else read whole.
+    // The file is read whole, not mapped: a file cut short by another process, or a disk that
+    // fails, while it is read is then a short read, reported here, and never a fault in the
+    // middle of the parse.
     ReleaseLines();
-    myMapped = Platform::MapFile(myFileName, myMappedSize);
-    if (myMapped) {
-        myBytes = std::string_view(myMapped, static_cast<std::size_t>(myMappedSize));
-    } else {
-        const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
-        if (loaded != Lumeva::LoadResult::Done) {
-            Lumeva::ReportReadVector(loaded, myFileName);
-            return Report(Site::AscFileUnread, myFileName);
-        }
-        myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
+    const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
+    if (loaded != Lumeva::LoadResult::Done) {
+        Lumeva::ReportReadVector(loaded, myFileName);
+        return Report(Site::AscFileUnread, myFileName);
     }
+    myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     if (myBytes.empty()) return Report(Site::AscFileEmpty, myFileName);
     // Lines end at line feeds, or, in the exports of old Macintosh programs, at carriage returns.
     if (myBytes.find(TextScan::LineEnd(myBytes)) == std::string_view::npos)

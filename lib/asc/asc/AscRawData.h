@@ -228,10 +228,8 @@ private:
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
     char myLineEnd = '\n';                               // the byte that ends the file's lines (TextScan::LineEnd)
 
-    std::string_view myBytes;  // the file's bytes: mapped, or read into myReadBytes
+    std::string_view myBytes;  // the file's bytes, read into myReadBytes
     std::vector<char, UninitializedAllocator<char>> myReadBytes;
-    const char* myMapped = nullptr;  // the mapping behind myBytes, when the file could be mapped
-    std::uint64_t myMappedSize = 0;
     std::unique_ptr<Platform::OutputFile> myLog;
     std::string myLogBuffer;
     int myLastPercent = 0;

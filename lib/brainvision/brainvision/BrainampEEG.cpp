@@ -226,14 +226,6 @@ bool BrainampEEG<T>::InsertMissingSegments()
 }
 
 template <typename T>
-bool BrainampEEG<T>::CheckSize(std::uint64_t points, std::uint16_t channels) const
-{
-    const std::uint64_t size = GetSize();
-    if (channels == 0) return size == 0;
-    return size % channels == 0 && size / channels == points;
-}
-
-template <typename T>
 bool BrainampEEG<T>::SaveRawData(const std::string& rawFile)
 {
     const std::string rawPath = rawFile.empty() ? RawCopyPath(dataPath) : rawFile;
@@ -242,12 +234,6 @@ bool BrainampEEG<T>::SaveRawData(const std::string& rawFile)
     Lumeva::File::Remove(rawPath);
     if (!modified) return true;
     return SaveData(rawPath);
-}
-
-template <typename T>
-bool BrainampEEG<T>::SaveEeg(const std::string& basePath) const
-{
-    return SaveData(basePath + ".eeg");
 }
 
 template <typename T>

@@ -30,19 +30,13 @@ public:
     // Confirms the restoration of the gaps that the last read was given: true, with modified set when
     // fill values are in place; false, after a report, when the restored data did not fit in memory.
     virtual bool InsertMissingSegments() = 0;
-    // True when the number of values equals points × channels.
-    virtual bool CheckSize(std::uint64_t points, std::uint16_t channels) const = 0;
     // Removes an old ".raw" copy (rawPath; empty: next to the data file) and writes one when fill
     // values were inserted.
     virtual bool SaveRawData(const std::string& rawPath = {}) = 0;
-    // Writes every value to basePath followed by ".eeg".
-    virtual bool SaveEeg(const std::string& basePath) const = 0;
     // Writes every value, in memory order, to path.
     virtual bool SaveData(const std::string& path) const = 0;
     // The fill value as a double (-32768 for 16-bit integers, a NaN for floats).
     virtual double GetValNaN() const = 0;
-    // The object itself, with its sample type.
-    virtual BrainampEegVirt* GetThis() = 0;
 };
 
 // The sample store for one sample type: int16_t, float or double.
@@ -58,12 +52,9 @@ public:
     bool Process(const std::string& path) override;
     std::uint64_t GetSize() const override { return inFile ? fileTotal : values.size(); }
     bool InsertMissingSegments() override;
-    bool CheckSize(std::uint64_t points, std::uint16_t channels) const override;
     bool SaveRawData(const std::string& rawPath = {}) override;
-    bool SaveEeg(const std::string& basePath) const override;
     bool SaveData(const std::string& path) const override;
     double GetValNaN() const override { return static_cast<double>(valNaN); }
-    BrainampEEG* GetThis() override { return this; }
 
     // Process for a conversion: every piece of the data file is read straight into its place in the
     // data, with each gap's points × channels fill values before the gap's point: multiplexed data

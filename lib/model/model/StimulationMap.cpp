@@ -7,12 +7,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kLineEnd = "\r\n";
-#else
-constexpr const char* kLineEnd = "\n";
-#endif
-
 constexpr std::size_t kCodeWidth = 10;
 constexpr std::size_t kNameWidth = 30;
 
@@ -46,7 +40,7 @@ bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
         AppendPadded(text, NameForFile(code, entry.name), kNameWidth);
         text.push_back(' ');
         text.append(std::to_string(entry.count));
-        text.append(kLineEnd);
+        text.append(Platform::kTextLineEnd);
     }
     Platform::OutputFile file(path);
     if (!file.IsOpen()) return Report(Site::StimulationLogUnopened, path);

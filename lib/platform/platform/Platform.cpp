@@ -6,7 +6,6 @@
 #include "platform/TemporaryNames.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -254,13 +253,6 @@ void NoteHandle(int handle, const std::string& path)
         Plan().handles[handle] = path;
 }
 
-bool FaultsArmed()
-{
-    FaultPlan& plan = Plan();
-    if (!plan.settled) SettleFromEnvironment(plan);
-    return plan.armed;
-}
-
 bool ProceedOn(Call kind, int handle)
 {
     const auto& handles = Plan().handles;
@@ -278,13 +270,7 @@ bool Proceed(Call kind, const std::string& what)
     if (!what.ends_with(plan.suffix)) return true;
     const unsigned matching = ++plan.matching[index];
     if (plan.armed && plan.kind == kind && plan.nth == matching) {
-        if (plan.error == kKill) {
-#ifdef _WIN32
-            std::_Exit(137);
-#else
-            ::raise(SIGKILL);
-#endif
-        }
+        if (plan.error == kKill) detail::KillProcess();
         errno = plan.error;
         return false;
     }

@@ -9,11 +9,12 @@
 
 namespace Platform {
 
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
+// The system's path separator ('\\' on Windows, '/' elsewhere), which path helpers write.
+extern const char kSeparator;
+
+// The end of a line in the text files written for the user to read (every ".event.txt"): the
+// system's own (CRLF on Windows, LF elsewhere), so that each system's results stay as they were.
+extern const char* const kTextLineEnd;
 
 // True when the path exists (file or directory); size receives its byte size when given.
 bool Status(const std::string& path, std::uint64_t* size = nullptr);
@@ -161,15 +162,12 @@ enum class Call { Open, Read, Write, Close, Rename, Remove, Mkdir };
 // real programs. OMBRIX_FAULT_TRACE set to 1 lists every call on standard error.
 void ArmFault(Call kind, unsigned nth, int error, const std::string& suffix = "");
 void DisarmFaults();
-// True while a failure is armed (readers then take the plain read, where it is injected).
-bool FaultsArmed();
 // False, with errno set, when this call of kind on the file what is the one that must fail.
 bool Proceed(Call kind, const std::string& what = "");
 // The same for a call on an open handle; NoteHandle gives each handle its path ("" once closed).
 bool ProceedOn(Call kind, int handle);
 void NoteHandle(int handle, const std::string& path);
 #else
-inline bool FaultsArmed() { return false; }
 inline bool Proceed(Call, const std::string& = "") { return true; }
 inline bool ProceedOn(Call, int) { return true; }
 inline void NoteHandle(int, const std::string&) {}
@@ -185,19 +183,6 @@ void* AllocateLarge(std::uint64_t bytes);
 void* AllocateZeroed(std::uint64_t count, std::uint64_t size);
 // Frees a block of AllocateLarge or AllocateZeroed.
 void FreeLarge(void* block);
-
-// The bytes of a whole file mapped read-only, so that a large text file is
-// read where the system cache holds it: no copy and no fresh memory to clear.
-// Null, and the caller reads the file instead, when the file is empty, is not
-// a regular file, cannot be mapped, or changed size while it was mapped.
-// While it is mapped, a file cut short by another process, or a disk that
-// fails, ends the program when the lost part is touched: with a message
-// naming the file on the standard error and exit code -1, never a crash. One
-// file is mapped at a time. Memory-mapped reading is offered only where the
-// system supports it.
-const char* MapFile(const std::string& path, std::uint64_t& size);
-// Releases a mapping of MapFile; null is ignored.
-void UnmapFile(const char* bytes, std::uint64_t size);
 
 // The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
 // Enter only when standard input is a terminal, so scripts never hang.

@@ -1,7 +1,6 @@
 // The platform module on POSIX systems (Linux, macOS, the BSDs).
 #include "platform/PlatformSystem.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +21,9 @@
 #include <unistd.h>
 
 namespace Platform {
+
+const char kSeparator = '/';
+const char* const kTextLineEnd = "\n";
 
 bool Status(const std::string& path, std::uint64_t* size)
 {
@@ -291,74 +293,6 @@ void FreeLarge(void* block)
     std::free(block);
 }
 
-namespace {
-
-// A mapped file that is cut short by another process, or whose disk fails, while it is read makes
-// the touched page fail with SIGBUS. The program then ends with a message naming the file, made
-// when it was mapped (only what is safe in a signal handler runs then), instead of crashing.
-// Nothing it writes is under its final name before it is complete, so no result is claimed.
-char mappedFailure[1024];
-std::size_t mappedFailureLength = 0;
-struct sigaction previousBusAction;
-bool busActionSet = false;
-
-extern "C" void OnMappedFileFailure(int)
-{
-    const ssize_t written = ::write(STDERR_FILENO, mappedFailure, mappedFailureLength);
-    (void)written;
-    ::_exit(255);
-}
-
-}  // namespace
-
-const char* MapFile(const std::string& path, std::uint64_t& size)
-{
-    size = 0;
-    // A test that makes a read fail reads the file the plain way, where the failure is injected.
-    if (FaultsArmed()) return nullptr;
-    const int handle = OpenRegular(path);
-    if (handle == -1) return nullptr;
-    struct stat before;
-    if (::fstat(handle, &before) != 0 || !S_ISREG(before.st_mode) || before.st_size <= 0 ||
-        static_cast<std::uint64_t>(before.st_size) > SIZE_MAX) {
-        ::close(handle);
-        return nullptr;
-    }
-    const auto length = static_cast<std::size_t>(before.st_size);
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    // The whole file is read at once: its pages are mapped in one go rather than fault by fault.
-    flags |= MAP_POPULATE;
-#endif
-    void* block = ::mmap(nullptr, length, PROT_READ, flags, handle, 0);
-    // A file cut short while it was being mapped would leave part of the mapping without bytes.
-    struct stat after;
-    const bool unchanged = ::fstat(handle, &after) == 0 && after.st_size == before.st_size;
-    ::close(handle);
-    if (block == MAP_FAILED) return nullptr;
-    if (!unchanged) {
-        ::munmap(block, length);
-        return nullptr;
-    }
-    const std::string message = "\n!!! Source file cut short or unreadable while it was read -> " + path + "\n";
-    mappedFailureLength = std::min(message.size(), sizeof mappedFailure);
-    std::copy_n(message.data(), mappedFailureLength, mappedFailure);
-    struct sigaction action = {};
-    action.sa_handler = OnMappedFileFailure;
-    sigemptyset(&action.sa_mask);
-    busActionSet = ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
-    size = static_cast<std::uint64_t>(length);
-    return static_cast<const char*>(block);
-}
-
-void UnmapFile(const char* bytes, std::uint64_t size)
-{
-    if (!bytes) return;
-    ::munmap(const_cast<char*>(bytes), static_cast<std::size_t>(size));
-    if (busActionSet) ::sigaction(SIGBUS, &previousBusAction, nullptr);
-    busActionSet = false;
-}
-
 void Pause()
 {
     std::fflush(stdout);
@@ -392,6 +326,13 @@ unsigned long CurrentProcessId()
 }
 
 namespace detail {
+
+#ifdef OMBRIX_FAULT_INJECTION
+void KillProcess()
+{
+    ::raise(SIGKILL);
+}
+#endif
 
 bool ProcessRuns(unsigned long id)
 {

@@ -71,6 +71,12 @@ bool CopyThroughBuffer(std::uint64_t offset, std::uint64_t count, ReadAt readAt,
     return true;
 }
 
+#ifdef OMBRIX_FAULT_INJECTION
+// Test builds only: ends this process at once, without any clean-up, as a job limit or a power
+// cut would (the KILL fault).
+void KillProcess();
+#endif
+
 // True unless the system says that no process of that id runs.
 bool ProcessRuns(unsigned long id);
 

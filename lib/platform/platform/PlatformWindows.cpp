@@ -18,6 +18,9 @@
 
 namespace Platform {
 
+const char kSeparator = '\\';
+const char* const kTextLineEnd = "\r\n";
+
 bool Status(const std::string& path, std::uint64_t* size)
 {
     struct _stat64 st;
@@ -178,14 +181,6 @@ void FreeLarge(void* block)
     std::free(block);
 }
 
-const char* MapFile(const std::string&, std::uint64_t& size)
-{
-    size = 0;
-    return nullptr;
-}
-
-void UnmapFile(const char*, std::uint64_t) {}
-
 void Pause()
 {
     std::fflush(stdout);
@@ -217,6 +212,14 @@ unsigned long CurrentProcessId()
 }
 
 namespace detail {
+
+#ifdef OMBRIX_FAULT_INJECTION
+void KillProcess()
+{
+    // No signal kills a process here; ending it without any clean-up comes closest.
+    std::_Exit(137);
+}
+#endif
 
 bool ProcessRuns(unsigned long id)
 {

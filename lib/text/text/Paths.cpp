@@ -156,48 +156,6 @@ bool MakeDirectories(const std::string& path)
     return true;
 }
 
-void SplitAt(char* buffer, std::size_t length, char separator, std::vector<char*>& starts,
-             std::vector<std::size_t>* offsets)
-{
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        if (buffer[i] != separator && (i == 0 || buffer[i - 1] == separator)) ++count;
-    starts.clear();
-    starts.reserve(count);
-    if (offsets) {
-        offsets->clear();
-        offsets->reserve(count + 5);
-    }
-    bool inWord = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (buffer[i] == separator) {
-            buffer[i] = '\0';
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            starts.push_back(buffer + i);
-            if (offsets) offsets->push_back(i);
-        }
-    }
-}
-
-void SplitWords(char* buffer, std::size_t length, std::vector<char*>& starts)
-{
-    starts.clear();
-    starts.reserve(15);
-    bool inWord = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = buffer[i];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            buffer[i] = '\0';
-            inWord = false;
-        } else if (!inWord) {
-            inWord = true;
-            starts.push_back(buffer + i);
-        }
-    }
-}
-
 std::string& TrimLeft(std::string& text)
 {
     std::string::size_type i = 0;
@@ -218,13 +176,6 @@ bool IsDigits(std::string_view text)
 {
     for (char c : text)
         if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool IsNumberText(std::string_view text)
-{
-    for (char c : text)
-        if ((c < '0' || c > '9') && c != '.' && c != '-') return false;
     return true;
 }
 

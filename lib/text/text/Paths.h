@@ -34,13 +34,6 @@ std::string FileNameOf(const std::string& path);
 // Creates every level of a directory path after its root; true when all exist.
 bool MakeDirectories(const std::string& path);
 
-// Cuts buffer[0, length) in place at separator (NUL-terminating each word); empty words vanish.
-void SplitAt(char* buffer, std::size_t length, char separator, std::vector<char*>& starts,
-             std::vector<std::size_t>* offsets = nullptr);
-
-// Same as SplitAt with blank, tab, line feed and carriage return as separators.
-void SplitWords(char* buffer, std::size_t length, std::vector<char*>& starts);
-
 // Removes leading white space (blank, \t, \n, \v, \f, \r).
 std::string& TrimLeft(std::string& text);
 // Removes trailing white space.
@@ -48,8 +41,6 @@ std::string& TrimRight(std::string& text);
 
 // True when every character is '0'..'9' (true for empty text).
 bool IsDigits(std::string_view text);
-// True when every character is '0'..'9', '.' or '-' (true for empty text).
-bool IsNumberText(std::string_view text);
 
 // A path as the program takes it in: a name without any separator names a file of the current
 // folder ("." and the separator before it), so that every sibling and output derived from it
