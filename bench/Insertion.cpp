@@ -25,6 +25,7 @@
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ double InsertionTime(const std::string& dir)
     settings.companionFile = GetValue(environment, "eventStimFileFullPath");
     settings.synchroEventFile = RecordingEventLogPath(GetValue(environment, "synchroFileFullPath"));
     BrainampVmrk target;
-    target.Process(ReplaceExtension(settings.sourceFile, "vmrk"), true);
+    RunContext console;
+    target.Process(console, ReplaceExtension(settings.sourceFile, "vmrk"), true);
 
     const auto start = Clock::now();
     if (!InsertEventStim(settings, target.markers)) return -1.0;

@@ -1,6 +1,8 @@
 #include "ConvertToMat.h"
+#include "text/RunContext.h"
 
 int main(int argc, char** argv)
 {
-    return EndRun(ConvertEach(ReadConverterArguments(argv + 1, argc - 1)));
+    RunContext console;
+    return EndRun(ConvertEach(console, ReadConverterArguments(argv + 1, argc - 1)));
 }

@@ -64,12 +64,14 @@ void PrintProcessing(const std::vector<std::string>& words, const RunSettings& s
 // the environment is then skipped.
 bool ReadRecording(RunSettings& settings, Brainamp& recording, const std::string& synchroFile)
 {
-    if (!recording.SetRecordingPath(settings, settings.sourceFile))
-        return Report(Site::DriverInvalidBrainamp, settings.sourceFile);
+    RecordingFiles files;
+    const bool found = recording.FindFiles(settings.sourceFile, files);
+    settings.sourceFile = files.dataFile;
+    if (!found) return Report(Site::DriverInvalidBrainamp, settings.sourceFile);
     settings.synchroEventFile = RecordingEventLogPath(synchroFile);
     if (!Platform::Status(settings.synchroEventFile))
         return Report(Site::DriverInvalidEvent, settings.synchroEventFile);
-    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings))
+    if (!recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings.sourceFile, ReadPurpose::Copy))
         return Report(Site::DriverProcessingBrainamp, settings.sourceFile);
     return true;
 }
@@ -185,7 +187,7 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
     settings.sourceFile = GetValue(environment, "eegRejectFileFullPath");
     settings.companionFile = GetValue(environment, "eventStimFileFullPath");
     // The recording lives for this environment's steps only, whichever step ends them.
-    Brainamp recording;
+    Brainamp recording(ConsoleContext());
     if (!ReadRecording(settings, recording, GetValue(environment, "synchroFileFullPath"))) return {};
     const std::uint16_t channels = recording.myVhdr.nbOfChannels;
     record.channels = channels;
@@ -224,7 +226,7 @@ EnvironmentEnd ProcessEnvironment(RunSettings& settings, COmbrix& environment, E
     conversion.source = outputPath;
     conversion.banner = {outputPath};
     ConversionCounts converted;
-    const RunEnd end = ConvertToMat(conversion, converted);
+    const RunEnd end = ConvertToMat(ConsoleContext(), conversion, converted);
     if (end.exitCode != 0) return {false, end};
     record.conversion = converted;
     return {true, RunEnd{}};

@@ -7,6 +7,7 @@
 #include "insertion/OmbrixList.h"
 #include "text/Paths.h"
 #include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.hasReferenceTrigger = environment.referenceTrigger != 0;
 
     BrainampVmrk target;
-    target.Process(reject, true);
+    RunContext console;
+    target.Process(console, reject, true);
     const std::vector<CMarker> before = target.markers;
     RunSettings settings;
     settings.eventStimMode = true;

@@ -21,6 +21,7 @@
 #include "insertion/EventStimInsertion.h"
 #include "insertion/OmbrixList.h"
 #include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace studyshapes {
 
@@ -263,7 +264,8 @@ inline std::string Check(const Study& study, const std::string& dir)
     settings.synchroEventFile = dir + "/sync.eeg.event.txt";
     settings.sourceFile = dir + "/reject.eeg";
     BrainampVmrk target;
-    target.Process(dir + "/reject.vmrk", true);
+    RunContext console;
+    target.Process(console, dir + "/reject.vmrk", true);
     const std::size_t before = target.markers.size();
     InsertionCounts counts;
     if (!InsertEventStim(settings, target.markers, counts)) return "the insertion failed";

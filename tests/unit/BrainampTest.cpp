@@ -9,7 +9,7 @@
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
 
 namespace {
@@ -33,18 +33,18 @@ std::vector<T> Counting(std::size_t count)
 
 // The recording read as the converter reads it (or as the insertion run does).
 struct Read {
-    RunSettings settings;
-    Brainamp recording;
+    RunContext console;
+    Brainamp recording{console};
     bool ok = false;
     std::string reports;
 };
 
-void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
+void ReadRecording(Read& read, const std::string& path, ReadPurpose purpose)
 {
-    read.settings.eventStimMode = eventStimMode;
     CaptureStdout capture;
-    read.ok = read.recording.SetRecordingPath(read.settings, path) &&
-              read.recording.ProcessDataType(read.recording.GetDataType(read.settings.sourceFile), read.settings);
+    RecordingFiles files;
+    read.ok = read.recording.FindFiles(path, files) &&
+              read.recording.ProcessDataType(read.recording.GetDataType(files.dataFile), files.dataFile, purpose);
     read.reports = capture.Finish();
 }
 
@@ -64,7 +64,7 @@ std::vector<std::uint32_t> Positions(const Brainamp& recording)
     return positions;
 }
 
-TEST(Brainamp, SetRecordingPathFindsTheDataFileFromAnyOfItsFiles)
+TEST(Brainamp, FindFilesFindsTheDataFileFromAnyOfItsFiles)
 {
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), "");
@@ -73,26 +73,25 @@ TEST(Brainamp, SetRecordingPathFindsTheDataFileFromAnyOfItsFiles)
 
     const struct {
         std::string path;
-        bool eventStimMode;
-        bool ok;
-        std::string source, mat, invalid;
+        bool found;
+        std::string dataFile, missing;
     } cases[] = {
-        {dir / "rec.eeg", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
-        {dir / "rec.vhdr", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
-        {dir / "rec.vmrk", true, true, dir / "rec.eeg", "", ""},
-        {dir / "solo.eeg", false, false, dir / "solo.eeg", dir / "solo.eeg.mat", dir / "solo.vmrk"},
-        {dir / "none.eeg", true, false, dir / "none.eeg", "", dir / "none.eeg"},
+        {dir / "rec.eeg", true, dir / "rec.eeg", ""},
+        {dir / "rec.vhdr", true, dir / "rec.eeg", ""},
+        {dir / "rec.vmrk", true, dir / "rec.eeg", ""},
+        {dir / "solo.eeg", false, dir / "solo.eeg", dir / "solo.vmrk"},
+        {dir / "none.eeg", false, dir / "none.eeg", dir / "none.eeg"},
+        {"", false, "", ""},  // no path: nothing found, and no file to name
     };
     for (const auto& c : cases) {
-        RunSettings settings;
-        settings.eventStimMode = c.eventStimMode;
-        Brainamp recording;
+        RunContext console;
+        Brainamp recording(console);
         CaptureStdout capture;
-        EXPECT_EQ(recording.SetRecordingPath(settings, c.path), c.ok) << c.path;
+        RecordingFiles files;
+        EXPECT_EQ(recording.FindFiles(c.path, files), c.found) << c.path;
         EXPECT_EQ(capture.Finish(), "") << c.path;
-        EXPECT_EQ(settings.sourceFile, c.source) << c.path;
-        EXPECT_EQ(settings.matFile, c.mat) << c.path;
-        EXPECT_EQ(settings.invalidFile, c.invalid) << c.path;
+        EXPECT_EQ(files.dataFile, c.dataFile) << c.path;
+        EXPECT_EQ(files.missing, c.missing) << c.path;
     }
 }
 
@@ -101,7 +100,7 @@ TEST(Brainamp, ARecordingNamedByItsHeaderIsReadFromItsData)
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), Bytes(Counting<std::int16_t>(8)));
     Read read;
-    ReadRecording(read, dir / "rec.vhdr", true);
+    ReadRecording(read, dir / "rec.vhdr", ReadPurpose::Copy);
     ASSERT_TRUE(read.ok) << read.reports;
     EXPECT_EQ(ValuesOf<std::int16_t>(read.recording), Counting<std::int16_t>(8));
 }
@@ -109,7 +108,7 @@ TEST(Brainamp, ARecordingNamedByItsHeaderIsReadFromItsData)
 // 2 channels, 1500 points, sampling interval 1000; the second segment starts at point 1000,
 // 1.5 s after the first: 500 points were cut out before it.
 template <typename T>
-void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits)
+void ExpectWorkedGap(const std::string& format, SampleType type, auto fillBits)
 {
     SCOPED_TRACE(format);
     TempDir dir;
@@ -120,7 +119,7 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
                    Bytes(values));
 
     Read insertion;
-    ReadRecording(insertion, dir / "rec.eeg", true);
+    ReadRecording(insertion, dir / "rec.eeg", ReadPurpose::Copy);
     ASSERT_TRUE(insertion.ok) << insertion.reports;
     EXPECT_EQ(insertion.recording.myVhdr.binaryFormat, type);
     EXPECT_EQ(ValuesOf<T>(insertion.recording), values);
@@ -128,7 +127,7 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
     EXPECT_EQ(insertion.recording.myVhdr.nbOfSamples, 0);
 
     Read conversion;
-    ReadRecording(conversion, dir / "rec.eeg", false);
+    ReadRecording(conversion, dir / "rec.eeg", ReadPurpose::Convert);
     ASSERT_TRUE(conversion.ok) << conversion.reports;
     EXPECT_EQ(Positions(conversion.recording), (std::vector<std::uint32_t>{0, 100, 1000, 1700, 1900}));
     EXPECT_EQ(conversion.recording.myVmrk.markers[2].missingPoints, 500);
@@ -147,9 +146,9 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
 
 TEST(Brainamp, ProcessRestoresTheCutOutPointsForEverySampleType)
 {
-    ExpectWorkedGap<std::int16_t>("INT_16", 0, std::uint16_t{0x8000});
-    ExpectWorkedGap<float>("IEEE_FLOAT_32", 1, std::uint32_t{0xFFFFFFFF});
-    ExpectWorkedGap<double>("IEEE_FLOAT_64", 2, ~std::uint64_t{0});
+    ExpectWorkedGap<std::int16_t>("INT_16", SampleType::Int16, std::uint16_t{0x8000});
+    ExpectWorkedGap<float>("IEEE_FLOAT_32", SampleType::Float32, std::uint32_t{0xFFFFFFFF});
+    ExpectWorkedGap<double>("IEEE_FLOAT_64", SampleType::Float64, ~std::uint64_t{0});
 }
 
 TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
@@ -185,7 +184,7 @@ TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
         WriteRecording(dir / "rec", HeaderText(c.header), MarkerText(c.markers),
                        Bytes(Counting<std::int16_t>(c.points * 2)));
         Read read;
-        ReadRecording(read, dir / "rec.eeg", false);
+        ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
         ASSERT_TRUE(read.ok) << c.what << read.reports;
         EXPECT_EQ(Positions(read.recording), c.positions) << c.what;
         const auto& values = ValuesOf<std::int16_t>(read.recording);
@@ -213,7 +212,7 @@ TEST(Brainamp, AGapBeyondADayIsReportedNotAllocated)
                        MarkerText({SegmentStart(1, "100000"), c.start, "Stimulus,S  2,1001,1,0"}),
                        Bytes(std::vector<std::int16_t>(values, 7)));
         Read read;
-        ReadRecording(read, dir / "rec.eeg", false);
+        ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
         ASSERT_TRUE(read.ok) << c.what << read.reports;
         EXPECT_EQ(read.reports, "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
                                 "Brainamp::ProcessDataSegments gap too large, not restored " + c.start + "\n")
@@ -262,7 +261,7 @@ TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
                    MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
                    Bytes(Counting<std::int16_t>(1001 * 2)));
     Read read;
-    ReadRecording(read, dir / "rec.eeg", false);
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.reports, "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
                             "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
@@ -276,7 +275,7 @@ TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
                    MarkerText({SegmentStart(1, "100000"), SegmentStart(6, "100000", "008000")}),
                    Bytes(Counting<std::int16_t>(20)));
     Read read;
-    ReadRecording(read, dir / "rec.eeg", false);
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
     ASSERT_TRUE(read.ok) << read.reports;
     const std::int16_t F = -32768;
     EXPECT_EQ(ValuesOf<std::int16_t>(read.recording),
@@ -290,7 +289,7 @@ TEST(Brainamp, ProcessFailuresReportTheirCascade)
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText(HeaderSpec().Channels(0)), MarkerText({}), Bytes(Counting<std::int16_t>(4)));
     Read noChannel;
-    ReadRecording(noChannel, dir / "rec.eeg", false);
+    ReadRecording(noChannel, dir / "rec.eeg", ReadPurpose::Convert);
     EXPECT_FALSE(noChannel.ok);
     EXPECT_EQ(noChannel.reports,
               "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (70) BrainampEEG::Process nbChannels < 1 \n"
@@ -299,11 +298,10 @@ TEST(Brainamp, ProcessFailuresReportTheirCascade)
 
     // The data file vanished between set-up and reading.
     WriteRecording(dir / "ok", HeaderText({}), MarkerText({}), "");
-    RunSettings settings;
-    settings.sourceFile = dir / "ok.dat";
-    Brainamp recording;
+    RunContext console;
+    Brainamp recording(console);
     CaptureStdout capture;
-    EXPECT_FALSE(recording.Process<float>(settings));
+    EXPECT_FALSE(recording.Process<float>(dir / "ok.dat", ReadPurpose::Convert));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) BrainampEEG::Process::File::Exists " +
                   (dir / "ok.dat") +

@@ -7,6 +7,7 @@
 
 #include "ConvertToMat.h"
 #include "platform/Platform.h"
+#include "text/RunContext.h"
 
 using asctext::End;
 using asctext::Header;
@@ -22,7 +23,8 @@ struct Conversion {
 Conversion Convert(const ConverterOptions& options)
 {
     testsupport::CaptureStdout capture;
-    Conversion result{ConvertToMat(options), ""};
+    RunContext console;
+    Conversion result{ConvertToMat(console, options), ""};
     result.said = capture.Finish();
     return result;
 }
@@ -91,7 +93,8 @@ TEST(ConverterLibrary, CommandLineWordsBecomeTypedOptions)
     EXPECT_EQ(refused.argumentFault, "-f takes a whole number of milliseconds from 0 to 65535 : -5");
     EXPECT_TRUE(refused.source.empty());
     testsupport::CaptureStdout capture;
-    const RunEnd end = ConvertToMat(refused);
+    RunContext console;
+    const RunEnd end = ConvertToMat(console, refused);
     EXPECT_NE(capture.Finish().find("Invalid argument list\n-f takes a whole number"), std::string::npos);
     EXPECT_EQ(end.exitCode, -1);
     EXPECT_TRUE(end.pause);

@@ -11,11 +11,13 @@
 
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
+#include "brainvision/BrainampRecording.h"
 #include "model/StimulationMap.h"
 #include "mat/BrainampMat.h"
 #include "model/EventKindNames.h"
 #include "mat/EventStructs.h"
 #include "mat/MatVar.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -283,17 +285,21 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
-        Brainamp recording;
+        RunContext console;
+        Brainamp recording(console);
         BrainampVhdr& header = recording.myVhdr;
-        header.binaryFormat = c.format;
+        header.binaryFormat = static_cast<SampleType>(c.format);
         header.samplingInterval = c.interval;
-        header.dataOrientation = c.orientation;
-        header.dataType = 1;
+        header.dataOrientation = static_cast<Orientation>(c.orientation);
+        header.dataType = DomainType::TimeDomain;
         header.nbOfChannels = 3;
         header.nbOfSamples = 1234;
         header.channelNames = {"Fp1", "ExactlySixteen16", "SeventeenLetters!"};
         header.channelGains = {0.1, 0.5, 10.0};
-        MatVarPtr params = MakeParamsStruct(recording, c.valNaN);
+        Recording model;
+        ToRecording(recording, "rec.eeg", "rec.raw", model);
+        model.missingValue = c.valNaN;
+        MatVarPtr params = MakeParamsStruct(model);
         ASSERT_NE(params, nullptr);
         std::vector<std::string> expected = {"binaryFormat",  "dataOrientation", "dataType", "segmentationType",
                                              "segmentDataPoints", "samplingRate", "nbOfChannels", "nbOfSamples"};

@@ -363,7 +363,7 @@ bool InsertEventStim(RunSettings& settings, std::vector<CMarker>& target, Insert
 
     const std::string syncMarkerPath = ReplaceExtension(GetValue(environment, "synchroFileFullPath"), "vmrk");
     BrainampVmrk sync;
-    sync.Process(syncMarkerPath, true);
+    sync.Process(ConsoleContext(), syncMarkerPath, true);
     // Without a marker there is no trial to place anything in.
     if (sync.markers.empty())
         return Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
