@@ -9,6 +9,7 @@
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
+#include "brainvision/BrainampRecording.h"
 #include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
 
@@ -282,6 +283,57 @@ TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
               (std::vector<std::int16_t>{0, 1, 2, 3, 4, F, F, F, 5, 6, 7, 8, 9,
                                          10, 11, 12, 13, 14, F, F, F, 15, 16, 17, 18, 19}));
     EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 13);
+}
+
+TEST(Brainamp, ARecordingReadForConversionBecomesTheModel)
+{
+    // Two segment starts 1.5 s apart with 1000 points between them: 500 points are put back, so
+    // the samples are in the raw copy. Each marker goes to the family its code names.
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}),
+                   MarkerText({SegmentStart(1, "100000"), "Stimulus,S  1,11,1,0", "Stimulus,S1001,21,2,0",
+                               "Stimulus,S2001,31,1,0", SegmentStart(1001, "100001", "500000")}),
+                   Bytes(Counting<std::int16_t>(3000)));
+    Read read;
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
+    ASSERT_TRUE(read.ok) << read.reports;
+    Recording model;
+    ToRecording(read.recording, dir / "rec.eeg", dir / "rec.raw", model);
+    EXPECT_EQ(model.format, SourceFormat::BrainVision);
+    ASSERT_EQ(model.channels.size(), 2u);
+    EXPECT_EQ(model.channels[1].name, "E2");
+    EXPECT_EQ(model.channels[1].gain, 0.5);
+    EXPECT_EQ(model.samplingRate, 1000.0);
+    EXPECT_EQ(model.samples, 2000u);
+    EXPECT_EQ(model.sampleType, SampleType::Int16);
+    EXPECT_EQ(model.orientation, Orientation::Multiplexed);
+    EXPECT_EQ(model.domain, DomainType::FrequencyDomain);  // the header gives no DataType
+    EXPECT_EQ(model.segmentation, Segmentation::NotSegmented);
+    EXPECT_EQ(model.missingValue, -32768.0);
+    EXPECT_EQ(model.store.place, SampleStore::Place::RawCopy);
+    EXPECT_EQ(model.store.path, dir / "rec.raw");
+    EXPECT_EQ(model.events.allEvents.value, (std::vector<std::uint16_t>{256, 1, 1001, 2001, 256}));
+    EXPECT_EQ(model.events.allEvents.time[4], 21u);  // the 1001 marker: its first sample and the one after it
+    EXPECT_EQ(model.events.allEvents.time[5], 23u);
+    EXPECT_EQ(model.events.segments.Rows(), 2u);
+    EXPECT_EQ(model.events.triggers.value, std::vector<std::uint16_t>{1});
+    EXPECT_EQ(model.events.displayables.value, std::vector<std::uint16_t>{1001});
+    EXPECT_EQ(model.events.eventStims.value, std::vector<std::uint16_t>{2001});
+    EXPECT_FALSE(model.eventEndOutOfRange);
+
+    // Without a gap the samples stay in the data file; an event ending past the 32-bit time is
+    // kept for the writer to refuse, with its end.
+    WriteRecording(dir / "far", HeaderText(HeaderSpec().DataFile("far.eeg")),
+                   MarkerText({"Stimulus,S  1,11,1,0", "Stimulus,S  2,4294967295,5,0", "Stimulus,S  3,4294967295,9,0"}),
+                   Bytes(Counting<std::int16_t>(100)));
+    Read far;
+    ReadRecording(far, dir / "far.eeg", ReadPurpose::Convert);
+    ASSERT_TRUE(far.ok) << far.reports;
+    ToRecording(far.recording, dir / "far.eeg", dir / "far.raw", model);
+    EXPECT_EQ(model.store.place, SampleStore::Place::DataFile);
+    EXPECT_EQ(model.store.path, dir / "far.eeg");
+    EXPECT_EQ(model.events.allEvents.Rows(), 3u);
+    EXPECT_EQ(model.eventEndOutOfRange, std::optional<std::int64_t>(4294967300));
 }
 
 TEST(Brainamp, ProcessFailuresReportTheirCascade)

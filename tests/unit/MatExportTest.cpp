@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "mat/BrainampMat.h"
 #include "model/EventKindNames.h"
 #include "mat/EventStructs.h"
+#include "mat/MatFile.h"
 #include "mat/MatVar.h"
 #include "text/RunContext.h"
 
@@ -331,6 +334,42 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         ExpectShape(Field(params.get(), "channelGains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 3);
         EXPECT_EQ(Values<double>(Field(params.get(), "channelGains"))[2], 10.0);
     }
+}
+
+TEST(MatParams, TheFirstNumberAFieldCannotHoldIsNamed)
+{
+    // In the order of the checks: the sample count, the segment length, then the events.
+    const struct {
+        std::uint64_t samples;
+        std::int64_t segmentDataPoints;
+        std::optional<std::int64_t> eventEnd;
+        std::string expected;
+    } cases[] = {
+        {4294967295u, 0, std::nullopt, ""},
+        {4294967296u, -1, 4294967300, "nbOfSamples 4294967296"},
+        {10, -1, 4294967300, "segmentDataPoints -1"},
+        {10, 0, -4, "time -4"},
+    };
+    for (const auto& c : cases) {
+        Recording recording;
+        recording.samples = c.samples;
+        recording.segmentDataPoints = c.segmentDataPoints;
+        recording.eventEndOutOfRange = c.eventEnd;
+        EXPECT_EQ(FieldOutOfRange(recording), c.expected);
+        testsupport::CaptureStdout capture;
+        RunContext console;
+        EXPECT_EQ(FieldsFitMatFile(console, recording), c.expected.empty());
+        const std::string said = capture.Finish();
+        if (c.expected.empty()) EXPECT_EQ(said, "");
+        else EXPECT_NE(said.find(" : " + c.expected + "\n"), std::string::npos) << said;
+    }
+    // A format without a MAT layout writes nothing.
+    testsupport::TempDir dir;
+    Recording eyeTracker;
+    eyeTracker.format = SourceFormat::EyeTracker;
+    RunContext console;
+    EXPECT_FALSE(SaveMatFile(console, eyeTracker, dir / "none.mat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.mat"));
 }
 
 TEST(MatParams, RoundingIsHalfAwayFromZeroWithinThe32BitRange)
