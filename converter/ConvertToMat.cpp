@@ -177,7 +177,6 @@ RunEnd ConvertAsc(Conversion& conversion)
     // another conversion.
     Lumeva::File::Remove(settings.ascMatFile);
     Lumeva::File::Remove(log);
-    settings.isAscSource = true;
     PrintConverterSettings(conversion.options, settings.ascSourceFile, settings.ascMatFile, settings.triggerNamesFile);
     if (!eyeTracker.Process(settings)) {
         // A corrupted file was already told on the console.
