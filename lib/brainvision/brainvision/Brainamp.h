@@ -25,8 +25,8 @@ enum class ReadPurpose : std::uint8_t { Copy, Convert };
 struct RecordingFiles {
     std::string dataFile;  // its data file; the path given when the header names another recording's
     std::string missing;   // the first of data file, header and marker file found missing (the path
-                           // given when its header was refused); empty when all three are there, and
-                           // also when the path given is empty
+                           // given when its header was refused); empty when all three are there, or
+                           // when no path was given (there is then no file to name)
 };
 
 class Brainamp {
