@@ -80,7 +80,7 @@ double InsertionTime(const std::string& dir)
     const InsertionInputs inputs{environment.eventStim, environment.synchro, RecordingEventLogPath(environment.synchro),
                                  environment.clean, environment.recording};
     BrainampVmrk target;
-    target.Process(ReplaceExtension(environment.recording, "vmrk"), true);
+    target.Process(context, ReplaceExtension(environment.recording, "vmrk"), true);
 
     const auto start = Clock::now();
     InsertionResult result;

@@ -15,7 +15,7 @@
 
 #include "brainvision/Brainamp.h"
 #include "text/File.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -110,17 +110,17 @@ int main(int argc, char** argv)
         const double plain = Seconds(std::chrono::steady_clock::now() - start);
 
         double timed[2] = {0, 0};
-        for (const bool eventStimMode : {true, false}) {
+        for (const ReadPurpose purpose : {ReadPurpose::Copy, ReadPurpose::Convert}) {
             start = std::chrono::steady_clock::now();
             {
-                RunSettings settings;
-                settings.eventStimMode = eventStimMode;
-                Brainamp recording;
-                ok = ok && recording.SetRecordingPath(settings, base + ".eeg") &&
-                     recording.ProcessDataType(recording.GetDataType(settings.sourceFile), settings);
-                if (ok && !eventStimMode) restored = recording.myEEG->GetSize();
+                RunContext console;
+                Brainamp recording(console);
+                RecordingFiles files;
+                ok = ok && recording.FindFiles(base + ".eeg", files) &&
+                     recording.ProcessDataType(recording.GetDataType(files.dataFile), files.dataFile, purpose);
+                if (ok && purpose == ReadPurpose::Convert) restored = recording.myEEG->GetSize();
             }
-            timed[eventStimMode ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start);
+            timed[purpose == ReadPurpose::Copy ? 0 : 1] = Seconds(std::chrono::steady_clock::now() - start);
         }
         if (round == 0) continue;
         plainBest = std::min(plainBest, plain);

@@ -11,27 +11,32 @@
 #include "Console.h"
 #include "Version.h"
 #include "brainvision/Brainamp.h"
+#include "brainvision/BrainampRecording.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Paths.h"
+#include "text/RunContext.h"
 #include "text/RunFiles.h"
 #include "text/RunSettings.h"
 #include "asc/AscRawData.h"
 #include "mat/BrainampMat.h"
+#include "mat/MatFile.h"
 
 namespace {
 
 constexpr const char* kProgramName = "Fenwold";
 
-void PrintConverterSettings(const ConverterOptions& options, const RunSettings& settings)
+// The settings of a conversion of file into matFile, trigger names from triggerNamesFile.
+void PrintConverterSettings(const ConverterOptions& options, const std::string& file, const std::string& matFile,
+                            const std::string& triggerNamesFile)
 {
     PrintBanner(options.banner, kProgramName);
-    Line("  File name        : " + (settings.isAscSource ? settings.ascSourceFile : settings.sourceFile));
-    Line("  MAT file name    : " + (settings.isAscSource ? settings.ascMatFile : settings.matFile));
-    Line(settings.triggerNamesFile.empty() ? std::string() : "  Triggers File    : " + settings.triggerNamesFile);
-    if (settings.falseBlinkMsec != 0)
-        Line("  False blinks detection     : YES unther " + std::to_string(settings.falseBlinkMsec) + " msec");
-    if (settings.pupilSize) Line("  Pupile                     : YES");
+    Line("  File name        : " + file);
+    Line("  MAT file name    : " + matFile);
+    Line(triggerNamesFile.empty() ? std::string() : "  Triggers File    : " + triggerNamesFile);
+    if (options.falseBlinkMsec != 0)
+        Line("  False blinks detection     : YES unther " + std::to_string(options.falseBlinkMsec) + " msec");
+    if (options.pupilSize) Line("  Pupile                     : YES");
 }
 
 // Mode 0: bad argument list, file then naming the faulty option; 1: the source file named by
@@ -76,13 +81,6 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     return Fatal(End::Usage);
 }
 
-// The MAT files go to outputPath under their own names.
-void MoveMatFilesToOutputPath(RunSettings& settings)
-{
-    for (std::string* file : {&settings.ascMatFile, &settings.matFile})
-        if (!file->empty()) *file = InFolder(settings.outputPath, *file);
-}
-
 // The end of a run in which one of results would take the place of one of inputs, before
 // anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
 RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
@@ -106,13 +104,6 @@ RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOpti
     return Fatal(End::ResultOfEarlierSource, {result, options.source, earlier});
 }
 
-// A file of the results' folder: with -h every result of the conversion goes there, else it lies
-// where path names it.
-std::string ResultFile(const RunSettings& settings, bool outputGiven, const std::string& path)
-{
-    return outputGiven ? InFolder(settings.outputPath, path) : path;
-}
-
 // The -f value: a whole number of milliseconds that the header's 16-bit limit holds; false
 // for anything else (a sign, a fraction, another base, a value beyond).
 bool FalseBlinkMsec(std::string_view text, std::int32_t& msec)
@@ -124,7 +115,148 @@ bool FalseBlinkMsec(std::string_view text, std::int32_t& msec)
     return true;
 }
 
+// One conversion as its steps share it.
+struct Conversion {
+    RunContext& context;
+    const ConverterOptions& options;
+    RunSettings& settings;  // the ASC reader's settings, filled by its probe
+    std::string source;     // the source, with its folder
+    bool outputGiven;       // -h: every result goes to settings.outputPath
+    // The ASC reader is made before the kind of source is known, so every conversion opens its
+    // log. A conversion that fails leaves the reader's log whole under its name: the reader closes it.
+    AscRawData& eyeTracker;
+    ConversionCounts& counts;
+
+    // A file of the results' folder: with -h every result of the conversion goes there, else it
+    // lies where path names it.
+    std::string ResultFile(const std::string& path) const
+    {
+        return outputGiven ? InFolder(settings.outputPath, path) : path;
+    }
+    // The end of a conversion that wrote all its results.
+    RunEnd Done() const
+    {
+        Line("!!! Fenwold END !!! ");
+        return RunEnd{0, "", options.pauseAtEnd};
+    }
+};
+
+// What the probe of a kind of source finds.
+enum class Probe : std::uint8_t {
+    Other,    // the source is not of this kind
+    Taken,    // it is: this kind converts it
+    Refused,  // it is, but a file it needs is missing: settings.invalidFile names it
+};
+
+Probe ProbeAsc(Conversion& conversion)
+{
+    if (IsAscFile(conversion.settings, conversion.source)) return Probe::Taken;
+    // An ASC file whose trigger-name or companion file is missing or unreadable, given or found.
+    const std::string& invalid = conversion.settings.invalidFile;
+    return !invalid.empty() && invalid != conversion.source ? Probe::Refused : Probe::Other;
+}
+
+RunEnd ConvertAsc(Conversion& conversion)
+{
+    RunSettings& settings = conversion.settings;
+    AscRawData& eyeTracker = conversion.eyeTracker;
+    if (conversion.outputGiven) settings.ascMatFile = InFolder(settings.outputPath, settings.ascMatFile);
+    if (settings.debugDump) settings.dumpFile = conversion.ResultFile(DumpPath(settings.ascSourceFile));
+    const std::string log = AscLogPath(settings.ascMatFile);
+    const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
+                                              settings.dumpFile, log};
+    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+                                             {{settings.ascSourceFile, "the ASC file"},
+                                              {settings.companionFile, "the ASC file's companion"},
+                                              {settings.triggerNamesFile, "the trigger names"}});
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, conversion.options, results);
+    if (refused.exitCode != 0) return refused;
+    // An older MAT file and its log go first: a log left beside the new MAT file would tell of
+    // another conversion.
+    Lumeva::File::Remove(settings.ascMatFile);
+    Lumeva::File::Remove(log);
+    PrintConverterSettings(conversion.options, settings.ascSourceFile, settings.ascMatFile, settings.triggerNamesFile);
+    if (!eyeTracker.Process(settings)) {
+        // A corrupted file was already told on the console.
+        if (eyeTracker.Aborted()) return Fatal(End::AscCorrupted);
+        return Fatal(End::AscNotParsed);
+    }
+    if (!eyeTracker.SaveMatFile(settings))
+        return Fatal(End::MatNotCreated, {settings.ascMatFile});
+    return conversion.Done();
+}
+
+// Every source that no other kind takes is taken as a BrainVision recording.
+Probe TakeEverySource(Conversion&)
+{
+    return Probe::Taken;
+}
+
+RunEnd ConvertBrainVision(Conversion& conversion)
+{
+    const ConverterOptions& options = conversion.options;
+    Brainamp recording(conversion.context);
+    RecordingFiles found;
+    // The file that was given is named as the one refused, and the sibling found missing after it.
+    if (!recording.FindFiles(conversion.source, found))
+        return PrintConverterUsage(options, 1, conversion.source, found.missing);
+    BrainVisionFiles files;
+    files.data = found.dataFile;
+    files.mat = conversion.ResultFile(MatPath(files.data));
+    files.raw = conversion.ResultFile(RawCopyPath(files.data));
+    files.eventLog = EventLogPath(files.data);
+    files.eventLogOutput = conversion.ResultFile(files.eventLog);
+    // The log is a result only where it goes elsewhere than the recording's own, which is read.
+    const std::vector<std::string> results = {
+        files.raw, files.mat,
+        PlaceOf(files.eventLogOutput) != PlaceOf(files.eventLog) ? files.eventLogOutput : std::string()};
+    RunEnd refused = RefuseResultsOverInputs(conversion.eyeTracker, results,
+                                             {{files.data, "the recording's data file"},
+                                              {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
+                                              {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
+                                              {files.eventLog, "the recording's stimulation log"}});
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(conversion.eyeTracker, options, results);
+    if (refused.exitCode != 0) return refused;
+    // An older MAT file goes first, so that a failed conversion leaves none behind.
+    Lumeva::File::Remove(files.mat);
+    const SampleType type = recording.GetDataType(files.data);
+    if (type == SampleType::Unknown) return Fatal(End::EegFormatInvalid);
+    PrintConverterSettings(options, files.data, files.mat, conversion.settings.triggerNamesFile);
+    if (!recording.ProcessDataType(type, files.data, ReadPurpose::Convert))
+        return Fatal(End::EegNotProcessed, {files.data});
+    conversion.counts.gapsRestored = recording.myGapsRestored;
+    conversion.counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
+    if (!SaveBrainVisionMatFile(conversion.context, recording, files))
+        return Fatal(End::MatNotCreated, {files.mat});
+    return conversion.Done();
+}
+
+// One kind of source: its name, the probe that tells whether a source is of this kind (the ASC
+// probe fills the reader's settings as it goes), and its conversion.
+struct SourceKind {
+    const char* name;
+    Probe (*probe)(Conversion& conversion);
+    RunEnd (*convert)(Conversion& conversion);
+};
+
+// Asked in this order; the last row takes every source the others leave. A new input format is
+// one more row before it.
+constexpr SourceKind kSourceKinds[] = {
+    {"ASC", ProbeAsc, ConvertAsc},
+    {"BrainVision", TakeEverySource, ConvertBrainVision},
+};
+
 }  // namespace
+
+bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisionFiles& files)
+{
+    Recording recording;
+    ToRecording(read, files.data, files.raw, recording);
+    if (!FieldsFitMatFile(context, recording)) return false;
+    if (!read.SaveRawCopy(files.raw)) return false;
+    recording.eventTypes = MarkerEventTypes(read, files.eventLog, files.eventLogOutput);
+    return SaveMatFile(context, recording, files.mat);
+}
 
 ConverterOptions ReadConverterArguments(char** arguments, int count)
 {
@@ -164,13 +296,13 @@ ConverterOptions ReadConverterArguments(char** arguments, int count)
     return options;
 }
 
-RunEnd ConvertEach(const ConverterOptions& options)
+RunEnd ConvertEach(RunContext& context, const ConverterOptions& options)
 {
     if (options.version) {
         Line(std::string("fenwold ") + kOmbrixVersion);
         return RunEnd{};
     }
-    if (options.sources.size() <= 1) return ConvertToMat(options);
+    if (options.sources.size() <= 1) return ConvertToMat(context, options);
     RunEnds ends;
     ResultOwners owners;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
@@ -181,19 +313,19 @@ RunEnd ConvertEach(const ConverterOptions& options)
         others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
         one.banner = WordsWithout(options.banner, others);
         // A bad option stops the command at once: no source would be converted as asked.
-        if (!options.argumentFault.empty()) return ConvertToMat(one);
-        ends.Add(ConvertToMat(one));
+        if (!options.argumentFault.empty()) return ConvertToMat(context, one);
+        ends.Add(ConvertToMat(context, one));
     }
     return ends.Result();
 }
 
-RunEnd ConvertToMat(const ConverterOptions& options)
+RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options)
 {
     ConversionCounts counts;
-    return ConvertToMat(options, counts);
+    return ConvertToMat(context, options, counts);
 }
 
-RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
+RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options, ConversionCounts& counts)
 {
     counts = ConversionCounts();
     if (!options.argumentFault.empty()) return PrintConverterUsage(options, 0, options.argumentFault);
@@ -218,73 +350,15 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         return Fatal(End::OutputPathNotCreated, {settings.outputPath});
     }
 
-    // The reader is made before the kind of source is known, so every conversion opens its log.
-    // A conversion that fails leaves the reader's log whole under its name: the reader closes it.
     AscRawData eyeTracker;
-    Brainamp recording;
-    const RunEnd done{0, "", settings.pauseAtEnd};
-    if (IsAscFile(settings, source)) {
-        if (outputGiven) MoveMatFilesToOutputPath(settings);
-        if (settings.debugDump) settings.dumpFile = ResultFile(settings, outputGiven, DumpPath(settings.ascSourceFile));
-        const std::string log = AscLogPath(settings.ascMatFile);
-        const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
-                                                  settings.dumpFile, log};
-        RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
-                                                 {{settings.ascSourceFile, "the ASC file"},
-                                                  {settings.companionFile, "the ASC file's companion"},
-                                                  {settings.triggerNamesFile, "the trigger names"}});
-        if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
-        if (refused.exitCode != 0) return refused;
-        // An older MAT file and its log go first: a log left beside the new MAT file would tell of
-        // another conversion.
-        Lumeva::File::Remove(settings.ascMatFile);
-        Lumeva::File::Remove(log);
-        settings.isAscSource = true;
-        PrintConverterSettings(options, settings);
-        if (!eyeTracker.Process(settings)) {
-            // A corrupted file was already told on the console.
-            if (eyeTracker.Aborted()) return Fatal(End::AscCorrupted);
-            return Fatal(End::AscNotParsed);
+    Conversion conversion{context, options, settings, source, outputGiven, eyeTracker, counts};
+    for (const SourceKind& kind : kSourceKinds) {
+        switch (kind.probe(conversion)) {
+        case Probe::Other: continue;
+        case Probe::Taken: return kind.convert(conversion);
+        case Probe::Refused: return PrintConverterUsage(options, 1, settings.invalidFile);
         }
-        if (!eyeTracker.SaveMatFile(settings))
-            return Fatal(End::MatNotCreated, {settings.ascMatFile});
-        Line("!!! Fenwold END !!! ");
-        return done;
     }
-    // An ASC file whose trigger-name or companion file is missing or unreadable, given or found.
-    if (!settings.invalidFile.empty() && settings.invalidFile != source)
-        return PrintConverterUsage(options, 1, settings.invalidFile);
-    // Every other source is taken as a BrainVision recording.
-    // The file that was given is named as the one refused, and the sibling found missing after it.
-    if (!recording.SetRecordingPath(settings, source))
-        return PrintConverterUsage(options, 1, source, settings.invalidFile);
-    if (outputGiven) MoveMatFilesToOutputPath(settings);
-    settings.rawFile = ResultFile(settings, outputGiven, RawCopyPath(settings.sourceFile));
-    settings.eventTextFile = EventLogPath(settings.sourceFile);
-    settings.eventTextOutput = ResultFile(settings, outputGiven, settings.eventTextFile);
-    // The log is a result only where it goes elsewhere than the recording's own, which is read.
-    const std::vector<std::string> results = {
-        settings.rawFile, settings.matFile,
-        PlaceOf(settings.eventTextOutput) != PlaceOf(settings.eventTextFile) ? settings.eventTextOutput : std::string()};
-    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
-                                             {{settings.sourceFile, "the recording's data file"},
-                                              {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
-                                              {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
-                                              {settings.eventTextFile, "the recording's stimulation log"}});
-    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
-    if (refused.exitCode != 0) return refused;
-    // An older MAT file goes first, so that a failed conversion leaves none behind.
-    Lumeva::File::Remove(settings.matFile);
-    const std::int32_t dataType = recording.GetDataType(settings.sourceFile);
-    if (dataType < 0 || dataType > 2) return Fatal(End::EegFormatInvalid);
-    PrintConverterSettings(options, settings);
-    if (!recording.ProcessDataType(dataType, settings))
-        return Fatal(End::EegNotProcessed, {settings.sourceFile});
-    counts.gapsRestored = recording.myGapsRestored;
-    counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
-    if (!SaveMatFile(recording, settings))
-        return Fatal(End::MatNotCreated, {settings.matFile});
-
-    Line("!!! Fenwold END !!! ");
-    return done;
+    // Not reached: the last kind takes every source.
+    return PrintConverterUsage(options, 2, source);
 }

@@ -11,6 +11,9 @@
 #include "Console.h"
 #include "text/RunFiles.h"
 
+class Brainamp;
+class RunContext;
+
 // What a conversion is asked to do.
 struct ConverterOptions {
     std::string source;                // the file to convert, as given
@@ -39,19 +42,34 @@ struct ConversionCounts {
     std::uint64_t samples = 0;      // points per channel, gaps included
 };
 
+// The files a conversion of a BrainVision recording reads and writes.
+struct BrainVisionFiles {
+    std::string data;            // the data file
+    std::string mat;             // the MAT file
+    std::string raw;             // the ".raw" copy of the samples with the rejected stretches put back
+    std::string eventLog;        // the recording's stimulation log, read when it is there
+    std::string eventLogOutput;  // where that log is written when it is not
+};
+
+// Writes the MAT file of a recording read for conversion, after what it rests on: the ".raw" copy
+// (when stretches were put back) and the stimulation log (when the recording has none). A recording
+// whose numbers the MAT file cannot hold is refused before either is written. False after the
+// reports, told to context.
+bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisionFiles& files);
+
 // The options that the converter's command-line words give (the program name excluded).
 ConverterOptions ReadConverterArguments(char** arguments, int count);
 
 // The program: prints the version for --version, else converts every source of options in order,
 // each with its own banner (the command without the other sources) and end line; the exit code is
-// the worst of the conversions'.
-RunEnd ConvertEach(const ConverterOptions& options);
+// the worst of the conversions'. What the conversions find is told to context.
+RunEnd ConvertEach(RunContext& context, const ConverterOptions& options);
 
 // Converts options.source; the end of the run: exit code 0 after a successful conversion (with the
 // pause when options.pauseAtEnd asks for it), else the failure's code and message. The console
-// texts up to the failure are already written.
-RunEnd ConvertToMat(const ConverterOptions& options);
+// texts up to the failure are already written, and the reports told to context.
+RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options);
 
 // Same, and counts receives what the conversion of a BrainVision recording put into the MAT file
 // (left 0 for an ASC file, and as far as it went when it failed).
-RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts);
+RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options, ConversionCounts& counts);

@@ -63,7 +63,7 @@ void PrintProcessing(const std::vector<std::string>& words, const std::string& l
 // The files of an environment that its recordings tell once found: the data file of the recording
 // after rejection (the list may name its header or its marker file instead) and the stimulation
 // log of the synchronisation recording.
-struct RecordingFiles {
+struct EnvironmentFiles {
     std::string data;
     std::string synchroLog;
 };
@@ -71,18 +71,15 @@ struct RecordingFiles {
 // Opens, types and reads the recording after rejection of environment, and finds the stimulation
 // log of its synchronisation recording; false after the reports, and the environment is then
 // skipped.
-bool ReadRecording(RunContext& context, const Environment& environment, Brainamp& recording, RecordingFiles& files)
+bool ReadRecording(RunContext& context, const Environment& environment, Brainamp& recording, EnvironmentFiles& files)
 {
-    // The recording reader takes the insertion's mode and tells the data file it found through a
-    // run's settings; these serve this one reading.
-    RunSettings settings;
-    settings.eventStimMode = true;
-    const bool found = recording.SetRecordingPath(settings, environment.recording);
-    files.data = settings.sourceFile;
-    if (!found) return context.Report(Site::DriverInvalidBrainamp, files.data);
+    RecordingFiles found;
+    const bool known = recording.FindFiles(environment.recording, found);
+    files.data = found.dataFile;
+    if (!known) return context.Report(Site::DriverInvalidBrainamp, files.data);
     files.synchroLog = RecordingEventLogPath(environment.synchro);
     if (!Platform::Status(files.synchroLog)) return context.Report(Site::DriverInvalidEvent, files.synchroLog);
-    if (!recording.ProcessDataType(recording.GetDataType(files.data), settings))
+    if (!recording.ProcessDataType(recording.GetDataType(files.data), files.data, ReadPurpose::Copy))
         return context.Report(Site::DriverProcessingBrainamp, files.data);
     return true;
 }
@@ -91,7 +88,7 @@ bool ReadRecording(RunContext& context, const Environment& environment, Brainamp
 // conversion writes, would take the place of a file that the run reads, before the environment
 // writes anything; exit code 0 when none would.
 RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& environment,
-                               const RecordingFiles& files, const std::string& outputPath)
+                               const EnvironmentFiles& files, const std::string& outputPath)
 {
     const std::string& synchro = environment.synchro;
     const OutputFiles results = OutputFilesOf(outputPath);
@@ -205,8 +202,8 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     // An environment whose files are missing is skipped; its reports are printed.
     if (!Validate(context, environment)) return {};
     // The recording lives for this environment's steps only, whichever step ends them.
-    Brainamp recording;
-    RecordingFiles files;
+    Brainamp recording(context);
+    EnvironmentFiles files;
     if (!ReadRecording(context, environment, recording, files)) return {};
     const std::uint16_t channels = recording.myVhdr.nbOfChannels;
     record.channels = channels;
@@ -248,7 +245,7 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     conversion.source = outputPath;
     conversion.banner = {outputPath};
     ConversionCounts converted;
-    const RunEnd end = ConvertToMat(conversion, converted);
+    const RunEnd end = ConvertToMat(context, conversion, converted);
     if (end.exitCode != 0) return {false, end};
     record.conversion = converted;
     return {true, RunEnd{}};

@@ -18,6 +18,7 @@
 #include "brainvision/BrainampEEG.h"
 #include "brainvision/BrainampVmrk.h"
 #include "model/StimulationMap.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -564,14 +565,15 @@ TEST(Insertion, ExampleStudyComesBackWhole)
     const std::string output = study + "/out/s01_stim-s01_reject";
 
     EXPECT_EQ(ReadFile(output + ".eeg"), ReadFile(study + "/s01_reject.eeg"));
-    BrainampEEG<std::int16_t> samples;
+    RunContext console;
+    BrainampEEG<std::int16_t> samples(console);
     ASSERT_TRUE(samples.Process(output + ".eeg"));
     EXPECT_EQ(samples.values.size() * 2, ReadFile(study + "/s01_reject.eeg").size());
 
     // Which stimulations belong to kept trials.
     std::vector<std::uint32_t> trialStarts;
     BrainampVmrk sync;
-    sync.Process(study + "/s01_sync.vmrk", true);
+    sync.Process(console, study + "/s01_sync.vmrk", true);
     for (const CMarker& m : sync.markers)
         if (m.kind == Stimulus && m.code == 20) trialStarts.push_back(m.position + 1);
     std::istringstream cleanText(ReadFile(study + "/s01_clean.txt"));
@@ -588,8 +590,8 @@ TEST(Insertion, ExampleStudyComesBackWhole)
     ASSERT_GT(expectedInserted, 0u);
 
     BrainampVmrk source, copy;
-    source.Process(study + "/s01_reject.vmrk", true);
-    copy.Process(output + ".vmrk", true);
+    source.Process(console, study + "/s01_reject.vmrk", true);
+    copy.Process(console, output + ".vmrk", true);
     std::vector<std::string> kept, sourceTexts;
     std::map<std::uint16_t, std::uint16_t> counts;
     std::size_t inserted = 0;

@@ -1,19 +1,21 @@
 // The header: the record, the sample type, the data file it names and the
 // output copy's header.
 #include "FuzzSupport.h"
+#include "text/RunContext.h"
 #include "brainvision/BrainampVhdr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RunContext console;
     const std::string header = fuzz::Put("rec.vhdr", {reinterpret_cast<const char*>(data), size});
     BrainampVhdr record;
-    if (record.Process(header) &&
+    if (record.Process(console, header) &&
         (record.channelNames.size() != record.nbOfChannels || record.channelGains.size() != record.nbOfChannels))
         std::abort();
     record.ReadBinaryFormat(header);
     std::string dataPath;
-    (void)BrainampVhdr().ResolveDataFile(header, dataPath);
-    record.SaveEegLab(fuzz::Scratch() + "/rec.eeg", fuzz::Scratch() + "/out/copy.eeg");
+    (void)BrainampVhdr().ResolveDataFile(console, header, dataPath);
+    record.SaveEegLab(console, fuzz::Scratch() + "/rec.eeg", fuzz::Scratch() + "/out/copy.eeg");
     return 0;
 }
 

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.describeByCode = options.referenceTrigger != 0;
 
     BrainampVmrk target;
-    target.Process(reject, true);
+    RunContext console;
+    target.Process(console, reject, true);
     const std::vector<CMarker> before = target.markers;
     RunContext context;
     InsertionResult result;

@@ -1,22 +1,24 @@
 // The marker file: read with and without the markers of other types, the
 // output copy's marker file written from it and read back.
 #include "FuzzSupport.h"
+#include "text/RunContext.h"
 #include "brainvision/BrainampVmrk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    RunContext console;
     const std::string markers = fuzz::Put("rec.vmrk", {reinterpret_cast<const char*>(data), size});
     BrainampVmrk some;
-    some.Process(markers, false);
+    some.Process(console, markers, false);
     BrainampVmrk all;
-    all.Process(markers, true);
+    all.Process(console, markers, true);
     for (const BrainampVmrk* list : {&some, &all})
         for (const std::size_t index : list->segments)
             if (index >= list->markers.size() || list->markers[index].kind != NewSegment) std::abort();
     fuzz::Drop("out/copy.vmrk");
-    if (all.SaveEegLab(fuzz::Scratch() + "/out/copy.eeg", fuzz::Scratch() + "/rec.eeg")) {
+    if (all.SaveEegLab(console, fuzz::Scratch() + "/out/copy.eeg", fuzz::Scratch() + "/rec.eeg")) {
         BrainampVmrk back;
-        back.Process(fuzz::Scratch() + "/out/copy.vmrk", true);
+        back.Process(console, fuzz::Scratch() + "/out/copy.vmrk", true);
     }
     return 0;
 }

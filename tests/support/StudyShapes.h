@@ -254,7 +254,8 @@ inline std::string Check(const Study& study, const std::string& dir)
     const InsertionInputs inputs{dir + "/stim.txt", dir + "/sync.eeg", dir + "/sync.eeg.event.txt",
                                  dir + "/clean.txt", dir + "/reject.eeg"};
     BrainampVmrk target;
-    target.Process(dir + "/reject.vmrk", true);
+    RunContext console;
+    target.Process(console, dir + "/reject.vmrk", true);
     const std::size_t before = target.markers.size();
     RunContext context;
     InsertionResult result;

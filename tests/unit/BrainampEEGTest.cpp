@@ -10,6 +10,7 @@
 #include "brainvision/BrainampEEG.h"
 #include "text/File.h"
 #include "text/Paths.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -20,10 +21,13 @@ using testsupport::WriteFile;
 
 constexpr std::int16_t kFill = -32768;
 
+// Tells the console, which the tests capture.
+RunContext console;
+
 // Values 0, 1, 2, ... so that every moved value can be traced.
 BrainampEEG<std::int16_t> Counting(std::size_t count, std::size_t room = 0)
 {
-    BrainampEEG<std::int16_t> eeg;
+    BrainampEEG<std::int16_t> eeg(console);
     eeg.values.reserve(count + room);
     eeg.values.resize(count);
     std::iota(eeg.values.begin(), eeg.values.end(), std::int16_t{0});
@@ -37,7 +41,7 @@ std::vector<std::int16_t> Restored(std::size_t count, const std::vector<SegmentG
 {
     TempDir dir;
     WriteFile(dir / "s.eeg", Bytes(Counting(count).values));
-    BrainampEEG<std::int16_t> eeg;
+    BrainampEEG<std::int16_t> eeg(console);
     eeg.valNaN = kFill;
     EXPECT_TRUE(eeg.ProcessRestored(dir / "s.eeg", gaps, channels, vectorized));
     EXPECT_TRUE(eeg.InsertMissingSegments());
@@ -91,7 +95,7 @@ TEST(ReadVector, ReadsWholeValuesOnly)
 TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
 {
     TempDir dir;
-    BrainampEEG<float> eeg;
+    BrainampEEG<float> eeg(console);
     CaptureStdout capture;
     EXPECT_FALSE(eeg.Process(dir / "none.eeg"));
     EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
@@ -180,7 +184,7 @@ void ExpectReadInPlaceAsRestored(const std::string& path, T fill, bool vectorize
     std::iota(data.begin(), data.end(), T(1));
     WriteFile(path, Bytes(data));
     const std::vector<SegmentGap> gaps{{30, 2}, {0, 1}, {10, 4}, {40, 3}, {41, 5}};
-    BrainampEEG<T> direct;
+    BrainampEEG<T> direct(console);
     direct.valNaN = fill;
     ASSERT_TRUE(direct.ProcessRestored(path, gaps, 3, vectorized));
     ASSERT_TRUE(direct.InsertMissingSegments());
@@ -209,7 +213,7 @@ void ExpectCopiedFromTheFileAsRestored(const std::string& path, T fill, bool vec
     std::iota(data.begin(), data.end(), T(1));
     WriteFile(path, Bytes(data));
     const std::vector<SegmentGap> gaps{{30, 2}, {0, 1}, {10, 4}, {40, 3}, {41, 5}};
-    BrainampEEG<T> inFile;
+    BrainampEEG<T> inFile(console);
     inFile.valNaN = fill;
     ASSERT_TRUE(inFile.Refer(path, gaps, 3, vectorized));
     ASSERT_TRUE(inFile.InsertMissingSegments());
@@ -240,7 +244,7 @@ TEST(BrainampEEG, CopiesFromTheDataFileSurviveWritingOverIt)
     TempDir dir;
     // Without gaps the copy is the whole values of the file: a trailing part of a value is not one.
     WriteFile(dir / "s.eeg", Bytes(Range(0, 6)) + "x");
-    BrainampEEG<std::int16_t> eeg;
+    BrainampEEG<std::int16_t> eeg(console);
     eeg.valNaN = kFill;
     ASSERT_TRUE(eeg.Refer(dir / "s.eeg", {}, 2, false));
     EXPECT_FALSE(eeg.modified);
@@ -273,7 +277,7 @@ TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)
 {
     TempDir dir;
     WriteFile(dir / "s.eeg", Bytes(Counting(4).values));
-    BrainampEEG<std::int16_t> eeg;
+    BrainampEEG<std::int16_t> eeg(console);
     eeg.valNaN = kFill;
     ASSERT_TRUE(eeg.ProcessRestored(dir / "s.eeg", {{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
     CaptureStdout capture;

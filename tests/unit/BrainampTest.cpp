@@ -9,7 +9,8 @@
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
-#include "text/RunSettings.h"
+#include "brainvision/BrainampRecording.h"
+#include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
 
 namespace {
@@ -33,18 +34,18 @@ std::vector<T> Counting(std::size_t count)
 
 // The recording read as the converter reads it (or as the insertion run does).
 struct Read {
-    RunSettings settings;
-    Brainamp recording;
+    RunContext console;
+    Brainamp recording{console};
     bool ok = false;
     std::string reports;
 };
 
-void ReadRecording(Read& read, const std::string& path, bool eventStimMode)
+void ReadRecording(Read& read, const std::string& path, ReadPurpose purpose)
 {
-    read.settings.eventStimMode = eventStimMode;
     CaptureStdout capture;
-    read.ok = read.recording.SetRecordingPath(read.settings, path) &&
-              read.recording.ProcessDataType(read.recording.GetDataType(read.settings.sourceFile), read.settings);
+    RecordingFiles files;
+    read.ok = read.recording.FindFiles(path, files) &&
+              read.recording.ProcessDataType(read.recording.GetDataType(files.dataFile), files.dataFile, purpose);
     read.reports = capture.Finish();
 }
 
@@ -64,7 +65,7 @@ std::vector<std::uint32_t> Positions(const Brainamp& recording)
     return positions;
 }
 
-TEST(Brainamp, SetRecordingPathFindsTheDataFileFromAnyOfItsFiles)
+TEST(Brainamp, FindFilesFindsTheDataFileFromAnyOfItsFiles)
 {
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), "");
@@ -73,26 +74,25 @@ TEST(Brainamp, SetRecordingPathFindsTheDataFileFromAnyOfItsFiles)
 
     const struct {
         std::string path;
-        bool eventStimMode;
-        bool ok;
-        std::string source, mat, invalid;
+        bool found;
+        std::string dataFile, missing;
     } cases[] = {
-        {dir / "rec.eeg", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
-        {dir / "rec.vhdr", false, true, dir / "rec.eeg", dir / "rec.eeg.mat", ""},
-        {dir / "rec.vmrk", true, true, dir / "rec.eeg", "", ""},
-        {dir / "solo.eeg", false, false, dir / "solo.eeg", dir / "solo.eeg.mat", dir / "solo.vmrk"},
-        {dir / "none.eeg", true, false, dir / "none.eeg", "", dir / "none.eeg"},
+        {dir / "rec.eeg", true, dir / "rec.eeg", ""},
+        {dir / "rec.vhdr", true, dir / "rec.eeg", ""},
+        {dir / "rec.vmrk", true, dir / "rec.eeg", ""},
+        {dir / "solo.eeg", false, dir / "solo.eeg", dir / "solo.vmrk"},
+        {dir / "none.eeg", false, dir / "none.eeg", dir / "none.eeg"},
+        {"", false, "", ""},  // no path: nothing found, and no file to name
     };
     for (const auto& c : cases) {
-        RunSettings settings;
-        settings.eventStimMode = c.eventStimMode;
-        Brainamp recording;
+        RunContext console;
+        Brainamp recording(console);
         CaptureStdout capture;
-        EXPECT_EQ(recording.SetRecordingPath(settings, c.path), c.ok) << c.path;
+        RecordingFiles files;
+        EXPECT_EQ(recording.FindFiles(c.path, files), c.found) << c.path;
         EXPECT_EQ(capture.Finish(), "") << c.path;
-        EXPECT_EQ(settings.sourceFile, c.source) << c.path;
-        EXPECT_EQ(settings.matFile, c.mat) << c.path;
-        EXPECT_EQ(settings.invalidFile, c.invalid) << c.path;
+        EXPECT_EQ(files.dataFile, c.dataFile) << c.path;
+        EXPECT_EQ(files.missing, c.missing) << c.path;
     }
 }
 
@@ -101,7 +101,7 @@ TEST(Brainamp, ARecordingNamedByItsHeaderIsReadFromItsData)
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText({}), MarkerText({}), Bytes(Counting<std::int16_t>(8)));
     Read read;
-    ReadRecording(read, dir / "rec.vhdr", true);
+    ReadRecording(read, dir / "rec.vhdr", ReadPurpose::Copy);
     ASSERT_TRUE(read.ok) << read.reports;
     EXPECT_EQ(ValuesOf<std::int16_t>(read.recording), Counting<std::int16_t>(8));
 }
@@ -109,7 +109,7 @@ TEST(Brainamp, ARecordingNamedByItsHeaderIsReadFromItsData)
 // 2 channels, 1500 points, sampling interval 1000; the second segment starts at point 1000,
 // 1.5 s after the first: 500 points were cut out before it.
 template <typename T>
-void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits)
+void ExpectWorkedGap(const std::string& format, SampleType type, auto fillBits)
 {
     SCOPED_TRACE(format);
     TempDir dir;
@@ -120,7 +120,7 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
                    Bytes(values));
 
     Read insertion;
-    ReadRecording(insertion, dir / "rec.eeg", true);
+    ReadRecording(insertion, dir / "rec.eeg", ReadPurpose::Copy);
     ASSERT_TRUE(insertion.ok) << insertion.reports;
     EXPECT_EQ(insertion.recording.myVhdr.binaryFormat, type);
     EXPECT_EQ(ValuesOf<T>(insertion.recording), values);
@@ -128,7 +128,7 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
     EXPECT_EQ(insertion.recording.myVhdr.nbOfSamples, 0);
 
     Read conversion;
-    ReadRecording(conversion, dir / "rec.eeg", false);
+    ReadRecording(conversion, dir / "rec.eeg", ReadPurpose::Convert);
     ASSERT_TRUE(conversion.ok) << conversion.reports;
     EXPECT_EQ(Positions(conversion.recording), (std::vector<std::uint32_t>{0, 100, 1000, 1700, 1900}));
     EXPECT_EQ(conversion.recording.myVmrk.markers[2].missingPoints, 500);
@@ -147,9 +147,9 @@ void ExpectWorkedGap(const std::string& format, std::int32_t type, auto fillBits
 
 TEST(Brainamp, ProcessRestoresTheCutOutPointsForEverySampleType)
 {
-    ExpectWorkedGap<std::int16_t>("INT_16", 0, std::uint16_t{0x8000});
-    ExpectWorkedGap<float>("IEEE_FLOAT_32", 1, std::uint32_t{0xFFFFFFFF});
-    ExpectWorkedGap<double>("IEEE_FLOAT_64", 2, ~std::uint64_t{0});
+    ExpectWorkedGap<std::int16_t>("INT_16", SampleType::Int16, std::uint16_t{0x8000});
+    ExpectWorkedGap<float>("IEEE_FLOAT_32", SampleType::Float32, std::uint32_t{0xFFFFFFFF});
+    ExpectWorkedGap<double>("IEEE_FLOAT_64", SampleType::Float64, ~std::uint64_t{0});
 }
 
 TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
@@ -185,7 +185,7 @@ TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
         WriteRecording(dir / "rec", HeaderText(c.header), MarkerText(c.markers),
                        Bytes(Counting<std::int16_t>(c.points * 2)));
         Read read;
-        ReadRecording(read, dir / "rec.eeg", false);
+        ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
         ASSERT_TRUE(read.ok) << c.what << read.reports;
         EXPECT_EQ(Positions(read.recording), c.positions) << c.what;
         const auto& values = ValuesOf<std::int16_t>(read.recording);
@@ -213,7 +213,7 @@ TEST(Brainamp, AGapBeyondADayIsReportedNotAllocated)
                        MarkerText({SegmentStart(1, "100000"), c.start, "Stimulus,S  2,1001,1,0"}),
                        Bytes(std::vector<std::int16_t>(values, 7)));
         Read read;
-        ReadRecording(read, dir / "rec.eeg", false);
+        ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
         ASSERT_TRUE(read.ok) << c.what << read.reports;
         EXPECT_EQ(read.reports, "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
                                 "Brainamp::ProcessDataSegments gap too large, not restored " + c.start + "\n")
@@ -262,7 +262,7 @@ TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
                    MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
                    Bytes(Counting<std::int16_t>(1001 * 2)));
     Read read;
-    ReadRecording(read, dir / "rec.eeg", false);
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.reports, "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
                             "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
@@ -276,7 +276,7 @@ TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
                    MarkerText({SegmentStart(1, "100000"), SegmentStart(6, "100000", "008000")}),
                    Bytes(Counting<std::int16_t>(20)));
     Read read;
-    ReadRecording(read, dir / "rec.eeg", false);
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
     ASSERT_TRUE(read.ok) << read.reports;
     const std::int16_t F = -32768;
     EXPECT_EQ(ValuesOf<std::int16_t>(read.recording),
@@ -285,12 +285,63 @@ TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
     EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 13);
 }
 
+TEST(Brainamp, ARecordingReadForConversionBecomesTheModel)
+{
+    // Two segment starts 1.5 s apart with 1000 points between them: 500 points are put back, so
+    // the samples are in the raw copy. Each marker goes to the family its code names.
+    TempDir dir;
+    WriteRecording(dir / "rec", HeaderText({}),
+                   MarkerText({SegmentStart(1, "100000"), "Stimulus,S  1,11,1,0", "Stimulus,S1001,21,2,0",
+                               "Stimulus,S2001,31,1,0", SegmentStart(1001, "100001", "500000")}),
+                   Bytes(Counting<std::int16_t>(3000)));
+    Read read;
+    ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
+    ASSERT_TRUE(read.ok) << read.reports;
+    Recording model;
+    ToRecording(read.recording, dir / "rec.eeg", dir / "rec.raw", model);
+    EXPECT_EQ(model.format, SourceFormat::BrainVision);
+    ASSERT_EQ(model.channels.size(), 2u);
+    EXPECT_EQ(model.channels[1].name, "E2");
+    EXPECT_EQ(model.channels[1].gain, 0.5);
+    EXPECT_EQ(model.samplingRate, 1000.0);
+    EXPECT_EQ(model.samples, 2000u);
+    EXPECT_EQ(model.sampleType, SampleType::Int16);
+    EXPECT_EQ(model.orientation, Orientation::Multiplexed);
+    EXPECT_EQ(model.domain, DomainType::FrequencyDomain);  // the header gives no DataType
+    EXPECT_EQ(model.segmentation, Segmentation::NotSegmented);
+    EXPECT_EQ(model.missingValue, -32768.0);
+    EXPECT_EQ(model.store.place, SampleStore::Place::RawCopy);
+    EXPECT_EQ(model.store.path, dir / "rec.raw");
+    EXPECT_EQ(model.events.allEvents.value, (std::vector<std::uint16_t>{256, 1, 1001, 2001, 256}));
+    EXPECT_EQ(model.events.allEvents.time[4], 21u);  // the 1001 marker: its first sample and the one after it
+    EXPECT_EQ(model.events.allEvents.time[5], 23u);
+    EXPECT_EQ(model.events.segments.Rows(), 2u);
+    EXPECT_EQ(model.events.triggers.value, std::vector<std::uint16_t>{1});
+    EXPECT_EQ(model.events.displayables.value, std::vector<std::uint16_t>{1001});
+    EXPECT_EQ(model.events.eventStims.value, std::vector<std::uint16_t>{2001});
+    EXPECT_FALSE(model.eventEndOutOfRange);
+
+    // Without a gap the samples stay in the data file; an event ending past the 32-bit time is
+    // kept for the writer to refuse, with its end.
+    WriteRecording(dir / "far", HeaderText(HeaderSpec().DataFile("far.eeg")),
+                   MarkerText({"Stimulus,S  1,11,1,0", "Stimulus,S  2,4294967295,5,0", "Stimulus,S  3,4294967295,9,0"}),
+                   Bytes(Counting<std::int16_t>(100)));
+    Read far;
+    ReadRecording(far, dir / "far.eeg", ReadPurpose::Convert);
+    ASSERT_TRUE(far.ok) << far.reports;
+    ToRecording(far.recording, dir / "far.eeg", dir / "far.raw", model);
+    EXPECT_EQ(model.store.place, SampleStore::Place::DataFile);
+    EXPECT_EQ(model.store.path, dir / "far.eeg");
+    EXPECT_EQ(model.events.allEvents.Rows(), 3u);
+    EXPECT_EQ(model.eventEndOutOfRange, std::optional<std::int64_t>(4294967300));
+}
+
 TEST(Brainamp, ProcessFailuresReportTheirCascade)
 {
     TempDir dir;
     WriteRecording(dir / "rec", HeaderText(HeaderSpec().Channels(0)), MarkerText({}), Bytes(Counting<std::int16_t>(4)));
     Read noChannel;
-    ReadRecording(noChannel, dir / "rec.eeg", false);
+    ReadRecording(noChannel, dir / "rec.eeg", ReadPurpose::Convert);
     EXPECT_FALSE(noChannel.ok);
     EXPECT_EQ(noChannel.reports,
               "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (70) BrainampEEG::Process nbChannels < 1 \n"
@@ -299,11 +350,10 @@ TEST(Brainamp, ProcessFailuresReportTheirCascade)
 
     // The data file vanished between set-up and reading.
     WriteRecording(dir / "ok", HeaderText({}), MarkerText({}), "");
-    RunSettings settings;
-    settings.sourceFile = dir / "ok.dat";
-    Brainamp recording;
+    RunContext console;
+    Brainamp recording(console);
     CaptureStdout capture;
-    EXPECT_FALSE(recording.Process<float>(settings));
+    EXPECT_FALSE(recording.Process<float>(dir / "ok.dat", ReadPurpose::Convert));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) BrainampEEG::Process::File::Exists " +
                   (dir / "ok.dat") +

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "brainvision/BrainampVhdr.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ using testsupport::CaptureStdout;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Tells the console, which the tests capture.
+RunContext console;
 
 const std::string kVhdr = "lib/lumevalib/lumevalib/BrainampVhdr.cpp";
 const std::string kFile = "lib/lumevalib/lumevalib/File.cpp";
@@ -61,17 +65,17 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     WriteFile(path, kRecorderHeader);
     BrainampVhdr header;
     CaptureStdout capture;
-    ASSERT_TRUE(header.Process(path));
+    ASSERT_TRUE(header.Process(console, path));
     // Ch7 has its line in another section: none in [Channel Infos].
     EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr + " (75) BrainampVhdr::Process channels without a line in "
                                 "[Channel Infos], empty name and gain 1 : " + path + " Ch7\n");
-    EXPECT_EQ(header.dataOrientation, 1);
-    EXPECT_EQ(header.dataType, 1);
+    EXPECT_EQ(header.dataOrientation, Orientation::Vectorized);
+    EXPECT_EQ(header.dataType, DomainType::TimeDomain);
     EXPECT_EQ(header.nbOfChannels, 7);  // leading number of "7 channels"
     EXPECT_DOUBLE_EQ(header.samplingInterval, 2000.5);
-    EXPECT_EQ(header.segmentationType, 1);
+    EXPECT_EQ(header.segmentationType, Segmentation::MarkerBased);
     EXPECT_EQ(header.segmentDataPoints, 1200);
-    EXPECT_EQ(header.binaryFormat, 1);
+    EXPECT_EQ(header.binaryFormat, SampleType::Float32);
     EXPECT_EQ(header.nbOfSamples, 0);
     // Name is field 1 and gain field 3 (the resolution), empty fields counted;
     // no number there, or no channel line in its section, means gain 1.
@@ -85,37 +89,43 @@ TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)
 {
     struct Case {
         const char* common;
-        std::int32_t orientation, type, segmentation;
+        Orientation orientation;
+        DomainType type;
+        Segmentation segmentation;
         double interval;
     };
     const Case cases[] = {
         // Missing keys take the defaults MULTIPLEXED and FREQUENCYDOMAIN.
-        {"", 0, 0, 0, 0.0},
+        {"", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented, 0.0},
         // Keywords match exactly, case included.
-        {"DataOrientation=multiplexed\nDataType=TIMEDOMAIN \nSegmentationType=markerbased\n", -1, 1, 0, 0.0},
+        {"DataOrientation=multiplexed\nDataType=TIMEDOMAIN \nSegmentationType=markerbased\n", Orientation::Unknown,
+         DomainType::TimeDomain, Segmentation::NotSegmented, 0.0},
         // A value that does not begin with a number reads 0.
-        {"SamplingInterval=abc\n", 0, 0, 0, 0.0},
-        {"SamplingInterval= 1e3 us\n", 0, 0, 0, 1000.0},
+        {"SamplingInterval=abc\n", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented, 0.0},
+        {"SamplingInterval= 1e3 us\n", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented,
+         1000.0},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const std::string path = dir / "h.vhdr";
         WriteFile(path, std::string("[Common Infos]\nNumberOfChannels=1\n") + c.common + "[Channel Infos]\nCh1=A\n");
         BrainampVhdr header;
-        ASSERT_TRUE(header.Process(path)) << c.common;
+        ASSERT_TRUE(header.Process(console, path)) << c.common;
         EXPECT_EQ(header.dataOrientation, c.orientation) << c.common;
         EXPECT_EQ(header.dataType, c.type) << c.common;
         EXPECT_EQ(header.segmentationType, c.segmentation) << c.common;
         EXPECT_DOUBLE_EQ(header.samplingInterval, c.interval) << c.common;
-        EXPECT_EQ(header.binaryFormat, 0) << c.common;  // no [Binary Infos]: INT_16
+        EXPECT_EQ(header.binaryFormat, SampleType::Int16) << c.common;  // no [Binary Infos]: INT_16
     }
 }
 
 TEST(BrainampVhdr, BinaryFormatIsAPrefixTest)
 {
-    const std::pair<const char*, std::int32_t> cases[] = {
-        {"INT_16", 0}, {"INT_16_LE", 0}, {"IEEE_FLOAT_32", 1}, {"IEEE_FLOAT_64", 2},
-        {"UINT_16", -1}, {"int_16", -1}, {"", -1} /* empty value: the key's own text */,
+    const std::pair<const char*, SampleType> cases[] = {
+        {"INT_16", SampleType::Int16},         {"INT_16_LE", SampleType::Int16},
+        {"IEEE_FLOAT_32", SampleType::Float32}, {"IEEE_FLOAT_64", SampleType::Float64},
+        {"UINT_16", SampleType::Unknown},      {"int_16", SampleType::Unknown},
+        {"", SampleType::Unknown} /* empty value: the key's own text */,
     };
     TempDir dir;
     const std::string path = dir / "h.vhdr";
@@ -127,7 +137,7 @@ TEST(BrainampVhdr, BinaryFormatIsAPrefixTest)
     }
     WriteFile(path, "[Common Infos]\nNumberOfChannels=1\n");
     BrainampVhdr header;
-    EXPECT_EQ(header.ReadBinaryFormat(path), 0);
+    EXPECT_EQ(header.ReadBinaryFormat(path), SampleType::Int16);
 }
 
 TEST(BrainampVhdr, LookupMatchingRules)
@@ -199,9 +209,9 @@ TEST(BrainampVhdr, NoChannelIsReported)
                             "SamplingInterval=1000\n[Channel Infos]\nCh1=A\n");
         BrainampVhdr header;
         CaptureStdout capture;
-        EXPECT_FALSE(header.Process(path)) << count;
+        EXPECT_FALSE(header.Process(console, path)) << count;
         EXPECT_EQ(capture.Finish(), report);
-        EXPECT_EQ(header.dataType, 1);               // read before the check
+        EXPECT_EQ(header.dataType, DomainType::TimeDomain);  // read before the check
         EXPECT_EQ(header.samplingInterval, 0.0);     // not read after it
         EXPECT_TRUE(header.channelNames.empty());
     }
@@ -226,7 +236,7 @@ TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
         const std::string path = dir / "h.vhdr";
         WriteFile(path, text);
         BrainampVhdr header;
-        ASSERT_TRUE(header.Process(path));
+        ASSERT_TRUE(header.Process(console, path));
         ASSERT_EQ(header.channelNames.size(), 23u);
         for (int i = 1; i <= 23; ++i) {
             const std::string value =
@@ -248,7 +258,7 @@ TEST(BrainampVhdr, ALineOfManyChannelKeysIsNoChannelsLine)
                         std::string(3000, 'x') + "\n");
     BrainampVhdr header;
     CaptureStdout capture;
-    EXPECT_TRUE(header.Process(path));
+    EXPECT_TRUE(header.Process(console, path));
     EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr +
                                     " (75) BrainampVhdr::Process channels without a line in [Channel Infos], empty "
                                     "name and gain 1 : " + path + " Ch1 to Ch3000\n");
@@ -266,7 +276,7 @@ TEST(BrainampVhdr, RepeatedKeysAreReportedAndTheFirstLineCounts)
                     "[Comment]\nx=1\nx=2\n");
     BrainampVhdr header;
     CaptureStdout capture;
-    ASSERT_TRUE(header.Process(path));
+    ASSERT_TRUE(header.Process(console, path));
     std::string expected;
     for (const char* key : {"NumberOfChannels", "SamplingInterval", "BinaryFormat", "Ch1"})
         expected += "\nWARNING in : " + kVhdr + " (74) BrainampVhdr::Process key repeated, its first line is read : " +
@@ -274,7 +284,7 @@ TEST(BrainampVhdr, RepeatedKeysAreReportedAndTheFirstLineCounts)
     EXPECT_EQ(capture.Finish(), expected);
     EXPECT_EQ(header.nbOfChannels, 2);
     EXPECT_EQ(header.samplingInterval, 500.0);
-    EXPECT_EQ(header.binaryFormat, 1);
+    EXPECT_EQ(header.binaryFormat, SampleType::Float32);
     EXPECT_EQ(header.channelNames, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(header.channelGains, (std::vector<double>{0.5, 0.5}));
 }
@@ -293,7 +303,7 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
         "DataPoints=1500";
     WriteFile(dir / "s1.vhdr", header);
     CaptureStdout capture;
-    ASSERT_TRUE(BrainampVhdr().SaveEegLab(source, out));
+    ASSERT_TRUE(BrainampVhdr().SaveEegLab(console, source, out));
     EXPECT_EQ(capture.Finish(), "");
     EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"),
               "Brain Vision Data Exchange Header File Version 1.0\r\n"
@@ -317,7 +327,7 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
     };
     for (const auto& [text, expected] : cases) {
         WriteFile(dir / "s1.vhdr", text);
-        ASSERT_TRUE(BrainampVhdr().SaveEegLab(source, out));
+        ASSERT_TRUE(BrainampVhdr().SaveEegLab(console, source, out));
         EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"), expected);
     }
 }
@@ -327,7 +337,7 @@ TEST(BrainampVhdr, OutputHeaderFailuresAreReported)
     TempDir dir;
     {
         CaptureStdout capture;
-        EXPECT_FALSE(BrainampVhdr().SaveEegLab(dir / "none.eeg", dir / "out.eeg"));
+        EXPECT_FALSE(BrainampVhdr().SaveEegLab(console, dir / "none.eeg", dir / "out.eeg"));
         const std::string text = capture.Finish();
         EXPECT_NE(text.find("(87) File don't extist " + dir / "none.vhdr"), std::string::npos) << text;
         EXPECT_NE(text.find("\nERROR in : " + kVhdr + " (269) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
@@ -336,7 +346,7 @@ TEST(BrainampVhdr, OutputHeaderFailuresAreReported)
     WriteFile(dir / "s1.vhdr", "[Common Infos]\nDataFile=s1.eeg\n");
     WriteFile(dir / "blocked", "");
     CaptureStdout capture;
-    EXPECT_FALSE(BrainampVhdr().SaveEegLab(dir / "s1.eeg", dir / "blocked/out.eeg"));
+    EXPECT_FALSE(BrainampVhdr().SaveEegLab(console, dir / "s1.eeg", dir / "blocked/out.eeg"));
     EXPECT_NE(capture.Finish().find("File::Write::pf"), std::string::npos);
 }
 
@@ -365,7 +375,7 @@ TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
     CaptureStdout capture;
     for (const auto& c : cases) {
         std::string data;
-        EXPECT_TRUE(BrainampVhdr().ResolveDataFile(c.first, data)) << c.first;
+        EXPECT_TRUE(BrainampVhdr().ResolveDataFile(console, c.first, data)) << c.first;
         resolved.push_back(data);
     }
     EXPECT_EQ(capture.Finish(), "");
@@ -383,7 +393,7 @@ TEST(BrainampVhdr, AHeaderNamingAnotherRecordingsDataFileIsRefused)
         for (const std::string& named : {dir / "x.vhdr", dir / "x.vmrk"}) {
             CaptureStdout capture;
             std::string data;
-            EXPECT_FALSE(BrainampVhdr().ResolveDataFile(named, data)) << value;
+            EXPECT_FALSE(BrainampVhdr().ResolveDataFile(console, named, data)) << value;
             EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr +
                                             " (312) BrainampVhdr::ResolveDataFile header names the data file of "
                                             "another recording " + (dir / "x.vhdr") + " -> " + (dir / "other.eeg") +
@@ -398,10 +408,10 @@ TEST(BrainampVhdr, ReadsCurrentRecorderHeaderFromRealRecording)
     const std::string path = testsupport::RealRecordingsRoot() + "/mne-python/test.vhdr";
     if (!testsupport::Exists(path)) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
     BrainampVhdr header;
-    ASSERT_TRUE(header.Process(path));
+    ASSERT_TRUE(header.Process(console, path));
     EXPECT_EQ(header.nbOfChannels, 32);
     EXPECT_EQ(header.samplingInterval, 1000.0);
-    EXPECT_EQ(header.binaryFormat, 0);
+    EXPECT_EQ(header.binaryFormat, SampleType::Int16);
     ASSERT_EQ(header.channelGains.size(), 32u);
     for (double gain : header.channelGains) EXPECT_EQ(gain, 0.5);  // units after the resolution
     EXPECT_EQ(header.channelNames.front(), "FP1");
@@ -415,7 +425,7 @@ TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
     for (const std::string& path : files) {
         BrainampVhdr header;
         CaptureStdout capture;
-        const bool read = header.Process(path);
+        const bool read = header.Process(console, path);
         const std::string reports = capture.Finish();
         if (!read) {
             EXPECT_EQ(reports, "\nERROR in : " + kVhdr + " (70) BrainampEEG::Process nbChannels < 1 \n") << path;
@@ -425,12 +435,12 @@ TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
         EXPECT_EQ(header.channelNames.size(), header.nbOfChannels) << path;
         EXPECT_EQ(header.channelGains.size(), header.nbOfChannels) << path;
         EXPECT_GT(header.samplingInterval, 0.0) << path;
-        EXPECT_NE(header.binaryFormat, -1) << path;
+        EXPECT_NE(header.binaryFormat, SampleType::Unknown) << path;
         // Named by its header, a recording reads the data file that header names, or is refused
         // when that file belongs to another recording.
         std::string data;
         CaptureStdout resolving;
-        if (BrainampVhdr().ResolveDataFile(path, data)) {
+        if (BrainampVhdr().ResolveDataFile(console, path, data)) {
             EXPECT_TRUE(testsupport::Exists(data)) << path << " -> " << data;
             EXPECT_EQ(resolving.Finish(), "") << path;
         } else {

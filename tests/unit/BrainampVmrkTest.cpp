@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "brainvision/BrainampVmrk.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ using testsupport::CaptureStdout;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// Tells the console, which the tests capture.
+RunContext console;
 
 const std::string kVmrk = "lib/lumevalib/lumevalib/BrainampVmrk.cpp";
 
@@ -51,7 +55,7 @@ BrainampVmrk Read(const std::vector<std::string>& definitions, bool keepOtherMar
         text += "Mk" + std::to_string(i + 1) + "=" + definitions[i] + "\r\n";
     WriteFile(dir / "s1.vmrk", text);
     BrainampVmrk list;
-    EXPECT_TRUE(list.Process(dir / "s1.vmrk", keepOtherMarkers));
+    EXPECT_TRUE(list.Process(console, dir / "s1.vmrk", keepOtherMarkers));
     return list;
 }
 
@@ -71,7 +75,7 @@ TEST(BrainampVmrk, ReadsEveryNumberedMarkerAndReportsTheGaps)
                                    "Mk4=Stimulus,S  4,400,1,0\r\n");
     BrainampVmrk list;
     CaptureStdout capture;
-    ASSERT_TRUE(list.Process(dir / "s1.vmrk", false));
+    ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", false));
     EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
                                 "marker number missing : " + (dir / "s1.vmrk") + " Mk3\n");
     ASSERT_EQ(list.markers.size(), 3u);
@@ -114,7 +118,7 @@ TEST(BrainampVmrk, MarkersAreReadInTheOrderOfTheirNumbers)
         WriteFile(dir / "s1.vmrk", "[Common Infos]\r\nDataFile=s1.eeg\r\n\r\n[Marker Infos]\r\n" + c.lines);
         BrainampVmrk list;
         CaptureStdout capture;
-        ASSERT_TRUE(list.Process(dir / "s1.vmrk", false));
+        ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", false));
         std::string reports = c.reports;
         for (auto at = reports.find("<file>"); at != std::string::npos; at = reports.find("<file>"))
             reports.replace(at, 6, dir / "s1.vmrk");
@@ -261,7 +265,7 @@ TEST(BrainampVmrk, UnreadableFileGivesNoMarker)
     TempDir dir;
     BrainampVmrk list;
     CaptureStdout capture;
-    EXPECT_FALSE(list.Process(dir / "missing.vmrk", true));
+    EXPECT_FALSE(list.Process(console, dir / "missing.vmrk", true));
     EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
     EXPECT_TRUE(list.markers.empty());
     EXPECT_TRUE(list.segments.empty());
@@ -285,7 +289,7 @@ TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
         WriteFile(dir / "s1.vmrk", c.text);
         BrainampVmrk list;
         CaptureStdout capture;
-        EXPECT_TRUE(list.Process(dir / "s1.vmrk", true));
+        EXPECT_TRUE(list.Process(console, dir / "s1.vmrk", true));
         EXPECT_EQ(capture.Finish(), "") << c.text;
         ASSERT_EQ(list.markers.size(), c.markers) << c.text;
         if (c.markers == 2) {
@@ -296,7 +300,7 @@ TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
     std::filesystem::create_directory(dir / "folder.vmrk");
     BrainampVmrk list;
     CaptureStdout capture;
-    EXPECT_FALSE(list.Process(dir / "folder.vmrk", true));
+    EXPECT_FALSE(list.Process(console, dir / "folder.vmrk", true));
     EXPECT_NE(capture.Finish().find("MemoryFile::Read::File::ReadInString"), std::string::npos);
     EXPECT_TRUE(list.markers.empty());
 }
@@ -355,10 +359,10 @@ TEST(BrainampVmrk, OutputRenumbersMarkersAndKeepsHeadAndTail)
                                    "[Marker User Infos]\r\n"
                                    "Prop1=Mk2,string,name,value\r\n");
     BrainampVmrk list;
-    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
+    ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
     list.markers.insert(list.markers.begin() + 2, CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
     list.markers[1].position = 5000;  // positions changed in memory do not reach the file
-    ASSERT_TRUE(list.SaveEegLab(dir / "ev-s1.eeg", dir / "s1.eeg"));
+    ASSERT_TRUE(list.SaveEegLab(console, dir / "ev-s1.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "ev-s1.vmrk"),
               "Brain Vision Data Exchange Marker File, Version 1.0\r\n"
               "\r\n"
@@ -387,9 +391,9 @@ TEST(BrainampVmrk, OutputOfABrokenMarkerBlockHoldsEachMarkerOnce)
     ASSERT_FALSE(source.empty()) << path;
     WriteFile(dir / "s1.vmrk", source);
     BrainampVmrk list;
-    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
+    ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
     ASSERT_EQ(list.markers.size(), 5u);
-    ASSERT_TRUE(list.SaveEegLab(dir / "out.dat", dir / "s1.dat"));
+    ASSERT_TRUE(list.SaveEegLab(console, dir / "out.dat", dir / "s1.dat"));
     const std::string written = ReadFile(dir / "out.vmrk");
     EXPECT_EQ(written.substr(written.find("Mk1=")),
               "Mk1=New Segment,,1,1,0\r\n"
@@ -406,7 +410,7 @@ TEST(BrainampVmrk, OutputOfABrokenMarkerBlockHoldsEachMarkerOnce)
 
     // Read back: the same definitions in the same order.
     BrainampVmrk again;
-    ASSERT_TRUE(again.Process(dir / "out.vmrk", true));
+    ASSERT_TRUE(again.Process(console, dir / "out.vmrk", true));
     ASSERT_EQ(again.markers.size(), list.markers.size());
     for (std::size_t i = 0; i < list.markers.size(); ++i) EXPECT_EQ(again.markers[i].text, list.markers[i].text);
 }
@@ -416,14 +420,14 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     TempDir dir;
     WriteFile(dir / "s1.vmrk", "[Common Infos]\nDataFile=s1.eeg\n[Marker Infos]\n");
     BrainampVmrk list;
-    ASSERT_TRUE(list.Process(dir / "s1.vmrk", true));
-    ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
+    ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
+    ASSERT_TRUE(list.SaveEegLab(console, dir / "out.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
 
     // A source ending without a line end: the first marker starts a line of its own.
     WriteFile(dir / "s1.vmrk", "[Marker Infos]");
     list.markers.push_back(CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
-    ASSERT_TRUE(list.SaveEegLab(dir / "out.eeg", dir / "s1.eeg"));
+    ASSERT_TRUE(list.SaveEegLab(console, dir / "out.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\n\n");
 }
 
@@ -433,7 +437,7 @@ TEST(BrainampVmrk, OutputFailuresAreReported)
     BrainampVmrk list;
     {
         CaptureStdout capture;
-        EXPECT_FALSE(list.SaveEegLab(dir / "out.eeg", dir / "none.eeg"));
+        EXPECT_FALSE(list.SaveEegLab(console, dir / "out.eeg", dir / "none.eeg"));
         EXPECT_NE(capture.Finish().find("\nERROR in : " + kVmrk +
                                         " (223) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
                   std::string::npos);
@@ -441,7 +445,7 @@ TEST(BrainampVmrk, OutputFailuresAreReported)
     WriteFile(dir / "s1.vmrk", kHead);
     WriteFile(dir / "blocked", "");
     CaptureStdout capture;
-    EXPECT_FALSE(list.SaveEegLab(dir / "blocked/out.eeg", dir / "s1.eeg"));
+    EXPECT_FALSE(list.SaveEegLab(console, dir / "blocked/out.eeg", dir / "s1.eeg"));
     EXPECT_NE(capture.Finish().find("File::Write::pf"), std::string::npos);
 }
 
@@ -450,7 +454,7 @@ TEST(BrainampVmrk, ReadsRealMarkerFiles)
     const std::string root = testsupport::RealRecordingsRoot() + "/mne-python/";
     if (!testsupport::Exists(root + "test.vmrk")) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
     BrainampVmrk list;
-    ASSERT_TRUE(list.Process(root + "test.vmrk", true));
+    ASSERT_TRUE(list.Process(console, root + "test.vmrk", true));
     ASSERT_EQ(list.markers.size(), 14u);
     EXPECT_EQ(list.markers[0].kind, NewSegment);
     EXPECT_EQ(list.markers[0].date, "20131113161403794232");
@@ -472,14 +476,14 @@ TEST(BrainampVmrk, RealMarkerFilesSurviveTheOutputCopy)
         const std::string source = dir / real.stem().string() + ".eeg";
         WriteFile(dir / real.filename().string(), ReadFile(path));
         BrainampVmrk list;
-        ASSERT_TRUE(list.Process(path, true));
+        ASSERT_TRUE(list.Process(console, path, true));
         for (std::size_t segment : list.segments) {
             ASSERT_LT(segment, list.markers.size());
             EXPECT_EQ(list.markers[segment].kind, NewSegment);
         }
-        ASSERT_TRUE(list.SaveEegLab(dir / "ev-copy.eeg", source)) << path;
+        ASSERT_TRUE(list.SaveEegLab(console, dir / "ev-copy.eeg", source)) << path;
         BrainampVmrk again;
-        ASSERT_TRUE(again.Process(dir / "ev-copy.vmrk", true));
+        ASSERT_TRUE(again.Process(console, dir / "ev-copy.vmrk", true));
         ASSERT_EQ(again.markers.size(), list.markers.size()) << path;
         for (std::size_t i = 0; i < list.markers.size(); ++i)
             EXPECT_EQ(again.markers[i].text, list.markers[i].text) << path;

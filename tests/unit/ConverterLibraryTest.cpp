@@ -2,11 +2,13 @@
 // comes back to the caller, which alone ends the process, so one process can
 // run conversion after conversion whatever became of the one before.
 #include "AscText.h"
+#include "RecordingFiles.h"
 
 #include <gtest/gtest.h>
 
 #include "ConvertToMat.h"
 #include "platform/Platform.h"
+#include "text/RunContext.h"
 
 using asctext::End;
 using asctext::Header;
@@ -22,7 +24,8 @@ struct Conversion {
 Conversion Convert(const ConverterOptions& options)
 {
     testsupport::CaptureStdout capture;
-    Conversion result{ConvertToMat(options), ""};
+    RunContext console;
+    Conversion result{ConvertToMat(console, options), ""};
     result.said = capture.Finish();
     return result;
 }
@@ -91,8 +94,41 @@ TEST(ConverterLibrary, CommandLineWordsBecomeTypedOptions)
     EXPECT_EQ(refused.argumentFault, "-f takes a whole number of milliseconds from 0 to 65535 : -5");
     EXPECT_TRUE(refused.source.empty());
     testsupport::CaptureStdout capture;
-    const RunEnd end = ConvertToMat(refused);
+    RunContext console;
+    const RunEnd end = ConvertToMat(console, refused);
     EXPECT_NE(capture.Finish().find("Invalid argument list\n-f takes a whole number"), std::string::npos);
     EXPECT_EQ(end.exitCode, -1);
     EXPECT_TRUE(end.pause);
+}
+
+// A library caller hands its own context: every report of a conversion comes to it, in order, and
+// none goes to the console.
+TEST(ConverterLibrary, ReportsGoToTheCallersContext)
+{
+    struct Kept : RunContext::Sink {
+        std::vector<std::string> reports;
+        void Report(const ReportSite&, std::string_view line) override { reports.emplace_back(line); }
+        void Text(std::string_view) override {}
+        void Progress(int) override {}
+    } kept;
+    testsupport::TempDir dir;
+    // The header names a data file that is not there (read from rec.eeg instead), and a date runs
+    // backwards (its gap is not put back): two warnings, one of the header and one of the restoration.
+    testsupport::WriteRecording(dir / "rec", testsupport::HeaderText(testsupport::HeaderSpec().DataFile("gone.eeg")),
+                                testsupport::MarkerText({testsupport::SegmentStart(1, "100000"),
+                                                         testsupport::SegmentStart(11, "090000")}),
+                                testsupport::Bytes(std::vector<std::int16_t>(40, 1)));
+    ConverterOptions options;
+    options.source = dir / "rec.vhdr";
+    options.banner = {options.source};
+    RunContext context(kept);
+    testsupport::CaptureStdout capture;
+    const RunEnd end = ConvertToMat(context, options);
+    const std::string said = capture.Finish();
+    EXPECT_EQ(end.exitCode, 0) << said;
+    EXPECT_EQ(said.find("WARNING"), std::string::npos) << said;
+    ASSERT_EQ(kept.reports.size(), 2u);
+    EXPECT_NE(kept.reports[0].find("gone.eeg -> " + (dir / "rec.eeg")), std::string::npos) << kept.reports[0];
+    EXPECT_NE(kept.reports[1].find("gap"), std::string::npos) << kept.reports[1];
+    EXPECT_TRUE(Platform::Status(dir / "rec.eeg.mat"));
 }

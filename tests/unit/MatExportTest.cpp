@@ -6,16 +6,21 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
+#include "brainvision/BrainampRecording.h"
 #include "model/StimulationMap.h"
 #include "mat/BrainampMat.h"
 #include "model/EventKindNames.h"
 #include "mat/EventStructs.h"
+#include "mat/MatFile.h"
 #include "mat/MatVar.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -283,17 +288,21 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("format " + std::to_string(c.format));
-        Brainamp recording;
+        RunContext console;
+        Brainamp recording(console);
         BrainampVhdr& header = recording.myVhdr;
-        header.binaryFormat = c.format;
+        header.binaryFormat = static_cast<SampleType>(c.format);
         header.samplingInterval = c.interval;
-        header.dataOrientation = c.orientation;
-        header.dataType = 1;
+        header.dataOrientation = static_cast<Orientation>(c.orientation);
+        header.dataType = DomainType::TimeDomain;
         header.nbOfChannels = 3;
         header.nbOfSamples = 1234;
         header.channelNames = {"Fp1", "ExactlySixteen16", "SeventeenLetters!"};
         header.channelGains = {0.1, 0.5, 10.0};
-        MatVarPtr params = MakeParamsStruct(recording, c.valNaN);
+        Recording model;
+        ToRecording(recording, "rec.eeg", "rec.raw", model);
+        model.missingValue = c.valNaN;
+        MatVarPtr params = MakeParamsStruct(model);
         ASSERT_NE(params, nullptr);
         std::vector<std::string> expected = {"binaryFormat",  "dataOrientation", "dataType", "segmentationType",
                                              "segmentDataPoints", "samplingRate", "nbOfChannels", "nbOfSamples"};
@@ -325,6 +334,42 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         ExpectShape(Field(params.get(), "channelGains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 3);
         EXPECT_EQ(Values<double>(Field(params.get(), "channelGains"))[2], 10.0);
     }
+}
+
+TEST(MatParams, TheFirstNumberAFieldCannotHoldIsNamed)
+{
+    // In the order of the checks: the sample count, the segment length, then the events.
+    const struct {
+        std::uint64_t samples;
+        std::int64_t segmentDataPoints;
+        std::optional<std::int64_t> eventEnd;
+        std::string expected;
+    } cases[] = {
+        {4294967295u, 0, std::nullopt, ""},
+        {4294967296u, -1, 4294967300, "nbOfSamples 4294967296"},
+        {10, -1, 4294967300, "segmentDataPoints -1"},
+        {10, 0, -4, "time -4"},
+    };
+    for (const auto& c : cases) {
+        Recording recording;
+        recording.samples = c.samples;
+        recording.segmentDataPoints = c.segmentDataPoints;
+        recording.eventEndOutOfRange = c.eventEnd;
+        EXPECT_EQ(FieldOutOfRange(recording), c.expected);
+        testsupport::CaptureStdout capture;
+        RunContext console;
+        EXPECT_EQ(FieldsFitMatFile(console, recording), c.expected.empty());
+        const std::string said = capture.Finish();
+        if (c.expected.empty()) EXPECT_EQ(said, "");
+        else EXPECT_NE(said.find(" : " + c.expected + "\n"), std::string::npos) << said;
+    }
+    // A format without a MAT layout writes nothing.
+    testsupport::TempDir dir;
+    Recording eyeTracker;
+    eyeTracker.format = SourceFormat::EyeTracker;
+    RunContext console;
+    EXPECT_FALSE(SaveMatFile(console, eyeTracker, dir / "none.mat"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.mat"));
 }
 
 TEST(MatParams, RoundingIsHalfAwayFromZeroWithinThe32BitRange)

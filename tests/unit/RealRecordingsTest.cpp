@@ -9,16 +9,11 @@
 
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint64_t ValueWidth(std::int32_t type)
-{
-    return type == 0 ? 2 : type == 1 ? 4 : 8;
-}
 
 TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
 {
@@ -37,15 +32,16 @@ TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
     std::string refused;
     for (const fs::path& header : headers) {
         const std::string name = fs::relative(header, root).generic_string();
-        for (const bool eventStimMode : {true, false}) {
+        for (const ReadPurpose purpose : {ReadPurpose::Copy, ReadPurpose::Convert}) {
+            const bool eventStimMode = purpose == ReadPurpose::Copy;
             SCOPED_TRACE(name + (eventStimMode ? " (insertion run)" : " (conversion)"));
-            RunSettings settings;
-            settings.eventStimMode = eventStimMode;
-            Brainamp recording;
+            RunContext console;
+            Brainamp recording(console);
             testsupport::CaptureStdout capture;
-            const bool opened = recording.SetRecordingPath(settings, header.string());
-            const std::int32_t type = opened ? recording.GetDataType(settings.sourceFile) : -1;
-            const bool ok = opened && recording.ProcessDataType(type, settings);
+            RecordingFiles found;
+            const bool opened = recording.FindFiles(header.string(), found);
+            const SampleType type = opened ? recording.GetDataType(found.dataFile) : SampleType::Unknown;
+            const bool ok = opened && recording.ProcessDataType(type, found.dataFile, purpose);
             const std::string reports = capture.Finish();
 
             const auto expected = known.find(name);
@@ -54,14 +50,14 @@ TEST(RealRecordings, EachIsReadOrRefusedWithAReport)
                 EXPECT_TRUE(expected == known.end());
                 // The driver reports a refused set-up or type itself; a failed read has reported already.
                 if (!opened) {
-                    EXPECT_FALSE(settings.invalidFile.empty());
-                } else if (type >= 0 && type <= 2) {
+                    EXPECT_FALSE(found.missing.empty());
+                } else if (type != SampleType::Unknown) {
                     EXPECT_NE(reports.find("ERROR in : "), std::string::npos);
                 }
                 continue;
             }
             ++read;
-            const std::uint64_t values = fs::file_size(settings.sourceFile) / ValueWidth(type);
+            const std::uint64_t values = fs::file_size(found.dataFile) / SampleBytes(type);
             const BrainampVhdr& vhdr = recording.myVhdr;
             EXPECT_EQ(vhdr.channelNames.size(), vhdr.nbOfChannels);
             EXPECT_EQ(vhdr.channelGains.size(), vhdr.nbOfChannels);

@@ -11,7 +11,8 @@
 #include "text/DerivedNames.h"
 #include "text/Paths.h"
 #include "platform/Platform.h"
-#include "text/RunSettings.h"
+#include "text/File.h"
+#include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
 #include "text/Types.h"
 
@@ -42,113 +43,121 @@ double FillValue<double>()
 // without one whole sample is a placeholder, not a recording. Multiplexed data is read to its
 // last whole sample; vectorized data holds each channel's values in one run, and those runs are
 // only known when the size divides among the channels.
-bool CheckDataSize(const std::string& path, std::uint64_t bytes, std::uint64_t valueSize, std::uint16_t channels,
-                   bool vectorized)
+bool CheckDataSize(RunContext& context, const std::string& path, std::uint64_t bytes, std::uint64_t valueSize,
+                   std::uint16_t channels, bool vectorized)
 {
     const std::uint64_t sampleBytes = valueSize * channels;
-    if (bytes / sampleBytes == 0) return Report(Site::RecordingNoWholeSample, path);
+    if (bytes / sampleBytes == 0) return context.Report(Site::RecordingNoWholeSample, path);
     if (vectorized && bytes % sampleBytes != 0)
-        return Report(Site::RecordingVectorizedSizeUneven, path + " (" + std::to_string(bytes) + " bytes, " +
-                                                                std::to_string(channels) + " channels)");
+        return context.Report(Site::RecordingVectorizedSizeUneven, path + " (" + std::to_string(bytes) + " bytes, " +
+                                                                        std::to_string(channels) + " channels)");
     return true;
 }
 
 // Warns once for every run of markers (in list order) that lie at or past samples, the points the
 // data holds, naming the marker file and the run's first marker. They are kept as they are: a
 // data file cut short does not make its markers wrong, but a reader must know they point past it.
-void ReportMarkersPastData(const BrainampVmrk& vmrk, std::uint64_t samples, const std::string& markerFile)
+void ReportMarkersPastData(RunContext& context, const BrainampVmrk& vmrk, std::uint64_t samples,
+                           const std::string& markerFile)
 {
     bool inRun = false;
     for (const CMarker& marker : vmrk.markers) {
         const bool past = marker.position >= samples;
-        if (past && !inRun) Report(Site::RecordingMarkersPastData, markerFile + " " + marker.text);
+        if (past && !inRun) context.Report(Site::RecordingMarkersPastData, markerFile + " " + marker.text);
         inRun = past;
     }
 }
 
 }  // namespace
 
-bool Brainamp::SetRecordingPath(RunSettings& settings, const std::string& path)
+bool Brainamp::FindFiles(const std::string& path, RecordingFiles& files)
 {
     // A recording named by its header or marker file is read from its data file, so that no
-    // header is read as samples and every name derived from sourceFile names the data.
-    std::string dataPath;
-    if (!myVhdr.ResolveDataFile(path, dataPath)) {
-        settings.sourceFile = path;
-        settings.invalidFile = path;
+    // header is read as samples and every name derived from the data file names the data.
+    files = RecordingFiles();
+    if (!myVhdr.ResolveDataFile(context_, path, files.dataFile)) {
+        files.dataFile = path;
+        files.missing = path;
         return false;
     }
-    settings.sourceFile = dataPath;
-    if (!settings.eventStimMode) settings.matFile = MatPath(dataPath);
     for (const std::string& file :
-         {dataPath, ReplaceExtension(dataPath, "vhdr"), ReplaceExtension(dataPath, "vmrk")}) {
+         {files.dataFile, ReplaceExtension(files.dataFile, "vhdr"), ReplaceExtension(files.dataFile, "vmrk")}) {
         // A folder, a FIFO or a device is refused as a missing file is.
         if (!Platform::IsRegularFile(file)) {
-            settings.invalidFile = file;
+            files.missing = file;
             return false;
         }
     }
     return true;
 }
 
-std::int32_t Brainamp::GetDataType(const std::string& path)
+SampleType Brainamp::GetDataType(const std::string& path)
 {
     return myVhdr.ReadBinaryFormat(ReplaceExtension(path, "vhdr"));
 }
 
 template <typename T>
-bool Brainamp::Process(RunSettings& settings)
+bool Brainamp::Process(const std::string& dataFile, ReadPurpose purpose)
 {
+    const bool copy = purpose == ReadPurpose::Copy;
     myEEG.reset();
     myGapsRestored = 0;
-    auto owned = std::make_unique<BrainampEEG<T>>();
+    auto owned = std::make_unique<BrainampEEG<T>>(context_);
     BrainampEEG<T>* eeg = owned.get();
     eeg->valNaN = FillValue<T>();
     myEEG = std::move(owned);
-    if (!myVhdr.Process(ReplaceExtension(settings.sourceFile, "vhdr")))
-        return Report(Site::RecordingHeaderUnread);
-    myVhdr.ReportMissingNamedFiles(settings.sourceFile);
-    const std::string markerFile = ReplaceExtension(settings.sourceFile, "vmrk");
+    if (!myVhdr.Process(context_, ReplaceExtension(dataFile, "vhdr")))
+        return context_.Report(Site::RecordingHeaderUnread);
+    myVhdr.ReportMissingNamedFiles(context_, dataFile);
+    const std::string markerFile = ReplaceExtension(dataFile, "vmrk");
     // Markers that cannot be read would give a copy and a MAT file without a marker.
-    if (!myVmrk.Process(markerFile, settings.eventStimMode)) return Report(Site::RecordingMarkersUnread);
+    if (!myVmrk.Process(context_, markerFile, copy)) return context_.Report(Site::RecordingMarkersUnread);
     // The samples are only ever copied out, never changed: they stay in the data file, and the
     // output copy and the raw copy are made from it. The insertion run copies them as read; only
     // the conversion restores the gaps.
-    const bool vectorized = myVhdr.dataOrientation == 1;
+    const bool vectorized = myVhdr.dataOrientation == Orientation::Vectorized;
     std::uint64_t bytes = 0;
     // A missing data file, or one that is no file, is reported by the store as it refers to it.
-    if (Platform::Status(settings.sourceFile, &bytes) && Platform::IsRegularFile(settings.sourceFile) &&
-        !CheckDataSize(settings.sourceFile, bytes, sizeof(T), myVhdr.nbOfChannels, vectorized))
+    if (Platform::Status(dataFile, &bytes) && Platform::IsRegularFile(dataFile) &&
+        !CheckDataSize(context_, dataFile, bytes, sizeof(T), myVhdr.nbOfChannels, vectorized))
         return false;
     const std::uint64_t values = bytes / sizeof(T);
-    if (settings.eventStimMode) {
-        if (!eeg->Refer(settings.sourceFile, {}, myVhdr.nbOfChannels, vectorized))
-            return Report(Site::RecordingDataUnread);
-        ReportMarkersPastData(myVmrk, values / myVhdr.nbOfChannels, markerFile);
+    if (copy) {
+        if (!eeg->Refer(dataFile, {}, myVhdr.nbOfChannels, vectorized))
+            return context_.Report(Site::RecordingDataUnread);
+        ReportMarkersPastData(context_, myVmrk, values / myVhdr.nbOfChannels, markerFile);
         return true;
     }
     // The gaps are known from the markers and the file's size, so the store knows each piece's
     // restored place without moving a value; the restoration reports what it refused.
     const SegmentPlan plan = PlanSegmentRestoration(myVmrk, myVhdr, values);
-    if (!eeg->Refer(settings.sourceFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
-        return Report(Site::RecordingDataUnread);
+    if (!eeg->Refer(dataFile, plan.gaps, myVhdr.nbOfChannels, vectorized))
+        return context_.Report(Site::RecordingDataUnread);
     if (!ProcessDataSegments(plan)) return false;
     myGapsRestored = plan.gaps.size();
-    ReportMarkersPastData(myVmrk, static_cast<std::uint64_t>(myVhdr.nbOfSamples), markerFile);
+    ReportMarkersPastData(context_, myVmrk, static_cast<std::uint64_t>(myVhdr.nbOfSamples), markerFile);
     return true;
 }
 
-template bool Brainamp::Process<std::int16_t>(RunSettings&);
-template bool Brainamp::Process<float>(RunSettings&);
-template bool Brainamp::Process<double>(RunSettings&);
+template bool Brainamp::Process<std::int16_t>(const std::string&, ReadPurpose);
+template bool Brainamp::Process<float>(const std::string&, ReadPurpose);
+template bool Brainamp::Process<double>(const std::string&, ReadPurpose);
 
-bool Brainamp::ProcessDataType(std::int32_t dataType, RunSettings& settings)
+bool Brainamp::ProcessDataType(SampleType type, const std::string& dataFile, ReadPurpose purpose)
 {
-    switch (dataType) {
-    case 0: return Process<std::int16_t>(settings);
-    case 1: return Process<float>(settings);
-    case 2: return Process<double>(settings);
-    default: return false;
+    switch (type) {
+    case SampleType::Int16: return Process<std::int16_t>(dataFile, purpose);
+    case SampleType::Float32: return Process<float>(dataFile, purpose);
+    case SampleType::Float64: return Process<double>(dataFile, purpose);
+    case SampleType::Unknown: break;
     }
+    return false;
+}
+
+bool Brainamp::SaveRawCopy(const std::string& rawFile)
+{
+    if (myEEG && myEEG->SaveRawData(rawFile)) return true;
+    Lumeva::File::Remove(rawFile);
+    return context_.Report(Site::MatRawDataNotSaved);
 }
 

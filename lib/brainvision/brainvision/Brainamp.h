@@ -12,39 +12,53 @@
 #include "brainvision/BrainampVhdr.h"
 #include "brainvision/BrainampVmrk.h"
 
-struct RunSettings;
+class RunContext;
 class StimulationMap;
 struct SegmentPlan;
+
+// How a recording is read: as it lies, with markers of every type, for the insertion, whose copy
+// must keep them all; or for a conversion, with markers of other types dropped and the stretches
+// that artefact rejection cut out put back.
+enum class ReadPurpose : std::uint8_t { Copy, Convert };
+
+// The files of a recording, as found from any one of them.
+struct RecordingFiles {
+    std::string dataFile;  // its data file; the path given when the header names another recording's
+    std::string missing;   // the first of data file, header and marker file found missing (the path
+                           // given when its header was refused); empty when all three are there, or
+                           // when no path was given (there is then no file to name)
+};
 
 class Brainamp {
 public:
     BrainampVhdr myVhdr;                     // header record
     BrainampVmrk myVmrk;                     // marker list
     std::unique_ptr<BrainampEegVirt> myEEG;  // sample store of the header's sample type; null until Process
-    std::size_t myGapsRestored = 0;          // rejected stretches put back by the last Process (0 in eventStimMode)
+    std::size_t myGapsRestored = 0;          // rejected stretches put back by the last Process (0 for a copy)
 
-    // Records the recording named by path (its data file, header or marker file) in settings: sourceFile
-    // is its data file and, outside eventStimMode, matFile that path followed by ".mat". True when the
-    // data file and its "vhdr" and "vmrk" siblings exist; otherwise invalidFile names the missing one.
-    // Reports nothing but a header that names another recording's data file (then sourceFile and
-    // invalidFile are path): the caller reports a false result.
-    bool SetRecordingPath(RunSettings& settings, const std::string& path);
+    // A recording that tells context (not owned; it outlives the recording) what it finds.
+    explicit Brainamp(RunContext& context) : context_(context) {}
 
-    // The sample type of the header next to the data file at path: 0 INT_16, 1 IEEE_FLOAT_32,
-    // 2 IEEE_FLOAT_64, -1 not recognised (also kept in myVhdr.binaryFormat).
-    std::int32_t GetDataType(const std::string& path);
+    // The files of the recording named by path (its data file, header or marker file), in files.
+    // True when all three are there; otherwise missing names the first that is missing, or is a
+    // folder, a FIFO or a device. Reports nothing but a header that names another recording's data
+    // file or cannot be read (then dataFile and missing are path): the caller reports a false result.
+    bool FindFiles(const std::string& path, RecordingFiles& files);
 
-    // Reads header, markers and samples of settings.sourceFile with samples of type T (int16_t, float,
-    // double); outside eventStimMode, drops markers of other types and restores the rejected segments.
-    // Values and points are counted in 64 bits. False after the reports when the header has no
-    // channel, or the data file cannot be read, holds no whole sample, or is vectorized data whose
-    // size does not divide among the channels. Warns of files the header names that are missing and
-    // of each run of markers past the end of the data (kept as they are).
+    // The sample type of the header next to the data file at path, also kept in myVhdr.binaryFormat.
+    SampleType GetDataType(const std::string& path);
+
+    // Reads header, markers and samples of dataFile with samples of type T (int16_t, float, double);
+    // for a conversion, drops markers of other types and restores the rejected segments. Values and
+    // points are counted in 64 bits. False after the reports when the header has no channel, or the
+    // data file cannot be read, holds no whole sample, or is vectorized data whose size does not
+    // divide among the channels. Warns of files the header names that are missing and of each run
+    // of markers past the end of the data (kept as they are).
     template <typename T>
-    bool Process(RunSettings& settings);
+    bool Process(const std::string& dataFile, ReadPurpose purpose);
 
-    // Process for the sample type that GetDataType gave; false without a report for any other type.
-    bool ProcessDataType(std::int32_t dataType, RunSettings& settings);
+    // Process for the sample type that GetDataType gave; false without a report for an unknown type.
+    bool ProcessDataType(SampleType type, const std::string& dataFile, ReadPurpose purpose);
 
     // Completes the restoration that plan describes once the samples were read with its gaps in
     // place: warns of each gap refused, moves the stimuli onto the recording's clock and lets the
@@ -55,8 +69,16 @@ public:
     // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath, its
     // header made from that of sourceFile and its codes named from dictionary.
     bool SaveEegLab(const std::string& outputPath, const std::string& sourceFile, const StimulationMap& dictionary);
+
+    // Removes an older ".raw" copy at rawFile and, when the read put rejected stretches back,
+    // writes the samples with them there. False after a report, with no part of a copy left: a
+    // copy cut short would pass for the restored samples.
+    bool SaveRawCopy(const std::string& rawFile);
+
+private:
+    RunContext& context_;
 };
 
-extern template bool Brainamp::Process<std::int16_t>(RunSettings&);
-extern template bool Brainamp::Process<float>(RunSettings&);
-extern template bool Brainamp::Process<double>(RunSettings&);
+extern template bool Brainamp::Process<std::int16_t>(const std::string&, ReadPurpose);
+extern template bool Brainamp::Process<float>(const std::string&, ReadPurpose);
+extern template bool Brainamp::Process<double>(const std::string&, ReadPurpose);

@@ -97,9 +97,9 @@ bool BrainampEEG<T>::Process(const std::string& path)
     dataPath = path;
     modified = false;
     inFile = false;
-    if (!Platform::Status(path)) return Report(Site::EegDataFileMissing, path);
+    if (!Platform::Status(path)) return context_->Report(Site::EegDataFileMissing, path);
     if (Lumeva::ReadVector(path, values)) return true;
-    return Report(Site::EegDataFileUnread, path);
+    return context_->Report(Site::EegDataFileUnread, path);
 }
 
 template <typename T>
@@ -135,7 +135,7 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
     if (!read) {
         values.resize(static_cast<std::size_t>(held));
         modified = false;
-        return Report(Site::EegDataFileUnread, path);
+        return context_->Report(Site::EegDataFileUnread, path);
     }
     modified = true;
     return true;
@@ -151,9 +151,9 @@ bool BrainampEEG<T>::Refer(const std::string& path, std::vector<SegmentGap> gaps
     inFile = false;
     values = Values();
     std::uint64_t size = 0;
-    if (!Platform::Status(path, &size)) return Report(Site::EegDataFileMissing, path);
+    if (!Platform::Status(path, &size)) return context_->Report(Site::EegDataFileMissing, path);
     // The size of a folder or a FIFO counts no samples.
-    if (!Platform::IsRegularFile(path)) return Report(Site::EegDataFileUnread, path);
+    if (!Platform::IsRegularFile(path)) return context_->Report(Site::EegDataFileUnread, path);
     fileHeld = size / sizeof(T);
     fileTotal = fileHeld;
     fileGaps.clear();
@@ -189,11 +189,11 @@ template <typename T>
 bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
 {
     const int source = Platform::OpenRead(dataPath);
-    if (source == -1) return Report(Site::EegSourceUnopened, dataPath);
+    if (source == -1) return context_->Report(Site::EegSourceUnopened, dataPath);
     Platform::OutputFile target(path);
     if (!target.IsOpen()) {
         Platform::Close(source);
-        return Report(Site::EegCopyUnopened, path);
+        return context_->Report(Site::EegCopyUnopened, path);
     }
     bool done = true;
     if (fileGaps.empty()) {
@@ -221,7 +221,7 @@ bool BrainampEEG<T>::CopyFromFile(const std::string& path) const
 template <typename T>
 bool BrainampEEG<T>::InsertMissingSegments()
 {
-    if (unplaced) return Report(Site::EegSegmentsNotPlaced, dataPath);
+    if (unplaced) return context_->Report(Site::EegSegmentsNotPlaced, dataPath);
     return true;
 }
 

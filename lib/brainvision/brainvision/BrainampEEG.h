@@ -13,6 +13,8 @@
 #include "platform/Memory.h"
 #include "platform/Platform.h"
 
+class RunContext;
+
 // One stretch of fill to put back: before point `position` of the data as read, `points` points.
 struct SegmentGap {
     std::uint64_t position = 0;
@@ -43,6 +45,9 @@ public:
 template <typename T>
 class BrainampEEG : public BrainampEegVirt {
 public:
+    // A store that tells context (not owned; it outlives the store) what it cannot read or write.
+    explicit BrainampEEG(RunContext& context) : context_(&context) {}
+
     std::string dataPath;            // the path given to the last Process
     bool modified = false;           // fill values were put in place by the last read
     using Values = std::vector<T, UninitializedAllocator<T>>;
@@ -80,6 +85,7 @@ public:
     bool InFile() const { return inFile; }
 
 private:
+    RunContext* context_;
     bool unplaced = false;  // the last read was given gaps that did not fit in memory
     // Refer's data: the values held in the file, the gaps to put back and their layout.
     bool inFile = false;

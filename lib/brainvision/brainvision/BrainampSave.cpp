@@ -4,7 +4,7 @@
 #include "text/DerivedNames.h"
 #include "platform/Platform.h"
 #include "model/StimulationMap.h"
-#include "text/Types.h"
+#include "text/RunContext.h"
 
 #include <cerrno>
 
@@ -16,14 +16,14 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, const std::string& sour
     // and the system's cause (a full disk, a refused permission).
     const OutputFiles files = OutputFilesOf(outputPath);
     errno = 0;
-    if (!myVhdr.SaveEegLab(sourceFile, outputPath))
-        return Report(Site::RecordingHeaderNotSaved, {Platform::ErrorText(errno)}, files.header);
+    if (!myVhdr.SaveEegLab(context_, sourceFile, outputPath))
+        return context_.Report(Site::RecordingHeaderNotSaved, {Platform::ErrorText(errno)}, files.header);
     errno = 0;
-    if (!myVmrk.SaveEegLab(outputPath, sourceFile))
-        return Report(Site::RecordingMarkersNotSaved, {Platform::ErrorText(errno)}, files.markers);
+    if (!myVmrk.SaveEegLab(context_, outputPath, sourceFile))
+        return context_.Report(Site::RecordingMarkersNotSaved, {Platform::ErrorText(errno)}, files.markers);
     errno = 0;
     if (!myEEG || !myEEG->SaveData(outputPath))
-        return Report(Site::RecordingDataNotSaved, {Platform::ErrorText(errno)}, files.data);
+        return context_.Report(Site::RecordingDataNotSaved, {Platform::ErrorText(errno)}, files.data);
 
     // Every code of the final list, named from the environment's dictionary
     // (a code it does not know gets an empty name there and here).

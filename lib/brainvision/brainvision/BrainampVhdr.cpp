@@ -15,7 +15,7 @@
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/TextScan.h"
-#include "text/Types.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ std::vector<std::optional<std::string_view>> ChannelValues(const std::vector<std
 // Warns once for each key that a section read here holds more than once, naming the header and
 // the key: the first line counts, for the programs and the scripts alike, and the later one that
 // an editor added would otherwise be passed over in silence.
-void ReportRepeatedKeys(const std::vector<std::string_view>& lines, const std::string& path)
+void ReportRepeatedKeys(RunContext& context, const std::vector<std::string_view>& lines, const std::string& path)
 {
     for (const std::string_view section : {"Common Infos", "Binary Infos", "Channel Infos"}) {
         const auto range = SectionRange(lines, section);
@@ -109,14 +109,15 @@ void ReportRepeatedKeys(const std::vector<std::string_view>& lines, const std::s
             const auto pair = SplitKeyLine(lines[i]);
             if (!pair || pair->key.empty() || pair->key[0] == ';') continue;
             if (!seen.insert(pair->key).second && reported.insert(pair->key).second)
-                Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
+                context.Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
         }
     }
 }
 
 // Warns once, naming the header and every run of channels that no line of [Channel Infos]
 // describes: those channels get an empty name and a gain of 1.
-void ReportMissingChannels(const std::vector<std::optional<std::string_view>>& values, const std::string& path)
+void ReportMissingChannels(RunContext& context, const std::vector<std::optional<std::string_view>>& values,
+                           const std::string& path)
 {
     std::string runs;
     for (std::size_t i = 1; i < values.size(); ++i) {
@@ -127,7 +128,7 @@ void ReportMissingChannels(const std::vector<std::optional<std::string_view>>& v
         if (last > i) runs += " to Ch" + std::to_string(last);
         i = last;
     }
-    if (!runs.empty()) Report(Site::VhdrChannelsMissing, path + runs);
+    if (!runs.empty()) context.Report(Site::VhdrChannelsMissing, path + runs);
 }
 
 // The trimmed field when it is a finite real number and nothing else.
@@ -204,55 +205,55 @@ double BrainampVhdr::GetHeaderDouble(const std::string& path, const std::string&
     return RealValue(GetHeaderValue(path, section, key, text.str()));
 }
 
-std::int32_t BrainampVhdr::ReadBinaryFormat(const std::string& path)
+SampleType BrainampVhdr::ReadBinaryFormat(const std::string& path)
 {
-    binaryFormat = -1;
+    binaryFormat = SampleType::Unknown;
     const std::string value = GetHeaderValue(path, "Binary Infos", "BinaryFormat", "INT_16");
     if (value.rfind("INT_16", 0) == 0)
-        binaryFormat = 0;
+        binaryFormat = SampleType::Int16;
     else if (value.rfind("IEEE_FLOAT_32", 0) == 0)
-        binaryFormat = 1;
+        binaryFormat = SampleType::Float32;
     else if (value.rfind("IEEE_FLOAT_64", 0) == 0)
-        binaryFormat = 2;
+        binaryFormat = SampleType::Float64;
     return binaryFormat;
 }
 
-bool BrainampVhdr::Process(const std::string& path)
+bool BrainampVhdr::Process(RunContext& context, const std::string& path)
 {
     const std::string orientation = GetHeaderValue(path, "Common Infos", "DataOrientation", "MULTIPLEXED");
     if (orientation == "MULTIPLEXED")
-        dataOrientation = 0;
+        dataOrientation = Orientation::Multiplexed;
     else if (orientation == "VECTORIZED")
-        dataOrientation = 1;
+        dataOrientation = Orientation::Vectorized;
 
     const std::string type = GetHeaderValue(path, "Common Infos", "DataType", "FREQUENCYDOMAIN");
     if (type == "FREQUENCYDOMAIN")
-        dataType = 0;
+        dataType = DomainType::FrequencyDomain;
     else if (type == "TIMEDOMAIN")
-        dataType = 1;
+        dataType = DomainType::TimeDomain;
 
     // A count the record cannot hold is refused, never cut to its low bits: 65537 channels would
     // be read as one and every value taken for another channel's.
     const std::int32_t channels = GetHeaderInt(path, "Common Infos", "NumberOfChannels");
     if (channels < 0 || channels > std::numeric_limits<std::uint16_t>::max())
-        return Report(Site::VhdrChannelCountOutOfRange, path);
+        return context.Report(Site::VhdrChannelCountOutOfRange, path);
     nbOfChannels = static_cast<std::uint16_t>(channels);
-    if (nbOfChannels == 0) return Report(Site::VhdrNoChannel);
+    if (nbOfChannels == 0) return context.Report(Site::VhdrNoChannel);
 
     samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
     // No interval (0) leaves the sampling rate unknown; a negative one would be taken as a rate.
     if (!(samplingInterval >= 0.0) || !std::isfinite(samplingInterval))
-        return Report(Site::VhdrSamplingIntervalOutOfRange, path);
+        return context.Report(Site::VhdrSamplingIntervalOutOfRange, path);
     if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
-        segmentationType = 1;
+        segmentationType = Segmentation::MarkerBased;
     segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");
     ReadBinaryFormat(path);
 
     std::vector<std::string_view> lines;
     if (Load(path)) lines = SplitLines(headerText);
-    ReportRepeatedKeys(lines, path);
+    ReportRepeatedKeys(context, lines, path);
     const auto values = ChannelValues(lines, nbOfChannels);
-    ReportMissingChannels(values, path);
+    ReportMissingChannels(context, values, path);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
@@ -263,11 +264,11 @@ bool BrainampVhdr::Process(const std::string& path)
     return true;
 }
 
-bool BrainampVhdr::SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath)
+bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceDataPath, const std::string& outputPath)
 {
     const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
     if (!Load(ReplaceExtension(sourceDataPath, "vhdr")))
-        return Report(Site::VhdrMemoryUnread);
+        return context.Report(Site::VhdrMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
@@ -294,7 +295,7 @@ std::string BrainampVhdr::NamedFile(std::string_view key) const
     return values.empty() ? std::string() : FileNameOf(headerText.substr(values[0].start, values[0].size));
 }
 
-void BrainampVhdr::ReportMissingNamedFiles(const std::string& dataPath) const
+void BrainampVhdr::ReportMissingNamedFiles(RunContext& context, const std::string& dataPath) const
 {
     const auto separator = headerPath.find_last_of("/\\");
     const std::string folder = separator == std::string::npos ? std::string() : headerPath.substr(0, separator + 1);
@@ -302,11 +303,11 @@ void BrainampVhdr::ReportMissingNamedFiles(const std::string& dataPath) const
                                     {"MarkerFile", ReplaceExtension(dataPath, "vmrk")}}) {
         const std::string name = NamedFile(key);
         if (name.empty() || name == "." || name == "..") continue;
-        if (!Platform::Status(folder + name)) Report(Site::VhdrNamedFileMissing, folder + name + " -> " + read);
+        if (!Platform::Status(folder + name)) context.Report(Site::VhdrNamedFileMissing, folder + name + " -> " + read);
     }
 }
 
-bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPath)
+bool BrainampVhdr::ResolveDataFile(RunContext& context, const std::string& path, std::string& dataPath)
 {
     dataPath = path;
     if (!HasExtension(path, "vhdr") && !HasExtension(path, "vmrk")) return true;
@@ -319,7 +320,7 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     dataPath = stem + ".eeg";
     if (!Platform::Status(header)) return true;
     // A header that is there but cannot be read must not leave the data file to a guess.
-    if (!Load(header)) return Report(Site::VhdrHeaderUnread, header);
+    if (!Load(header)) return context.Report(Site::VhdrHeaderUnread, header);
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.
@@ -331,7 +332,7 @@ bool BrainampVhdr::ResolveDataFile(const std::string& path, std::string& dataPat
     // The header and markers are found next to the data file: a data file of another name
     // would bring another recording's header and markers in place of the ones named.
     if (Stem(named) != stem)
-        return Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
+        return context.Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
     dataPath = named;
     return true;
 }

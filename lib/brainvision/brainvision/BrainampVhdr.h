@@ -9,16 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "model/Recording.h"
+
+class RunContext;
+
 class BrainampVhdr {
 public:
     std::int64_t nbOfSamples = 0;         // points per channel; set by the segment restoration only
-    std::int32_t dataOrientation = -1;    // 0 MULTIPLEXED, 1 VECTORIZED, -1 not recognised
-    std::int32_t dataType = -1;           // 0 FREQUENCYDOMAIN, 1 TIMEDOMAIN, -1 not recognised
+    Orientation dataOrientation = Orientation::Unknown;  // MULTIPLEXED, VECTORIZED, or not recognised
+    DomainType dataType = DomainType::Unknown;          // FREQUENCYDOMAIN, TIMEDOMAIN, or not recognised
     std::uint16_t nbOfChannels = 0;       // number of channels
     double samplingInterval = 0.0;        // microseconds between two points
-    std::int32_t segmentationType = 0;    // 1 MARKERBASED, 0 anything else
+    Segmentation segmentationType = Segmentation::NotSegmented;  // MARKERBASED, or anything else
     std::int32_t segmentDataPoints = 0;   // value of "SegmentDataPoints"
-    std::int32_t binaryFormat = 0;        // 0 INT_16, 1 IEEE_FLOAT_32, 2 IEEE_FLOAT_64, -1 not recognised
+    SampleType binaryFormat = SampleType::Int16;  // INT_16, IEEE_FLOAT_32, IEEE_FLOAT_64, or not recognised
     std::vector<std::string> channelNames;  // channel 1 first
     std::vector<double> channelGains;       // resolution of each channel, channel 1 first
 
@@ -29,14 +33,14 @@ public:
     // channel, a channel count past 65535 or below 0, or a negative sampling interval. Warns of a
     // key that a section holds twice (the first line counts) and of channels without a line in
     // [Channel Infos] (an empty name and gain 1).
-    bool Process(const std::string& headerPath);
+    bool Process(RunContext& context, const std::string& headerPath);
 
     // Holds the text of the header at path: read once, then kept for every later call with the same
     // path. False (after the reader's reports, and nothing held) when the file cannot be read.
     bool Load(const std::string& path);
 
     // Reads "BinaryFormat" of [Binary Infos] as a prefix test, stores it in binaryFormat and returns it.
-    std::int32_t ReadBinaryFormat(const std::string& headerPath);
+    SampleType ReadBinaryFormat(const std::string& headerPath);
 
     // Value of key in section of the header at headerPath: the text after the first '=' of the first
     // line of the section whose text before that '=' is the key, both trimmed; defaultValue when the
@@ -52,7 +56,7 @@ public:
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
     // with extension "vhdr") with the values of all its "DataFile" and "MarkerFile" lines naming the output
     // data and marker files, each key found as the data file is found; every other byte unchanged.
-    bool SaveEegLab(const std::string& sourceDataPath, const std::string& outputPath);
+    bool SaveEegLab(RunContext& context, const std::string& sourceDataPath, const std::string& outputPath);
 
     // The data file of a recording named by any of its files, in dataPath: for a header (.vhdr) or marker
     // file (.vmrk), the file that the header's "DataFile" key names in the header's folder when it exists,
@@ -60,7 +64,7 @@ public:
     // data file, when that data file belongs to another recording (another name before its extension):
     // its own header and markers would be read in place of the ones named; false after a report naming
     // the header when the header is there but cannot be read.
-    bool ResolveDataFile(const std::string& path, std::string& dataPath);
+    bool ResolveDataFile(RunContext& context, const std::string& path, std::string& dataPath);
 
     // The file name (without folder) that the first line of key ("DataFile", "MarkerFile") of the
     // held header gives; empty without such a line.
@@ -69,5 +73,5 @@ public:
     // Warns of each file that the held header names as its data or marker file but that does not
     // exist in the header's folder, naming it and the file read in its place (dataPath and its
     // "vmrk" sibling).
-    void ReportMissingNamedFiles(const std::string& dataPath) const;
+    void ReportMissingNamedFiles(RunContext& context, const std::string& dataPath) const;
 };

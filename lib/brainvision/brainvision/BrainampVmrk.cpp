@@ -12,6 +12,7 @@
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
 #include "text/TextScan.h"
+#include "text/RunContext.h"
 #include "text/Types.h"
 
 namespace {
@@ -152,20 +153,20 @@ std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& pa
 
 // Warns once for every number that is repeated and once for every run of numbers missing from
 // the count of 1, 2, 3 ... that the sorted definitions should hold.
-void ReportNumbering(const std::vector<MarkerLine>& lines, const std::string& path)
+void ReportNumbering(RunContext& context, const std::vector<MarkerLine>& lines, const std::string& path)
 {
     std::uint64_t expected = 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::uint64_t number = lines[i].number;
         if (i > 0 && number == lines[i - 1].number) {
             if (i < 2 || lines[i - 2].number != number)
-                Report(Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number));
+                context.Report(Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number));
             continue;
         }
         if (number > expected) {
             std::string missing = path + " Mk" + std::to_string(expected);
             if (number - 1 > expected) missing += " to Mk" + std::to_string(number - 1);
-            Report(Site::VmrkMarkerNumberMissing, missing);
+            context.Report(Site::VmrkMarkerNumberMissing, missing);
         }
         if (number >= expected && number < std::numeric_limits<std::uint64_t>::max()) expected = number + 1;
     }
@@ -271,7 +272,7 @@ double CMarker::ComputeStartTime(double samplingRate)
     return std::round(startTime);
 }
 
-bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
+bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool keepOtherMarkers)
 {
     MemoryFile file;
     file.cursor = 0;
@@ -280,7 +281,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
     // A hand-edited file may have lost a number or hold two lines of one: every definition is
     // read in the order of its number, and the numbering is reported, never taken as the end.
     const std::vector<MarkerLine> lines = MarkerLines(file.content, path);
-    ReportNumbering(lines, path);
+    ReportNumbering(context, lines, path);
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
     // A text of short lines cannot make the room larger than a real file of its size would need.
@@ -303,7 +304,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
                 continue;
             }
             if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
-                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
@@ -315,7 +316,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
             if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
                 OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) ||
                 OutOfRange(CodeText(fields[1]), 65535)) {
-                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
@@ -334,7 +335,7 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
             const auto position = OtherPosition(value, fields);
             if (!position) continue;
             if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
-                Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
                 continue;
             }
             list.Append(CMarker(value, PositionAt(*position)));
@@ -345,14 +346,15 @@ bool BrainampVmrk::Process(const std::string& path, bool keepOtherMarkers)
     return true;
 }
 
-bool BrainampVmrk::SaveEegLab(const std::string& outputPath, const std::string& sourceDataPath) const
+bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath,
+                              const std::string& sourceDataPath) const
 {
     const std::string sourceMarkers = ReplaceExtension(sourceDataPath, "vmrk");
     const std::string outputMarkers = ReplaceExtension(outputPath, "vmrk");
     MemoryFile file;
     file.cursor = 0;
     if (!file.Read(sourceMarkers))
-        return Report(Site::VmrkMemoryUnread);
+        return context.Report(Site::VmrkMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class RunContext;
+
 enum MarkerKind : std::int32_t {
     NewSegment = 0,  // a "New Segment" line
     Stimulus = 1,    // a "Stimulus" line
@@ -60,10 +62,10 @@ public:
     // or repeated number reported once; markers of types other than "New Segment" and "Stimulus" are
     // kept only with keepOtherMarkers. False when the file cannot be read (the file services report
     // it): no marker is added.
-    bool Process(const std::string& path, bool keepOtherMarkers);
+    bool Process(RunContext& context, const std::string& path, bool keepOtherMarkers);
 
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's
     // lines before its first marker with "DataFile=" naming the output data file, every marker of the
     // list renumbered from 1, then what followed the source's marker block.
-    bool SaveEegLab(const std::string& outputPath, const std::string& sourceDataPath) const;
+    bool SaveEegLab(RunContext& context, const std::string& outputPath, const std::string& sourceDataPath) const;
 };

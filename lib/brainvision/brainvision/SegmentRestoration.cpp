@@ -45,7 +45,7 @@ double Elapsed(const CMarker& previous, const CMarker& start, double rate)
 // sample in the restored data; other markers keep their place. A stimulus that would move past
 // what a marker position holds (the uint32 "time" of the MAT file) is reported and the
 // restoration refused, never left at a clamped place.
-bool MoveStimuli(BrainampVmrk& vmrk)
+bool MoveStimuli(RunContext& context, BrainampVmrk& vmrk)
 {
     std::vector<CMarker>& markers = vmrk.markers;
     std::int64_t shift = 0;
@@ -56,8 +56,8 @@ bool MoveStimuli(BrainampVmrk& vmrk)
             if (markers[i].kind != Stimulus) continue;
             const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
             if (moved > static_cast<std::int64_t>(UINT32_MAX))
-                return Report(Site::RecordingMarkerPastTimeField,
-                              "time " + std::to_string(moved + 1) + " " + markers[i].text);
+                return context.Report(Site::RecordingMarkerPastTimeField,
+                                      "time " + std::to_string(moved + 1) + " " + markers[i].text);
             markers[i].position = static_cast<std::uint32_t>(moved);
         }
     }
@@ -91,7 +91,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
     for (const std::size_t index : segments)
         if (index < markers.size()) markers[index].ComputeStartTime(rate);
     // Marker-based segments are epochs, not cut-outs: nothing is put back.
-    if (segments.size() < 2 || header.segmentationType != 0) return plan;
+    if (segments.size() < 2 || header.segmentationType != Segmentation::NotSegmented) return plan;
 
     const double day = 86400.0 * rate;
     std::int64_t total = held;
@@ -120,7 +120,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
 bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
 {
     for (const std::string& start : plan.refused)
-        Report(Site::RecordingGapNotRestored, start);
-    if (!MoveStimuli(myVmrk)) return false;
+        context_.Report(Site::RecordingGapNotRestored, start);
+    if (!MoveStimuli(context_, myVmrk)) return false;
     return !myEEG || myEEG->InsertMissingSegments();
 }

@@ -356,7 +356,7 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
 
     const std::string syncMarkerPath = ReplaceExtension(inputs.synchro, "vmrk");
     BrainampVmrk sync;
-    sync.Process(syncMarkerPath, true);
+    sync.Process(context, syncMarkerPath, true);
     // Without a marker there is no trial to place anything in.
     if (sync.markers.empty())
         return context.Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");

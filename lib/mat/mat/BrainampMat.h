@@ -1,17 +1,15 @@
-// The MAT file of a BrainVision recording: the "Data" struct (code legends and
-// the header's parameters) and the "Events" struct (the markers sorted into
-// event families by code). SaveMatFile writes them as "EegAcq".
+// The MAT file of a BrainVision recording ("EegAcq"), written from the recording
+// model: the "Data" struct (code legends and the header's parameters) and the
+// "Events" struct (the event families and the codes' names).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "model/StimulationMap.h"
 #include "mat/MatVar.h"
+#include "model/Recording.h"
 
-class Brainamp;
-struct RunSettings;
+class RunContext;
 
 // The four code legends of "Data": "BinaryFormat", "DataOrientation", "DataType", "SegmentationType".
 void AddDataLegends(MatVarList& list);
@@ -19,41 +17,27 @@ void AddDataLegends(MatVarList& list);
 // "channelNames": one NUL-padded row per name, as wide as the longest name and at least 16.
 void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames);
 
-// x rounded half away from zero through a 32-bit signed integer (saturating), as a double.
-double RoundHalfAway(double x);
-
-// Samples per second for a sampling interval in microseconds, rounded half away from zero;
-// 0 when the header gives no usable interval.
-double SamplingRate(double samplingInterval);
-
-// "Params": the header's codes and counts, "samplingRate", "valNaN" in the class of the sample
-// type (absent for an unknown one), "channelNames" (AddChannelNames) and
+// "Params": the layout codes and counts, "samplingRate", "valNaN" (the missing value) in the class
+// of the sample type (absent for an unknown one), "channelNames" (AddChannelNames) and
 // "channelGains". Null when it cannot be made.
-MatVarPtr MakeParamsStruct(const Brainamp& recording, double valNaN);
+MatVarPtr MakeParamsStruct(const Recording& recording);
 
 // "Data": the four code legends, then "Params". Null when it cannot be made.
-MatVarPtr MakeDataStruct(const Brainamp& recording);
+MatVarPtr MakeDataStruct(const Recording& recording);
 
-// The name of a marker code in the stimulation log made from the markers: "trigger" and three
-// digits up to 255, "segment256", "EventStim" and four digits from 2000, else its event kind's name.
-std::string MarkerCodeName(std::uint16_t code);
-
-// The stimulation log made from the recording's markers: every code with its name and count.
-StimulationMap MarkerCodes(const Brainamp& recording);
-
-// "Events": "EventTypes" naming codes, then every event family that holds a marker, then
-// "AllEvents". Null when it cannot be made.
-MatVarPtr MakeEventsStruct(const Brainamp& recording, const StimulationMap& codes);
+// "Events": "EventTypes" naming the recording's codes, then every event family that holds an
+// event, then "AllEvents". Null when it cannot be made.
+MatVarPtr MakeEventsStruct(const Recording& recording);
 
 // The first number of the recording that its uint32 MAT field cannot hold, as the field's name,
-// a blank and the number ("nbOfSamples 4294967296", "time ...", "segmentDataPoints -1"); empty
+// a blank and the number ("nbOfSamples 4294967296", "segmentDataPoints -1", "time ..."); empty
 // when every one fits.
-std::string FieldOutOfRange(const Brainamp& recording);
+std::string FieldOutOfRange(const Recording& recording);
 
-// Refuses (after a report naming the field and the number) a recording with a number that
-// FieldOutOfRange finds. Writes the MAT file of a recording read for conversion (settings.matFile) with its "Data" and
-// "Events" structs, after the ".raw" copy of restored samples, naming the codes from the stimulation
-// log settings.eventTextFile (written from the markers when it cannot be read). False after the
-// reports, with neither a partial MAT file nor a partial ".raw" copy left behind. A function of the
-// MAT writers, so that only programs that write MAT files link libmatio.
-bool SaveMatFile(Brainamp& recording, const RunSettings& settings);
+// True when FieldOutOfRange finds nothing; false after a report naming the field and the number.
+bool FieldsFitMatFile(RunContext& context, const Recording& recording);
+
+// Writes the "EegAcq" MAT file of recording to matFile: refuses (FieldsFitMatFile) a number its
+// field cannot hold, before anything is written. False after the reports, with no partial MAT file
+// left behind.
+bool SaveEegAcqMatFile(RunContext& context, const Recording& recording, const std::string& matFile);

@@ -1,5 +1,18 @@
 #include "model/EventKindNames.h"
 
+#include <cstdio>
+
+namespace {
+
+std::string Padded(const char* prefix, unsigned code, int digits)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%0*u", prefix, digits, code);
+    return text;
+}
+
+}  // namespace
+
 const std::map<int, std::string>& EventKindNames()
 {
     static const std::map<int, std::string> names = {
@@ -39,4 +52,12 @@ const std::string& EventKindName(int code)
     const auto& names = EventKindNames();
     const auto found = names.find(code);
     return found == names.end() ? none : found->second;
+}
+
+std::string MarkerCodeName(std::uint16_t code)
+{
+    if (code <= kLastTriggerCode) return Padded("trigger", code, 3);
+    if (code == kSegmentCode) return "segment256";
+    if (code >= kFirstEventStimCode) return Padded("EventStim", code, 4);
+    return EventKindName(code);
 }

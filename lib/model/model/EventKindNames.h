@@ -1,6 +1,8 @@
 // The codes of the stimulation and gaze event kinds (1000 to 1024) and the
-// table that names them. The BrainVision MAT file sorts markers by these codes
-// and names them from this table; the eye tracker's events carry the same codes.
+// table that names them, with the ranges of the other marker codes: triggers
+// (up to 255), segment starts (256) and inserted stimulations (from 2000).
+// Markers are sorted into event families by these codes and named from this
+// table; the eye tracker's events carry the same codes.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,16 @@ enum EventKindCode : std::uint16_t {
     kRecordStep = 1024,
 };
 
+inline constexpr std::uint16_t kLastTriggerCode = 255;
+inline constexpr std::uint16_t kSegmentCode = 256;
+inline constexpr std::uint16_t kFirstEventStimCode = 2000;
+
 // The 25 kinds, code to name ("displayableSpecial" ... "recordStep"), built on first use and never changed.
 const std::map<int, std::string>& EventKindNames();
 
 // The name of a kind's code; the empty text for a code that names no kind.
 const std::string& EventKindName(int code);
+
+// The name of a marker code in a stimulation log made from markers: "trigger" and three digits up
+// to 255, "segment256", "EventStim" and four digits from 2000, else its event kind's name.
+std::string MarkerCodeName(std::uint16_t code);

@@ -1,5 +1,7 @@
 #include "model/EventTables.h"
 
+#include "model/EventKindNames.h"
+
 #include <algorithm>
 
 namespace {
@@ -158,3 +160,35 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }
 
+
+void AppendMarkerEvent(EventFamilies& families, std::uint16_t code, std::uint32_t position, std::int32_t length,
+                       std::uint32_t fseek)
+{
+    families.allEvents.AppendMarker(code, position, length, fseek);
+    if (code <= kLastTriggerCode)
+        families.triggers.AppendMarker(code, position, length, fseek);
+    else if (code == kSegmentCode)
+        families.segments.AppendMarker(code, position, length, fseek);
+    else if (code >= kFirstEventStimCode)
+        families.eventStims.AppendMarker(code, position, length, fseek);
+    else if (code >= kDisplayableSpecial && code <= kDisplayableVideoNoSound)
+        families.displayables.Append(code, position, length, fseek, {}, "", "");
+    else if (code == kDisplayableFrame)
+        families.frames.AppendMarker(code, position, length, fseek);
+    else if (code >= kTransitionTime && code <= kTransitionSpecial)
+        families.transitions.Append(code, position, length, fseek, "", 0, 0, 0, 0, 0, 0);
+    else if (code == kFlowSequence)
+        families.sequences.Append(code, position, length, fseek, 0, "");
+    else if (code == kFlowFixationLeft || code == kFlowSaccadeLeft)
+        families.fixationsLeft.Append(code, position, length, fseek, 0, 0, 0, 0);
+    else if (code == kFlowFixationRight || code == kFlowSaccadeRight)
+        families.fixationsRight.Append(code, position, length, fseek, 0, 0, 0, 0);
+    else if (code == kFlowBlinkLeft)
+        families.blinksLeft.AppendMarker(code, position, length, fseek);
+    else if (code == kFlowBlinkRight)
+        families.blinksRight.AppendMarker(code, position, length, fseek);
+    else if (code == kPhaseLearning || code == kPhaseTesting)
+        families.acqPhases.AppendMarker(code, position, length, fseek);
+    else if (code == kRecordStep)
+        families.recordSteps.AppendMarker(code, position, length, fseek);
+}

@@ -158,3 +158,9 @@ struct EventFamilies {
     EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
 };
 
+
+// Appends a marker (as EventTable::AppendMarker takes it) to allEvents and to the family its code
+// sorts it into: triggers, segments, inserted stimulations, or the family of its event kind, with
+// the family's own columns zeroed. A code of no family goes to allEvents only.
+void AppendMarkerEvent(EventFamilies& families, std::uint16_t code, std::uint32_t position, std::int32_t length,
+                       std::uint32_t fseek);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,5 +102,10 @@ struct Recording {
 
     StimulationMap eventTypes;  // every event code with its name (the ".event.txt" log)
     EventFamilies events;
+    // The end (the sample after it, counted from 1) of the first event, in reading order, whose
+    // span the 32-bit time column cannot hold or whose length is negative; none when every event
+    // fits. That event stands in the families with its time cut, so a writer refuses the
+    // recording rather than write a cut number.
+    std::optional<std::int64_t> eventEndOutOfRange;
     MessageTable messages;
 };
