@@ -16,8 +16,11 @@
 #include "text/Paths.h"
 #include "text/RunFiles.h"
 #include "text/RunSettings.h"
-#include "asc/AscRawData.h"
+#include "asc/AscReader.h"
 #include "mat/BrainampMat.h"
+#include "mat/EyeTrackerMat.h"
+#include "model/Recording.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -85,24 +88,20 @@ void MoveMatFilesToOutputPath(RunSettings& settings)
 
 // The end of a run in which one of results would take the place of one of inputs, before
 // anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
-RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
-                               const std::vector<RunInput>& inputs)
+RunEnd RefuseResultsOverInputs(const std::vector<std::string>& results, const std::vector<RunInput>& inputs)
 {
     const InputClash clash = FindResultOverInput(results, inputs);
     if (clash.result.empty()) return RunEnd{};
-    eyeTracker.DiscardLog();
     return Fatal("!!! Result would replace an input of the run -> " + ClashText(clash), -3);
 }
 
 // The end of a conversion whose results an earlier source of the command wrote (two recordings
 // of one name into one -h folder), before anything is written; exit code 0 when there is none.
-RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOptions& options,
-                                     const std::vector<std::string>& results)
+RunEnd RefuseResultsOfEarlierSources(const ConverterOptions& options, const std::vector<std::string>& results)
 {
     if (!options.owners) return RunEnd{};
     const auto [earlier, result] = options.owners->Claim(results, options.source);
     if (earlier.empty()) return RunEnd{};
-    eyeTracker.DiscardLog();
     return Fatal("!!! Result would replace a result of an earlier source -> " + result + " of " + options.source +
                      " is one of " + earlier,
                  -3);
@@ -220,22 +219,25 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         return Fatal("!!! Can not create output path -> " + settings.outputPath, -3);
     }
 
-    // The reader is made before the kind of source is known, so every conversion opens its log.
-    // A conversion that fails leaves the reader's log whole under its name: the reader closes it.
-    AscRawData eyeTracker;
     Brainamp recording;
     const RunEnd done{0, "", settings.pauseAtEnd};
-    if (IsAscFile(settings, source)) {
+    const AscSource asc = ProbeAsc(source, settings.companionFile, settings.triggerNamesFile);
+    settings.invalidFile = asc.invalidFile;
+    if (asc.isAsc) {
+        settings.companionFile = asc.companionFile;
+        settings.triggerNamesFile = asc.triggerNamesFile;
+        settings.ascMatFile = asc.matFile;
+        settings.ascSourceFile = asc.sourceFile;
         if (outputGiven) MoveMatFilesToOutputPath(settings);
         if (settings.debugDump) settings.dumpFile = ResultFile(settings, outputGiven, DumpPath(settings.ascSourceFile));
         const std::string log = AscLogPath(settings.ascMatFile);
         const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
                                                   settings.dumpFile, log};
-        RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+        RunEnd refused = RefuseResultsOverInputs(results,
                                                  {{settings.ascSourceFile, "the ASC file"},
                                                   {settings.companionFile, "the ASC file's companion"},
                                                   {settings.triggerNamesFile, "the trigger names"}});
-        if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
+        if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
         if (refused.exitCode != 0) return refused;
         // An older MAT file and its log go first: a log left beside the new MAT file would tell of
         // another conversion.
@@ -243,12 +245,24 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         Lumeva::File::Remove(log);
         settings.isAscSource = true;
         PrintConverterSettings(options, settings);
-        if (!eyeTracker.Process(settings)) {
-            // A corrupted file was already told on the console.
-            if (eyeTracker.Aborted()) return RunEnd{-1, "", true};
-            return Fatal("!!! Can not parse the source ASC file !!!", -2);
-        }
-        if (!eyeTracker.SaveMatFile(settings))
+        AscOptions read;
+        read.pupil = settings.pupilSize;
+        read.videoFrames = settings.videoFrames;
+        read.falseBlinkMsec = settings.falseBlinkMsec;
+        read.triggerNamesFile = settings.triggerNamesFile;
+        read.debugDump = settings.debugDump;
+        read.dumpFile = settings.dumpFile;
+        // The log of this conversion alone, beside its MAT file and named after it. A conversion
+        // that fails leaves it whole under its name.
+        read.logFile = log;
+        RunContext& context = ConsoleContext();
+        Recording eyeTracker;
+        const AscReadEnd end = ReadAsc(settings.ascSourceFile, read, context, eyeTracker);
+        // A corrupted file was already told on the console.
+        if (end == AscReadEnd::Corrupted) return RunEnd{-1, "", true};
+        if (end != AscReadEnd::Read) return Fatal("!!! Can not parse the source ASC file !!!", -2);
+        settings.eventTextFile = MatEventLogPath(settings.ascMatFile);
+        if (!SaveEyeTrackerMat(eyeTracker, settings.ascMatFile, context))
             return Fatal("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
         Line("!!! Fenwold END !!! ");
         return done;
@@ -268,12 +282,12 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
     const std::vector<std::string> results = {
         settings.rawFile, settings.matFile,
         PlaceOf(settings.eventTextOutput) != PlaceOf(settings.eventTextFile) ? settings.eventTextOutput : std::string()};
-    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
+    RunEnd refused = RefuseResultsOverInputs(results,
                                              {{settings.sourceFile, "the recording's data file"},
                                               {ReplaceExtension(settings.sourceFile, "vhdr"), "the recording's header"},
                                               {ReplaceExtension(settings.sourceFile, "vmrk"), "the recording's marker file"},
                                               {settings.eventTextFile, "the recording's stimulation log"}});
-    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, options, results);
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(settings.matFile);
