@@ -87,7 +87,8 @@ void MoveMatFilesToOutputPath(RunSettings& settings)
 }
 
 // The end of a run in which one of results would take the place of one of inputs, before
-// anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
+// anything is written (the ASC reader's log is made by the read, which does not come): the fatal
+// line names both. Exit code 0 when none would.
 RunEnd RefuseResultsOverInputs(const std::vector<std::string>& results, const std::vector<RunInput>& inputs)
 {
     const InputClash clash = FindResultOverInput(results, inputs);
@@ -261,7 +262,6 @@ RunEnd ConvertToMat(const ConverterOptions& options, ConversionCounts& counts)
         // A corrupted file was already told on the console.
         if (end == AscReadEnd::Corrupted) return RunEnd{-1, "", true};
         if (end != AscReadEnd::Read) return Fatal("!!! Can not parse the source ASC file !!!", -2);
-        settings.eventTextFile = MatEventLogPath(settings.ascMatFile);
         if (!SaveEyeTrackerMat(eyeTracker, settings.ascMatFile, context))
             return Fatal("!!! Can not create a valid MAT file -> " + settings.ascMatFile, -3);
         Line("!!! Fenwold END !!! ");

@@ -40,7 +40,8 @@ bool SortEvents(AscParse& d, bool readFromDump)
             // A block ends at its END line's sample; the last one, when the file ends without
             // one, at its last sample.
             if (!d.myRecords.empty() && !d.myRecords.back()->ended)
-                d.myRecords.back()->end = std::max(d.myRecords.back()->start, static_cast<std::int32_t>(d.myCurrentSample));
+                d.myRecords.back()->end =
+                    std::max(d.myRecords.back()->start, static_cast<std::int32_t>(d.myCurrentSample));
         } else {
             AcqPhase& phase = *d.myAcqPhases.back();
             if (phase.end <= phase.start) phase.end = static_cast<std::int32_t>(d.myNbSamples - 1);
@@ -54,7 +55,8 @@ bool SortEvents(AscParse& d, bool readFromDump)
             if (!d.myTransitions.empty()) {
                 for (auto& transition : d.myTransitions) transition->start = transition->end;
             } else {
-                for (const auto& displayable : d.myDisplayables) d.myTransitions.push_back(MakeTransition(*displayable));
+                for (const auto& displayable : d.myDisplayables)
+                    d.myTransitions.push_back(MakeTransition(*displayable));
             }
         }
         RemoveFalseBlinks(d);
@@ -112,7 +114,8 @@ bool ProcessFrames(AscParse& parse)
     }
     if (!marked) return true;
     for (std::uint32_t i = 0; i < parse.myNbSamples; ++i)
-        if (parse.mySampleFlags[i] & kSampleFrame) parse.myFrames.push_back(std::make_unique<Frame>(static_cast<std::int32_t>(i)));
+        if (parse.mySampleFlags[i] & kSampleFrame)
+            parse.myFrames.push_back(std::make_unique<Frame>(static_cast<std::int32_t>(i)));
     return true;
 }
 
@@ -159,7 +162,8 @@ void RemoveFalseBlinks(AscParse& d)
         for (const auto& b : *blinks) {
             if (b->start < 0) continue;
             const std::int64_t end = std::min<std::int64_t>(b->end, std::int64_t{d.myNbSamples} - 1);
-            for (std::int64_t i = b->start; i <= end; ++i) d.Value(kBlinkSlot, static_cast<std::uint32_t>(i)) = d.myBlinkValue;
+            for (std::int64_t i = b->start; i <= end; ++i)
+                d.Value(kBlinkSlot, static_cast<std::uint32_t>(i)) = d.myBlinkValue;
         }
     }
 }

@@ -142,8 +142,8 @@ void ReadBlockRates(AscParse& d, std::int32_t falseBlinkMsec)
         if (line.period == 0) continue;
         if (line.belowMillisecond && !d.myPeriodNoted) {
             d.LogNote("Sampling rate " + std::string(line.rate) +
-                        " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
-                    0);
+                          " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
+                      0);
             d.myPeriodNoted = true;
         }
         if (shortest == 0 || line.period < shortest) shortest = line.period;
@@ -171,8 +171,8 @@ void NoteCutLine(AscParse& d, std::size_t offset, const std::string& why)
 {
     d.myCutLine = static_cast<std::uint32_t>(offset);
     d.LogNote("Line " + std::to_string(TextScan::LineNumberAt(d.myBytes, offset)) + " " + why +
-                ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
-            AscParse::kNoPosition);
+                  ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
+              AscParse::kNoPosition);
 }
 
 // The end time, from the last line that gives one; false when no line does or when its
@@ -201,7 +201,7 @@ bool ReadEndTime(AscParse& d)
             last = false;
             if (time < d.myStartTime) {
                 NoteCutLine(d, begin, "has the time " + std::to_string(time) + ", before the file's start " +
-                                       std::to_string(d.myStartTime));
+                                          std::to_string(d.myStartTime));
                 continue;
             }
             if (words.size() < WholeLineWords(words, sampleLine, d.myLastBlockEyes)) {

@@ -8,9 +8,9 @@ constexpr std::size_t kLogChunk = 1u << 16;
 
 }  // namespace
 
-void AscLog::Note(std::string_view text)
+void AscLog::EndNote()
 {
-    buffer_.append(text);
+    buffer_.push_back('\n');
     noted_ = true;
     if (buffer_.size() >= kLogChunk) Flush();
 }

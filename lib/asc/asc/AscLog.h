@@ -12,14 +12,17 @@
 
 class AscLog {
 public:
-    // A log at path; an empty path keeps no log (the notes are counted, not written).
+    // A log at path; with an empty path there is none, and its notes are lost (Lost()).
     explicit AscLog(std::string path = {}) : path_(std::move(path)) {}
     ~AscLog() { Close(); }
     AscLog(const AscLog&) = delete;
     AscLog& operator=(const AscLog&) = delete;
 
-    // Appends text as it stands (the caller ends its lines); noted is then true.
-    void Note(std::string_view text);
+    // Appends a piece of the note being written; EndNote ends it. In pieces, so that a file full
+    // of anomalies costs no text made per note.
+    void Append(std::string_view text) { buffer_.append(text); }
+    // Ends the note with its line end; noted is then true.
+    void EndNote();
     // Writes the notes held back so far to the file.
     void Flush();
     // Writes the last notes and puts the log in place under its name.

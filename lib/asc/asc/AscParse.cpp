@@ -71,14 +71,13 @@ void AscParse::ClearEvents()
 
 void AscParse::LogNote(std::string_view message, std::uint32_t index)
 {
-    std::string note(message);
+    myLog.Append(message);
     if (index != kNoPosition) {
-        note.append(" ( at position ");
-        note.append(std::to_string(std::uint64_t{myStartTime} + std::uint64_t{index} * myHeader.samplePeriod));
-        note.append(" )");
+        myLog.Append(" ( at position ");
+        myLog.Append(std::to_string(std::uint64_t{myStartTime} + std::uint64_t{index} * myHeader.samplePeriod));
+        myLog.Append(" )");
     }
-    note.append("\n");
-    myLog.Note(note);
+    myLog.EndNote();
 }
 
 bool AscParse::AbortParse(Site site, std::uint32_t time)
@@ -94,11 +93,11 @@ bool AscParse::AbortAtLine(Site site, std::size_t offset)
 bool AscParse::Abort(Site site, const std::string& where)
 {
     const ReportSite& entry = ReportSiteOf(site);
-    std::string note(entry.location);
-    note.append("::" + std::to_string(entry.line) + " ");
-    note.append(entry.message);
-    note.append(where + "\n");
-    myLog.Note(note);
+    // The stop is the log's last line, told on the console too below.
+    myLog.Append(entry.location);
+    myLog.Append("::" + std::to_string(entry.line) + " ");
+    myLog.Append(entry.message);
+    myLog.Append(where + "\n");
     myLog.Close();
     std::string text(entry.message);
     text.append(where + "\nWARNING > " + myLog.UsefulInformation() + "\n");

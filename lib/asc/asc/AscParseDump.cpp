@@ -329,14 +329,15 @@ bool ReadDump(AscParse& d, const std::string& path)
         std::uint32_t left = 0, right = 0, names = 0;
         DumpSource source;
         // A dump of another state of the source, or made with other options, is not this file's.
-        loaded = GetSource(r, source) && source == SourceOf(d) && r.Get(d.myMissingValue) && r.Get(d.myBlinkValue) && r.Get(d.myCurrentLine) && r.GetList(d.myLineOffsets) &&
-                 r.GetList(d.mySampleFlags) && r.GetList(d.myFrameSteps) && r.GetList(d.myTriggerValues) && r.Get(left) &&
-                 r.Get(right) && r.GetList(d.myData) && GetEvents(r, d.mySequences) && GetEvents(r, d.myDisplayables) &&
-                 GetEvents(r, d.myFrames) && GetEvents(r, d.myTransitions) && GetEvents(r, d.myFixSaccLeft) &&
-                 GetEvents(r, d.myFixSaccRight) && GetEvents(r, d.myBlinksLeft) && GetEvents(r, d.myBlinksRight) &&
-                 GetEvents(r, d.myAcqPhases) && GetEvents(r, d.myRecords) && GetEvents(r, d.myTriggers) && GetEvents(r, d.myMessages) &&
-                 r.Get(d.myStartTime) && r.Get(d.myEndTime) && r.Get(d.myNbSamples) && r.Get(d.myNbChannels) &&
-                 r.Count(names, 4);
+        loaded = GetSource(r, source) && source == SourceOf(d) && r.Get(d.myMissingValue) &&
+                 r.Get(d.myBlinkValue) && r.Get(d.myCurrentLine) && r.GetList(d.myLineOffsets) &&
+                 r.GetList(d.mySampleFlags) && r.GetList(d.myFrameSteps) && r.GetList(d.myTriggerValues) &&
+                 r.Get(left) && r.Get(right) && r.GetList(d.myData) && GetEvents(r, d.mySequences) &&
+                 GetEvents(r, d.myDisplayables) && GetEvents(r, d.myFrames) && GetEvents(r, d.myTransitions) &&
+                 GetEvents(r, d.myFixSaccLeft) && GetEvents(r, d.myFixSaccRight) && GetEvents(r, d.myBlinksLeft) &&
+                 GetEvents(r, d.myBlinksRight) && GetEvents(r, d.myAcqPhases) && GetEvents(r, d.myRecords) &&
+                 GetEvents(r, d.myTriggers) && GetEvents(r, d.myMessages) && r.Get(d.myStartTime) &&
+                 r.Get(d.myEndTime) && r.Get(d.myNbSamples) && r.Get(d.myNbChannels) && r.Count(names, 4);
         if (loaded) {
             d.myChannelNames.assign(names, std::string());
             for (auto& name : d.myChannelNames) loaded = loaded && r.GetText(name);
