@@ -15,7 +15,6 @@
 #include "model/Recording.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
