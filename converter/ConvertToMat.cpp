@@ -17,10 +17,10 @@
 #include "text/Paths.h"
 #include "text/RunContext.h"
 #include "text/RunFiles.h"
-#include "text/RunSettings.h"
-#include "asc/AscRawData.h"
+#include "asc/AscReader.h"
 #include "mat/BrainampMat.h"
 #include "mat/MatFile.h"
+#include "model/Recording.h"
 
 namespace {
 
@@ -82,25 +82,21 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
 }
 
 // The end of a run in which one of results would take the place of one of inputs, before
-// anything is written: the log is dropped and the fatal line names both. Exit code 0 when none would.
-RunEnd RefuseResultsOverInputs(AscRawData& eyeTracker, const std::vector<std::string>& results,
-                               const std::vector<RunInput>& inputs)
+// anything is written: the fatal line names both. Exit code 0 when none would.
+RunEnd RefuseResultsOverInputs(const std::vector<std::string>& results, const std::vector<RunInput>& inputs)
 {
     const InputClash clash = FindResultOverInput(results, inputs);
     if (clash.result.empty()) return RunEnd{};
-    eyeTracker.DiscardLog();
     return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
 
 // The end of a conversion whose results an earlier source of the command wrote (two recordings
 // of one name into one -h folder), before anything is written; exit code 0 when there is none.
-RunEnd RefuseResultsOfEarlierSources(AscRawData& eyeTracker, const ConverterOptions& options,
-                                     const std::vector<std::string>& results)
+RunEnd RefuseResultsOfEarlierSources(const ConverterOptions& options, const std::vector<std::string>& results)
 {
     if (!options.owners) return RunEnd{};
     const auto [earlier, result] = options.owners->Claim(results, options.source);
     if (earlier.empty()) return RunEnd{};
-    eyeTracker.DiscardLog();
     return Fatal(End::ResultOfEarlierSource, {result, options.source, earlier});
 }
 
@@ -119,20 +115,16 @@ bool FalseBlinkMsec(std::string_view text, std::int32_t& msec)
 struct Conversion {
     RunContext& context;
     const ConverterOptions& options;
-    RunSettings& settings;  // the ASC reader's settings, filled by its probe
-    std::string source;     // the source, with its folder
-    bool outputGiven;       // -h: every result goes to settings.outputPath
-    // The ASC reader is made before the kind of source is known, so every conversion opens its
-    // log. A conversion that fails leaves the reader's log whole under its name: the reader closes it.
-    AscRawData& eyeTracker;
+    std::string source;      // the source, with its folder
+    std::string outputPath;  // the folder of the results: -h, else the source's own
+    bool outputGiven;        // -h: every result goes to outputPath
     ConversionCounts& counts;
+    AscSource asc;           // what the ASC probe found
+    std::string refused;     // a file the source's kind needs that is missing (a probe's Refused)
 
     // A file of the results' folder: with -h every result of the conversion goes there, else it
     // lies where path names it.
-    std::string ResultFile(const std::string& path) const
-    {
-        return outputGiven ? InFolder(settings.outputPath, path) : path;
-    }
+    std::string ResultFile(const std::string& path) const { return outputGiven ? InFolder(outputPath, path) : path; }
     // The end of a conversion that wrote all its results.
     RunEnd Done() const
     {
@@ -145,44 +137,53 @@ struct Conversion {
 enum class Probe : std::uint8_t {
     Other,    // the source is not of this kind
     Taken,    // it is: this kind converts it
-    Refused,  // it is, but a file it needs is missing: settings.invalidFile names it
+    Refused,  // it is, but a file it needs is missing: Conversion::refused names it
 };
 
-Probe ProbeAsc(Conversion& conversion)
+Probe ProbeAscSource(Conversion& conversion)
 {
-    if (IsAscFile(conversion.settings, conversion.source)) return Probe::Taken;
+    // The converter names no companion: it is found beside the source.
+    conversion.asc = ProbeAsc(conversion.source, std::string(), conversion.options.triggerNamesFile);
+    if (conversion.asc.isAsc) return Probe::Taken;
     // An ASC file whose trigger-name or companion file is missing or unreadable, given or found.
-    const std::string& invalid = conversion.settings.invalidFile;
-    return !invalid.empty() && invalid != conversion.source ? Probe::Refused : Probe::Other;
+    const std::string& invalid = conversion.asc.invalidFile;
+    if (invalid.empty() || invalid == conversion.source) return Probe::Other;
+    conversion.refused = invalid;
+    return Probe::Refused;
 }
 
 RunEnd ConvertAsc(Conversion& conversion)
 {
-    RunSettings& settings = conversion.settings;
-    AscRawData& eyeTracker = conversion.eyeTracker;
-    if (conversion.outputGiven) settings.ascMatFile = InFolder(settings.outputPath, settings.ascMatFile);
-    if (settings.debugDump) settings.dumpFile = conversion.ResultFile(DumpPath(settings.ascSourceFile));
-    const std::string log = AscLogPath(settings.ascMatFile);
-    const std::vector<std::string> results = {settings.ascMatFile, MatEventLogPath(settings.ascMatFile),
-                                              settings.dumpFile, log};
-    RunEnd refused = RefuseResultsOverInputs(eyeTracker, results,
-                                             {{settings.ascSourceFile, "the ASC file"},
-                                              {settings.companionFile, "the ASC file's companion"},
-                                              {settings.triggerNamesFile, "the trigger names"}});
-    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(eyeTracker, conversion.options, results);
+    const ConverterOptions& options = conversion.options;
+    const AscSource& asc = conversion.asc;
+    const std::string matFile = conversion.ResultFile(asc.matFile);
+    AscOptions read;
+    read.pupil = options.pupilSize;
+    read.videoFrames = options.videoFrames;
+    read.falseBlinkMsec = options.falseBlinkMsec;
+    read.triggerNamesFile = asc.triggerNamesFile;
+    read.debugDump = options.debugDump;
+    if (options.debugDump) read.dumpFile = conversion.ResultFile(DumpPath(asc.sourceFile));
+    // The log of this conversion alone, beside its MAT file and named after it. A conversion that
+    // fails leaves it whole under its name.
+    read.logFile = AscLogPath(matFile);
+    const std::vector<std::string> results = {matFile, MatEventLogPath(matFile), read.dumpFile, read.logFile};
+    RunEnd refused = RefuseResultsOverInputs(results, {{asc.sourceFile, "the ASC file"},
+                                                       {asc.companionFile, "the ASC file's companion"},
+                                                       {asc.triggerNamesFile, "the trigger names"}});
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file and its log go first: a log left beside the new MAT file would tell of
     // another conversion.
-    Lumeva::File::Remove(settings.ascMatFile);
-    Lumeva::File::Remove(log);
-    PrintConverterSettings(conversion.options, settings.ascSourceFile, settings.ascMatFile, settings.triggerNamesFile);
-    if (!eyeTracker.Process(settings)) {
-        // A corrupted file was already told on the console.
-        if (eyeTracker.Aborted()) return Fatal(End::AscCorrupted);
-        return Fatal(End::AscNotParsed);
-    }
-    if (!eyeTracker.SaveMatFile(settings))
-        return Fatal(End::MatNotCreated, {settings.ascMatFile});
+    Lumeva::File::Remove(matFile);
+    Lumeva::File::Remove(read.logFile);
+    PrintConverterSettings(options, asc.sourceFile, matFile, asc.triggerNamesFile);
+    Recording eyeTracker;
+    const AscReadEnd end = ReadAsc(asc.sourceFile, read, conversion.context, eyeTracker);
+    // A corrupted file was already told on the console.
+    if (end == AscReadEnd::Corrupted) return Fatal(End::AscCorrupted);
+    if (end != AscReadEnd::Read) return Fatal(End::AscNotParsed);
+    if (!SaveMatFile(conversion.context, eyeTracker, matFile)) return Fatal(End::MatNotCreated, {matFile});
     return conversion.Done();
 }
 
@@ -210,18 +211,18 @@ RunEnd ConvertBrainVision(Conversion& conversion)
     const std::vector<std::string> results = {
         files.raw, files.mat,
         PlaceOf(files.eventLogOutput) != PlaceOf(files.eventLog) ? files.eventLogOutput : std::string()};
-    RunEnd refused = RefuseResultsOverInputs(conversion.eyeTracker, results,
+    RunEnd refused = RefuseResultsOverInputs(results,
                                              {{files.data, "the recording's data file"},
                                               {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
                                               {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
                                               {files.eventLog, "the recording's stimulation log"}});
-    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(conversion.eyeTracker, options, results);
+    if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
     Lumeva::File::Remove(files.mat);
     const SampleType type = recording.GetDataType(files.data);
     if (type == SampleType::Unknown) return Fatal(End::EegFormatInvalid);
-    PrintConverterSettings(options, files.data, files.mat, conversion.settings.triggerNamesFile);
+    PrintConverterSettings(options, files.data, files.mat, options.triggerNamesFile);
     if (!recording.ProcessDataType(type, files.data, ReadPurpose::Convert))
         return Fatal(End::EegNotProcessed, {files.data});
     conversion.counts.gapsRestored = recording.myGapsRestored;
@@ -231,8 +232,8 @@ RunEnd ConvertBrainVision(Conversion& conversion)
     return conversion.Done();
 }
 
-// One kind of source: its name, the probe that tells whether a source is of this kind (the ASC
-// probe fills the reader's settings as it goes), and its conversion.
+// One kind of source: its name, the probe that tells whether a source is of this kind (a probe
+// keeps what it found in the conversion), and its conversion.
 struct SourceKind {
     const char* name;
     Probe (*probe)(Conversion& conversion);
@@ -242,7 +243,7 @@ struct SourceKind {
 // Asked in this order; the last row takes every source the others leave. A new input format is
 // one more row before it.
 constexpr SourceKind kSourceKinds[] = {
-    {"ASC", ProbeAsc, ConvertAsc},
+    {"ASC", ProbeAscSource, ConvertAsc},
     {"BrainVision", TakeEverySource, ConvertBrainVision},
 };
 
@@ -329,34 +330,22 @@ RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options, Conver
 {
     counts = ConversionCounts();
     if (!options.argumentFault.empty()) return PrintConverterUsage(options, 0, options.argumentFault);
-    RunSettings settings;
-    settings.falseBlinkMsec = options.falseBlinkMsec;
-    settings.triggerNamesFile = options.triggerNamesFile;
-    settings.outputPath = options.outputPath;
-    settings.pupilSize = options.pupilSize;
-    settings.videoFrames = options.videoFrames;
-    settings.debugDump = options.debugDump;
-    settings.pauseAtEnd = options.pauseAtEnd;
     // The source enters here: a bare name is a file of the current folder, so that its
     // siblings and the MAT file are found and written beside it.
     const std::string source = WithFolder(options.source);
 
     std::string directory, name, extension;
     SplitPath(source, directory, name, extension);
-    const bool outputGiven = !settings.outputPath.empty();
-    if (!outputGiven) {
-        settings.outputPath = directory;
-    } else if (!MakeDirectories(settings.outputPath)) {
-        return Fatal(End::OutputPathNotCreated, {settings.outputPath});
-    }
+    const bool outputGiven = !options.outputPath.empty();
+    if (outputGiven && !MakeDirectories(options.outputPath))
+        return Fatal(End::OutputPathNotCreated, {options.outputPath});
 
-    AscRawData eyeTracker;
-    Conversion conversion{context, options, settings, source, outputGiven, eyeTracker, counts};
+    Conversion conversion{context, options, source, outputGiven ? options.outputPath : directory, outputGiven, counts, {}, {}};
     for (const SourceKind& kind : kSourceKinds) {
         switch (kind.probe(conversion)) {
         case Probe::Other: continue;
         case Probe::Taken: return kind.convert(conversion);
-        case Probe::Refused: return PrintConverterUsage(options, 1, settings.invalidFile);
+        case Probe::Refused: return PrintConverterUsage(options, 1, conversion.refused);
         }
     }
     // Not reached: the last kind takes every source.

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <string>
 
-#include "text/RunSettings.h"
-#include "asc/AscRawData.h"
+#include "asc/AscParseDump.h"
+#include "asc/AscReader.h"
+#include "mat/EyeTrackerMat.h"
+#include "model/Recording.h"
+#include "text/DerivedNames.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -30,17 +34,24 @@ const char kAsc[] =
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static RunContext console(stdout);
     const std::string asc = fuzz::Put("dump.asc", kAsc);
-    RunSettings settings;
-    settings.debugDump = true;
-    if (!IsAscFile(settings, asc)) return 0;
-    AscRawData reader;
+    const AscSource source = ProbeAsc(asc, "", "");
+    if (!source.isAsc) return 0;
+    AscOptions options;
+    options.debugDump = true;
+    options.logFile = AscLogPath(source.matFile);
+    AscReader reader(console, options);
     // The input's first bytes become the identity of this source as it is now, so that the
     // rest of the dump is read (seeds are dumps of other files).
-    const std::string identity = reader.DumpIdentity(settings);
+    reader.Parse().myFileName = asc;
+    const std::string identity = DumpIdentity(reader.Parse());
     std::string dump(reinterpret_cast<const char*>(data), size);
     dump.replace(0, std::min(dump.size(), identity.size()), identity);
     fuzz::Put("dump.asc.dbg", dump);
-    if (reader.Process(settings)) reader.SaveMatFile(settings);
+    if (!reader.Read(asc)) return 0;
+    Recording recording;
+    reader.Fill(recording);
+    SaveEyeTrackerMat(console, recording, source.matFile);
     return 0;
 }

@@ -2,7 +2,11 @@
 // sample lines written the way the tracker's converter writes them.
 #pragma once
 
-#include "asc/AscRawData.h"
+#include "asc/AscBody.h"
+#include "asc/AscEvents.h"
+#include "asc/AscHeader.h"
+#include "asc/AscParse.h"
+#include "text/RunContext.h"
 
 #include "Environment.h"
 #include "TestSupport.h"
@@ -61,22 +65,28 @@ struct LogDir {
     testsupport::TempFolderSwap swap{dir.path()};
 };
 
-// Runs the header pass, the grid and the body pass on text, as the reader does.
-inline std::unique_ptr<AscRawData> Parse(const std::string& text, std::int32_t falseBlinkMsec = 0, bool pupil = false,
-                                         bool video = false)
+// The context of the stage tests' parses: it tells the console, where a test captures it.
+inline RunContext& Console()
 {
-    auto data = std::make_unique<AscRawData>();
+    static RunContext console(stdout);
+    return console;
+}
+
+// Runs the header pass, the grid and the body pass on text, as the reader does.
+inline std::unique_ptr<AscParse> Parse(const std::string& text, std::int32_t falseBlinkMsec = 0, bool pupil = false,
+                                       bool video = false)
+{
+    auto data = std::make_unique<AscParse>(Console(), CurrentLogPath());
     data->myPupil = pupil;
     data->myVideoFrames = video;
     data->myFileName = "s01.asc";
-    data->myLogFileName = CurrentLogPath();
     EXPECT_TRUE(data->LoadLines(text));
-    EXPECT_TRUE(data->ParseHeader(falseBlinkMsec));
+    EXPECT_TRUE(ParseAscHeader(*data, falseBlinkMsec));
     EXPECT_TRUE(data->SizeGrid());
     testsupport::CaptureStdout capture;
-    EXPECT_TRUE(data->ParseBody());
+    EXPECT_TRUE(ParseAscBody(*data));
     capture.Finish();
-    data->CloseLog();
+    data->myLog.Close();
     return data;
 }
 

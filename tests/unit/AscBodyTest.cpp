@@ -33,13 +33,13 @@ TEST(AscBodyTest, SamplesGazeTestsAndMissingEyes)
                       "1001\t1023.9\t767.9\t900.0\t-1.0\t10.0\t800.0\t.....\n"  // on screen left, negative right x
                       "1002\t5.0\t6.0\t7.0\t.\t.\t0.0\t.....\n" + End(1002));
     EXPECT_EQ(data->myNbSamples, 3u);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 0), -2000.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLy, 0), -2000.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 0), 1024.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 1), 1023.9);
-    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 1), -1.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeRx, 2), -2000.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLp, 2), 7.0);
+    EXPECT_EQ(data->Value(kEyeLx, 0), -2000.0);
+    EXPECT_EQ(data->Value(kEyeLy, 0), -2000.0);
+    EXPECT_EQ(data->Value(kEyeRx, 0), 1024.0);
+    EXPECT_EQ(data->Value(kEyeLx, 1), 1023.9);
+    EXPECT_EQ(data->Value(kEyeRx, 1), -1.0);
+    EXPECT_EQ(data->Value(kEyeRx, 2), -2000.0);
+    EXPECT_EQ(data->Value(kEyeLp, 2), 7.0);
     EXPECT_TRUE(data->myHasLeftEye);
     EXPECT_TRUE(data->myHasRightEye);
     EXPECT_EQ(data->mySampleFlags[0], kSampleInRecord | kSampleLeftEye | kSampleRightEye | kSampleOffScreen);
@@ -217,14 +217,13 @@ namespace {
 bool ParseCapturing(const std::string& text, bool& aborted, std::string& said)
 {
     asctext::LogDir log;
-    AscRawData data;
+    AscParse data(asctext::Console(), log.Path());
     data.myFileName = "s01.asc";
-    data.myLogFileName = log.Path();
     data.LoadLines(text);
-    data.ParseHeader(0);
+    ParseAscHeader(data, 0);
     data.SizeGrid();
     testsupport::CaptureStdout capture;
-    const bool parsed = data.ParseBody();
+    const bool parsed = ParseAscBody(data);
     said = capture.Finish();
     aborted = data.Aborted();
     return parsed;
@@ -263,11 +262,11 @@ TEST(AscBodyTest, CorruptedFilesStopTheParse)
 TEST(AscBodyTest, TimeBeyond32BitsInTheLastLineStopsTheHeaderPass)
 {
     asctext::LogDir log;
-    AscRawData data;
+    AscParse data(asctext::Console());
     data.myFileName = "s01.asc";
     data.LoadLines(Header(1000) + Samples(1000, 1002) + "MSG\t4294967296 x\n");
     testsupport::CaptureStdout capture;
-    EXPECT_FALSE(data.ParseHeader(0));
+    EXPECT_FALSE(ParseAscHeader(data, 0));
     EXPECT_TRUE(data.Aborted());
     EXPECT_NE(capture.Finish().find("Corrupted ASC file s01.asc at line "), std::string::npos);
 }
@@ -286,7 +285,7 @@ TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)
         body += t % 2 ? std::to_string(t++) + "  " + v + "   1.0 1.0\r\n" : std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
     auto data = Parse(Header(1000, "LEFT") + body + End(t));
     for (std::size_t i = 0; i < std::size(values); ++i) {
-        const double x = data->Value(AscRawData::kEyeLx, static_cast<std::uint32_t>(i));
+        const double x = data->Value(kEyeLx, static_cast<std::uint32_t>(i));
         const std::string_view v = values[i];
         // The general reader: the longest number at the start of the word.
         EXPECT_EQ(x, RealValue(v)) << v;
@@ -314,8 +313,8 @@ TEST(AscBodyTest, LongBodyReadAheadKeepsTheOrderOfLines)
             double x;
         } samples[] = {{0, 100.0}, {19999, 100.0 + 19999}, {20000, -1.0}, {20001, 100.0}, {40000, 1.0},
                        {40001, 100.0}, {kLast - 1000, 100.0 + (kLast - 41001)}};
-        for (const auto& s : samples) EXPECT_EQ(data->Value(AscRawData::kEyeLx, s.sample), s.x) << s.sample;
-        EXPECT_EQ(data->Value(AscRawData::kEyeRx, 40000), -3.0);
+        for (const auto& s : samples) EXPECT_EQ(data->Value(kEyeLx, s.sample), s.x) << s.sample;
+        EXPECT_EQ(data->Value(kEyeRx, 40000), -3.0);
         EXPECT_EQ(data->myStoredSamples, kLast - 1000 + 1);
         // Every line of the file is in the line list, at its offset.
         std::vector<std::uint32_t> offsets;
@@ -352,5 +351,5 @@ TEST(AscBodyTest, TimeWordsOfSampleLines)
                       "1005\t15.0\t10.0\t1.0\n" + End(1005));
     const double expected[] = {10.0, 11.0, 12.0, 13.0, -2000.0, 15.0};
     for (std::uint32_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(data->Value(AscRawData::kEyeLx, i), expected[i]) << i;
+        EXPECT_EQ(data->Value(kEyeLx, i), expected[i]) << i;
 }

@@ -2,9 +2,14 @@
 // sample matrix and the parse dump.
 #include "AscText.h"
 
-#include "text/RunSettings.h"
+#include "asc/AscReader.h"
+#include "mat/EyeTrackerMat.h"
+#include "model/EventKindNames.h"
+#include "model/Recording.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using asctext::End;
 using asctext::Header;
@@ -14,7 +19,7 @@ using asctext::Samples;
 TEST(AscEventsTest, VideoFramesPlacedBackwardsFromTheirSteps)
 {
     asctext::LogDir log;
-    AscRawData data;
+    AscParse data(asctext::Console());
     data.myNbSamples = 200;
     data.myFrameSteps.assign(200, 0);
     data.mySampleFlags.assign(200, 0);
@@ -27,7 +32,7 @@ TEST(AscEventsTest, VideoFramesPlacedBackwardsFromTheirSteps)
     video->end = 150;
     video->frameDuration = 10;
     data.myDisplayables.push_back(std::move(video));
-    ASSERT_TRUE(data.ProcessFrames());
+    ASSERT_TRUE(ProcessFrames(data));
     EXPECT_EQ(data.myDisplayables[0]->framePlayed, 5);
     EXPECT_EQ(data.myDisplayables[0]->frameFirst, 0);
     ASSERT_EQ(data.myFrames.size(), 4u);
@@ -53,24 +58,24 @@ TEST(AscEventsTest, FalseBlinksAreRemovedAndInterpolated)
     EXPECT_EQ(data->myBlinksLeft[0]->start, 51);
     EXPECT_EQ(data->myBlinksLeft[1]->start, 0);
     // Over the removed blink x is the straight line from 50 (sample 9) to 131 (sample 31), y from 209 to 231.
-    EXPECT_DOUBLE_EQ(data->Value(AscRawData::kEyeLx, 20), 50.0 + 81.0 * 11.0 / 22.0);
-    EXPECT_DOUBLE_EQ(data->Value(AscRawData::kEyeLy, 20), 220.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLp, 20), 900.0);
-    EXPECT_EQ(data->Value(AscRawData::kEyeLx, 9), 50.0);
-    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 20), 0.0);
-    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 51), -400.0);
-    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 71), -400.0);
-    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 72), 0.0);
-    EXPECT_EQ(data->Value(AscRawData::kBlinkSlot, 0), -400.0);
+    EXPECT_DOUBLE_EQ(data->Value(kEyeLx, 20), 50.0 + 81.0 * 11.0 / 22.0);
+    EXPECT_DOUBLE_EQ(data->Value(kEyeLy, 20), 220.0);
+    EXPECT_EQ(data->Value(kEyeLp, 20), 900.0);
+    EXPECT_EQ(data->Value(kEyeLx, 9), 50.0);
+    EXPECT_EQ(data->Value(kBlinkSlot, 20), 0.0);
+    EXPECT_EQ(data->Value(kBlinkSlot, 51), -400.0);
+    EXPECT_EQ(data->Value(kBlinkSlot, 71), -400.0);
+    EXPECT_EQ(data->Value(kBlinkSlot, 72), 0.0);
+    EXPECT_EQ(data->Value(kBlinkSlot, 0), -400.0);
 
-    AscRawData line;
+    AscParse line(asctext::Console());
     line.myNbSamples = 5;
-    line.myData.assign(5 * AscRawData::kSlots, 7.0);
-    line.Value(AscRawData::kEyeRy, 0) = 0.0;
-    line.Value(AscRawData::kEyeRy, 4) = 8.0;
-    line.Interpolate(AscRawData::kEyeRy, 0, 4);
-    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(line.Value(AscRawData::kEyeRy, i), 2.0 * i);
-    EXPECT_EQ(line.Value(AscRawData::kEyeRx, 2), 7.0);
+    line.myData.assign(5 * kSlots, 7.0);
+    line.Value(kEyeRy, 0) = 0.0;
+    line.Value(kEyeRy, 4) = 8.0;
+    Interpolate(line, kEyeRy, 0, 4);
+    for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(line.Value(kEyeRy, i), 2.0 * i);
+    EXPECT_EQ(line.Value(kEyeRx, 2), 7.0);
 }
 
 TEST(AscEventsTest, AllEventsOrderedByStartWithRecordStepsLast)
@@ -86,8 +91,8 @@ TEST(AscEventsTest, AllEventsOrderedByStartWithRecordStepsLast)
     const std::uint16_t codes[] = {kFlowFixationLeft, kRecordStep, kFlowSaccadeLeft, kFlowBlinkLeft, kRecordStep};
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(data->myAllEvents[i]->code, codes[i]) << i;
     Record a(3), b(3);
-    EXPECT_FALSE(AscRawData::CompareStart(&a, &b));
-    EXPECT_FALSE(AscRawData::CompareStart(&b, &a));
+    EXPECT_FALSE(CompareStart(&a, &b));
+    EXPECT_FALSE(CompareStart(&b, &a));
 }
 
 TEST(AscEventsTest, OpenPhaseClosesEverythingAtTheLastSample)
@@ -114,7 +119,7 @@ TEST(AscEventsTest, ChannelsFollowTheEyesAndThePupilOption)
     };
     for (const auto& c : cases) {
         auto data = Parse(c.text, 0, c.pupil);
-        ASSERT_TRUE(data->OrganizeData());
+        ASSERT_TRUE(OrganizeData(*data));
         EXPECT_EQ(data->myChannelNames, c.channels);
         EXPECT_EQ(data->myNbChannels, c.channels.size());
         ASSERT_EQ(data->myData.size(), 4 * c.channels.size());
@@ -134,17 +139,19 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
                              "MSG\t1008 END TRANSITION KEYBOARD abc\n"
                              "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
                              "INPUT\t1009\t7\n" + End(1020);
-    RunSettings settings;
-    settings.debugDump = true;
-    settings.ascSourceFile = dir / "s.asc";
-    testsupport::WriteFile(settings.ascSourceFile, text);
+    AscOptions options;
+    options.debugDump = true;
+    const std::string source = dir / "s.asc";
+    testsupport::WriteFile(source, text);
 
     testsupport::CaptureStdout capture;
-    AscRawData first;
-    ASSERT_TRUE(first.Process(settings));
+    AscReader firstReader(asctext::Console(), options);
+    ASSERT_TRUE(firstReader.Read(source));
+    const AscParse& first = firstReader.Parse();
     ASSERT_TRUE(testsupport::Exists(dir / "s.asc.dbg"));
-    AscRawData second;
-    ASSERT_TRUE(second.Process(settings));
+    AscReader secondReader(asctext::Console(), options);
+    ASSERT_TRUE(secondReader.Read(source));
+    const AscParse& second = secondReader.Parse();
     EXPECT_EQ(second.myData, first.myData);
     EXPECT_EQ(second.myChannelNames, first.myChannelNames);
     EXPECT_EQ(second.myLineOffsets, first.myLineOffsets);
@@ -165,8 +172,9 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
     // A dump cut short is refused with a warning, the file parsed again and the dump rewritten.
     const std::string whole = testsupport::ReadFile(dir / "s.asc.dbg");
     testsupport::WriteFile(dir / "s.asc.dbg", whole.substr(0, whole.size() - 3));
-    AscRawData third;
-    ASSERT_TRUE(third.Process(settings));
+    AscReader thirdReader(asctext::Console(), options);
+    ASSERT_TRUE(thirdReader.Read(source));
+    const AscParse& third = thirdReader.Parse();
     EXPECT_EQ(third.myData, first.myData);
     EXPECT_EQ(third.myDisplayables[0]->name, "pic.bmp");
     EXPECT_EQ(testsupport::ReadFile(dir / "s.asc.dbg"), whole);
@@ -177,26 +185,85 @@ TEST(AscEventsTest, MatFileWrittenTwiceIsTheSame)
 {
     asctext::LogDir log;
     testsupport::TempDir dir;
-    RunSettings settings;
-    settings.ascSourceFile = dir / "s.asc";
-    testsupport::WriteFile(settings.ascSourceFile,
+    const std::string source = dir / "s.asc";
+    testsupport::WriteFile(source,
                            Header(1000) + Samples(1000, 1020) + "MSG\t1002 BEGIN PHASE TEST\n"
                            "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
                            "INPUT\t1009\t7\n" + End(1020));
     testsupport::CaptureStdout capture;
-    AscRawData data;
-    ASSERT_TRUE(data.Process(settings));
+    AscReader reader(asctext::Console(), AscOptions());
+    ASSERT_TRUE(reader.Read(source));
+    const AscParse& data = reader.Parse();
     const std::size_t events = data.myAllEvents.size();
+    Recording recording;
+    reader.Fill(recording);
     std::string files[2];
     for (int i = 0; i < 2; ++i) {
-        settings.ascMatFile = dir / ("s" + std::to_string(i) + ".mat");
-        ASSERT_TRUE(data.SaveMatFile(settings));
+        const std::string mat = dir / ("s" + std::to_string(i) + ".mat");
+        ASSERT_TRUE(SaveEyeTrackerMat(asctext::Console(), recording, mat));
         // The first 116 bytes are the header text, which holds the time of writing.
-        files[i] = testsupport::ReadFile(settings.ascMatFile).substr(116);
+        files[i] = testsupport::ReadFile(mat).substr(116);
     }
     capture.Finish();
     EXPECT_EQ(files[1], files[0]);
+    // The triggers join all events in the recording only: the parse's list stays as it was.
     EXPECT_EQ(data.myAllEvents.size(), events);
+    EXPECT_EQ(recording.events.allEvents.Rows(), events + 1);
     EXPECT_EQ(data.myFixSaccRight[0]->start, 5);
     EXPECT_EQ(data.myTriggers[0]->start, 9);
+}
+
+// What a writer reads of an eye tracker's recording: the channels and the grid as the "raw" matrix
+// holds them, the event codes under the names of the ".event.txt" log, and the messages counted
+// from 1 as the file counts its samples.
+TEST(AscEventsTest, ReaderFillsTheRecording)
+{
+    asctext::LogDir log;
+    testsupport::TempDir dir;
+    const std::string source = dir / "s.asc";
+    const std::string text = Header(1000, "LEFT", "500.00") + Samples(1000, 1020, false, 2) +
+                             "MSG\t1004 hello there\nINPUT\t1006\t7\nSFIX L 1008\nEFIX L 1008\t1010\t3\t1.5\t2.5\t9\n" +
+                             End(1020);
+    testsupport::WriteFile(source, text);
+    testsupport::WriteFile(dir / "names.txt", "7 Go\n");
+    AscOptions options;
+    options.triggerNamesFile = dir / "names.txt";
+    testsupport::CaptureStdout capture;
+    Recording recording;
+    ASSERT_EQ(ReadAsc(source, options, asctext::Console(), recording), AscReadEnd::Read);
+    capture.Finish();
+
+    EXPECT_EQ(recording.format, SourceFormat::EyeTracker);
+    EXPECT_EQ(recording.sourceFile, source);
+    ASSERT_EQ(recording.channels.size(), 3u);
+    EXPECT_EQ(recording.channels[0].name, "eyeLx");
+    EXPECT_EQ(recording.channels[2].name, "blink");
+    EXPECT_EQ(recording.channels[2].gain, 1.0);
+    EXPECT_EQ(recording.samplingRate, 500.0);
+    EXPECT_EQ(recording.samples, 11u);
+    EXPECT_EQ(recording.missingValue, -2000.0);
+    EXPECT_EQ(recording.eyeTracker.samplePeriod, 2);
+    EXPECT_EQ(recording.startTime, 1000u);
+    EXPECT_EQ(recording.endTime, 1022u);
+    EXPECT_EQ(recording.store.place, SampleStore::Place::Grid);
+    ASSERT_EQ(recording.store.grid.size(), 11u * 3u);
+    EXPECT_EQ(recording.store.grid[3 * 3 + 1], 203.0);  // sample 3, eyeLy
+    EXPECT_EQ(recording.lineOffsets.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+
+    ASSERT_EQ(recording.eventTypes.count(7), 1u);
+    EXPECT_EQ(recording.eventTypes.at(7).name, "Go");
+    EXPECT_EQ(recording.eventTypes.at(kFlowFixationLeft).name, EventKindName(kFlowFixationLeft));
+    EXPECT_EQ(recording.events.triggers.Rows(), 1u);
+    EXPECT_EQ(recording.events.fixationsLeft.time, (std::vector<std::uint32_t>{5, 6}));
+    // All events: the block, the fixation and the trigger, by start.
+    EXPECT_EQ(recording.events.allEvents.value,
+              (std::vector<std::uint16_t>{kRecordStep, 7, kFlowFixationLeft}));
+    EXPECT_EQ(recording.events.frames.Rows(), 0u);
+
+    // The header's messages on the first sample, then the body's.
+    ASSERT_EQ(recording.messages.Rows(), 4u);
+    EXPECT_EQ(recording.messages.text[0], "DISPLAY_COORDS 0 0 1023 767");
+    EXPECT_EQ(recording.messages.text[3], "hello there");
+    EXPECT_EQ(recording.messages.time, (std::vector<std::uint32_t>{1, 1, 1, 1, 1, 1, 3, 3}));
+    EXPECT_EQ(recording.messages.fseek, (std::vector<std::uint32_t>{2, 3, 4, 18}));
 }

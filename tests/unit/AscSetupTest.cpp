@@ -1,7 +1,7 @@
 // Recognising ASC files, trigger names, the log, the header pass and the grid.
 #include "AscText.h"
 
-#include "text/RunSettings.h"
+#include "asc/AscReader.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +20,28 @@ TEST(AscSetupTest, RecognisesAscFilesAndNamesTheirCompanions)
     WriteFile(dir / "s02.asc.ext", "");
     WriteFile(dir / "s02.asc.trig.txt", "3 Go\n");
 
-    RunSettings byExtension;
-    ASSERT_TRUE(IsAscFile(byExtension, dir / "S01.ASC"));
-    EXPECT_EQ(byExtension.ascMatFile, dir / "S01.ASC.mat");
-    EXPECT_EQ(byExtension.ascSourceFile, dir / "S01.ASC");
+    const AscSource byExtension = ProbeAsc(dir / "S01.ASC", "", "");
+    ASSERT_TRUE(byExtension.isAsc);
+    EXPECT_EQ(byExtension.matFile, dir / "S01.ASC.mat");
+    EXPECT_EQ(byExtension.sourceFile, dir / "S01.ASC");
     EXPECT_EQ(byExtension.triggerNamesFile, "");
+    EXPECT_EQ(byExtension.invalidFile, "");
 
-    RunSettings byContent;
-    EXPECT_TRUE(IsAscFile(byContent, dir / "s01.txt"));
-    RunSettings neither;
-    EXPECT_FALSE(IsAscFile(neither, dir / "plain.txt"));
+    EXPECT_TRUE(ProbeAsc(dir / "s01.txt", "", "").isAsc);
+    const AscSource neither = ProbeAsc(dir / "plain.txt", "", "");
+    EXPECT_FALSE(neither.isAsc);
     EXPECT_EQ(neither.invalidFile, dir / "plain.txt");
-    RunSettings missing;
-    EXPECT_FALSE(IsAscFile(missing, dir / "none.asc"));
+    const AscSource missing = ProbeAsc(dir / "none.asc", "", "");
+    EXPECT_FALSE(missing.isAsc);
     EXPECT_EQ(missing.invalidFile, dir / "none.asc");
 
-    RunSettings companions;
-    ASSERT_TRUE(IsAscFile(companions, dir / "s02.asc"));
-    EXPECT_EQ(companions.ascMatFile, dir / "s02.asc.ext.mat");
+    const AscSource companions = ProbeAsc(dir / "s02.asc", "", "");
+    ASSERT_TRUE(companions.isAsc);
+    EXPECT_EQ(companions.matFile, dir / "s02.asc.ext.mat");
     EXPECT_EQ(companions.triggerNamesFile, dir / "s02.asc.trig.txt");
 
-    RunSettings badTriggers;
-    badTriggers.triggerNamesFile = dir / "gone.txt";
-    EXPECT_FALSE(IsAscFile(badTriggers, dir / "S01.ASC"));
+    const AscSource badTriggers = ProbeAsc(dir / "S01.ASC", "", dir / "gone.txt");
+    EXPECT_FALSE(badTriggers.isAsc);
     EXPECT_EQ(badTriggers.invalidFile, dir / "gone.txt");
 }
 
@@ -51,14 +50,13 @@ TEST(AscSetupTest, TriggerNamesReplaceTheDefaultsPairByPair)
     asctext::LogDir log;
     TempDir dir;
     WriteFile(dir / "names.txt", "3 Go 4 NoGo\n300 Late\n5\n");
-    AscRawData data;
-    data.ReadTriggerNames(dir / "names.txt");
-    EXPECT_EQ(data.myTriggerNames[1], "trigger001");
-    EXPECT_EQ(data.myTriggerNames[255], "trigger255");
-    EXPECT_EQ(data.myTriggerNames[3], "Go");
-    EXPECT_EQ(data.myTriggerNames[4], "NoGo");
-    EXPECT_EQ(data.myTriggerNames[300], "Late");
-    EXPECT_EQ(data.myTriggerNames[5], "trigger005");
+    auto names = ReadTriggerNames(asctext::Console(), dir / "names.txt");
+    EXPECT_EQ(names[1], "trigger001");
+    EXPECT_EQ(names[255], "trigger255");
+    EXPECT_EQ(names[3], "Go");
+    EXPECT_EQ(names[4], "NoGo");
+    EXPECT_EQ(names[300], "Late");
+    EXPECT_EQ(names[5], "trigger005");
 }
 
 // The log is made by the first note, so that a conversion without notes leaves none; it is never
@@ -67,14 +65,12 @@ TEST(AscSetupTest, LogIsMadeByTheFirstNoteAndRefusesAPlantedLink)
 {
     asctext::LogDir log;
     {
-        AscRawData data;
-        data.myLogFileName = log.Path();
+        AscParse data(asctext::Console(), log.Path());
         data.LoadLines(asctext::Header(1000) + "1000 1 1 1 1 1 1\n");
     }
     EXPECT_FALSE(testsupport::Exists(log.Path()));
     {
-        AscRawData data;
-        data.myLogFileName = log.Path();
+        AscParse data(asctext::Console(), log.Path());
         data.LoadLines(asctext::Header(1000) + "1000 1 1 1 1 1 1\n");
         data.myStartTime = 1000;
         data.LogNote("Negative value", 10);
@@ -86,8 +82,7 @@ TEST(AscSetupTest, LogIsMadeByTheFirstNoteAndRefusesAPlantedLink)
     std::filesystem::remove(log.Path());
     std::filesystem::create_symlink(target, log.Path());
     {
-        AscRawData data;
-        data.myLogFileName = log.Path();
+        AscParse data(asctext::Console(), log.Path());
         data.LogNote("note", 0);
     }
     EXPECT_EQ(testsupport::ReadFile(target), "keep");
@@ -105,13 +100,12 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
         {"500.00", 100, 2, 50}, {"250.00", 0, 4, 0}, {"1000.00", 30, 1, 30}, {"333.33", 10, 3, 3}, {"2000.00", 20, 1, 20},
     };
     for (const auto& c : cases) {
-        AscRawData data;
-        data.myLogFileName = log.Path();
+        AscParse data(asctext::Console(), log.Path());
         const std::string text = asctext::Header(1000, "LEFT", c.rate) +
                                  "MSG\t1000 FRAMERATE 60 Hz\n"  // after the rate: not read
                                  + asctext::Samples(1000, 1010, false);
         ASSERT_TRUE(data.LoadLines(text));
-        ASSERT_TRUE(data.ParseHeader(c.falseBlinkMsec)) << c.rate;
+        ASSERT_TRUE(ParseAscHeader(data, c.falseBlinkMsec)) << c.rate;
         EXPECT_EQ(data.myHeader.samplePeriod, c.period) << c.rate;
         EXPECT_EQ(data.myHeader.falseBlinkSamples, c.falseBlinkSamples) << c.rate;
         EXPECT_EQ(data.myHeader.frameRate, 0);
@@ -121,12 +115,12 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
         EXPECT_EQ(data.myCurrentLine, 5u);
         EXPECT_EQ(data.myStartTime, 1000u);
         EXPECT_EQ(data.myEndTime, 1010u);
-        data.CloseLog();
+        data.myLog.Close();
         // Above 1000 Hz the one note says that samples of one millisecond merge.
         EXPECT_EQ(log.Log().find("period of 1 ms") != std::string::npos, std::string(c.rate) == "2000.00") << c.rate;
     }
 
-    AscRawData data;
+    AscParse data(asctext::Console());
     ASSERT_TRUE(data.LoadLines("** CONVERTED FROM /data/u/s02.edf using edfapi\n"
                                "MSG 10 RECORDED BY x\n"
                                "MSG 20 !CAL Calibration points:\n"
@@ -139,7 +133,7 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
                                "MSG 40 SCREEN WIDTH 99\n"
                                "90 1 1 1\n"
                                "\n"));
-    ASSERT_TRUE(data.ParseHeader(0));
+    ASSERT_TRUE(ParseAscHeader(data, 0));
     EXPECT_EQ(data.myHeader.fileName, "s02.edf");
     EXPECT_EQ(data.myHeader.subjectName, "Ann");
     EXPECT_EQ(data.myHeader.frameRate, 60);
@@ -171,9 +165,9 @@ TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
         {"MSG 700\nMSG 800 x\n", true, 800},
     };
     for (const auto& c : cases) {
-        AscRawData data;
+        AscParse data(asctext::Console());
         ASSERT_TRUE(data.LoadLines(std::string("hello world\n") + c.tail));
-        EXPECT_EQ(data.ParseHeader(0), c.found) << c.tail;
+        EXPECT_EQ(ParseAscHeader(data, 0), c.found) << c.tail;
         if (c.found) {
             EXPECT_EQ(data.myEndTime, c.end) << c.tail;
         }
@@ -183,7 +177,7 @@ TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
 TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
 {
     asctext::LogDir log;
-    AscRawData data;
+    AscParse data(asctext::Console());
     data.myHeader.samplePeriod = 2;
     data.myStartTime = 1001;
     data.myEndTime = 5000;
@@ -191,17 +185,17 @@ TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
     EXPECT_EQ(data.myStartTime, 1000u);
     EXPECT_EQ(data.myEndTime, 5002u);
     EXPECT_EQ(data.myNbSamples, 2001u);
-    EXPECT_EQ(data.myData.size(), 2001u * AscRawData::kSlots);
+    EXPECT_EQ(data.myData.size(), 2001u * kSlots);
     data.FillSamples(2001);
-    EXPECT_EQ(data.Value(AscRawData::kEyeRp, 7), -2000.0);
-    EXPECT_EQ(data.Value(AscRawData::kBlinkSlot, 2000), 0.0);
+    EXPECT_EQ(data.Value(kEyeRp, 7), -2000.0);
+    EXPECT_EQ(data.Value(kBlinkSlot, 2000), 0.0);
 
     testsupport::CaptureStdout capture;
-    AscRawData backwards;
+    AscParse backwards(asctext::Console());
     backwards.myStartTime = 5000;
     backwards.myEndTime = 1000;
     EXPECT_FALSE(backwards.SizeGrid());
-    AscRawData tooLong;
+    AscParse tooLong(asctext::Console());
     tooLong.myStartTime = 0;
     tooLong.myEndTime = 4000000000u;
     EXPECT_FALSE(tooLong.SizeGrid());

@@ -363,12 +363,12 @@ TEST(MatParams, TheFirstNumberAFieldCannotHoldIsNamed)
         if (c.expected.empty()) EXPECT_EQ(said, "");
         else EXPECT_NE(said.find(" : " + c.expected + "\n"), std::string::npos) << said;
     }
-    // A format without a MAT layout writes nothing.
+    // A format without a MAT layout (one a reader added without its row) writes nothing.
     testsupport::TempDir dir;
-    Recording eyeTracker;
-    eyeTracker.format = SourceFormat::EyeTracker;
+    Recording unknown;
+    unknown.format = static_cast<SourceFormat>(0xFF);
     RunContext console;
-    EXPECT_FALSE(SaveMatFile(console, eyeTracker, dir / "none.mat"));
+    EXPECT_FALSE(SaveMatFile(console, unknown, dir / "none.mat"));
     EXPECT_FALSE(std::filesystem::exists(dir / "none.mat"));
 }
 

@@ -4,7 +4,11 @@
 // Anomalies are noted in the log; a corrupted file stops the parse.
 // The lines are split and their numbers read ahead, in blocks, by a second
 // thread and by the pass; the pass alone keeps state, in file order.
-#include "asc/AscRawData.h"
+#include "asc/AscBody.h"
+
+#include "asc/AscEvents.h"
+#include "asc/AscHeader.h"
+#include "text/RunContext.h"
 
 #include "text/Paths.h"
 
@@ -21,6 +25,8 @@
 namespace {
 
 constexpr std::uint32_t kNoLine = 0xFFFFFFFFu;
+constexpr std::uint32_t kNoSample = AscParse::kNoSample;
+constexpr std::uint32_t kNoPosition = AscParse::kNoPosition;
 
 // "." is a missing value, given as missing; anything else is the number written at its start.
 double ParseSampleValue(std::string_view word, double missing)
@@ -305,12 +311,10 @@ std::uint32_t TakeStartLine(std::uint32_t& remembered, std::uint32_t current)
     return line;
 }
 
-}  // namespace
-
 // One body pass: the state between lines, and one handler per kind of line.
-class AscRawData::BodyParser {
+class BodyParser {
 public:
-    explicit BodyParser(AscRawData& data)
+    explicit BodyParser(AscParse& data)
         : data_(data),
           width_(data.myHeader.screenWidth),
           height_(data.myHeader.screenHeight),
@@ -342,9 +346,8 @@ public:
         CheckClosedAtEnd();
         NoteBlockRates();
         data_.FillSamples(data_.myNbSamples);
-        std::printf("100 %%\n");
-        std::fflush(stdout);
-        if (!data_.SortEvents(false)) return false;
+        data_.myContext.Progress(100);
+        if (!SortEvents(data_, false)) return false;
         NoteGridOutsideBlocks();
         return true;
     }
@@ -459,8 +462,7 @@ private:
         nextPercentSample_ =
             static_cast<std::uint32_t>((std::uint64_t{static_cast<unsigned>(percent) + 1} * samples + 99) / 100);
         if (percent != data_.myLastPercent) {
-            std::printf("%3d %%\r", percent);
-            std::fflush(stdout);
+            data_.myContext.Progress(percent);
             data_.myLastPercent = percent;
         }
     }
@@ -803,7 +805,7 @@ private:
     // has the period of the fastest, holds one grid sample in so many; it is named at the end.
     void BlockRate()
     {
-        const SamplesLine samples = ReadSamplesLine(words_);
+        const AscSamplesLine samples = ReadSamplesLine(words_);
         if (words_[1] != "GAZE" || samples.period == 0 || samples.period == period_ || data_.myRecords.empty()) return;
         slowBlocks_ += (slowBlocks_.empty() ? "" : ", ") + std::string("block ") +
                        std::to_string(data_.myRecords.size()) + " at " + std::string(samples.rate) + " Hz from " +
@@ -906,7 +908,7 @@ private:
         return data_.AbortParse(site, time);
     }
 
-    AscRawData& data_;
+    AscParse& data_;
     const double width_;
     const double height_;
     const std::uint32_t period_;
@@ -926,8 +928,10 @@ private:
     std::uint32_t startLine_[kEyeEvents][2] = {{kNoLine, kNoLine}, {kNoLine, kNoLine}, {kNoLine, kNoLine}};
 };
 
-bool AscRawData::ParseBody()
+}  // namespace
+
+bool ParseAscBody(AscParse& parse)
 {
-    BodyParser parser(*this);
+    BodyParser parser(parse);
     return parser.Run();
 }

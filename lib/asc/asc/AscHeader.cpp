@@ -1,7 +1,7 @@
 // Header of an ASC file: the forward pass reads the header messages, finds
 // the line where the body begins with its start time and the sampling rate;
 // the backward pass finds the end time.
-#include "asc/AscRawData.h"
+#include "asc/AscHeader.h"
 
 #include "text/Paths.h"
 
@@ -17,37 +17,32 @@ T Number16(std::string_view word)
     return static_cast<T>(DecimalValue(word));
 }
 
-std::uint32_t Number32(std::string_view word)
-{
-    return static_cast<std::uint32_t>(DecimalValue(word));
-}
-
 using Words = std::vector<std::string_view>;
 
 // A header message the line contains, and what of its words it stores.
 struct HeaderKey {
     std::string_view text;
-    void (*store)(AscHeader& header, const Words& words);
+    void (*store)(EyeTrackerHeader& header, const Words& words);
 };
 
 // The keys in the order they are tried: a line stores under the first it contains.
 constexpr HeaderKey kHeaderKeys[] = {
-    {"SOFTWARE NAME", [](AscHeader& h, const Words& w) { h.softwareName = std::string(w.back()); }},
-    {"SOFTWARE VERSION", [](AscHeader& h, const Words& w) { h.softwareVersion = std::string(w.back()); }},
-    {"SUBJECT NAME", [](AscHeader& h, const Words& w) { h.subjectName = std::string(w.back()); }},
-    {"SUBJECT SESSION", [](AscHeader& h, const Words& w) { h.subjectSession = Number16<std::int16_t>(w.back()); }},
-    {"SCREEN WIDTH", [](AscHeader& h, const Words& w) { h.screenWidth = Number16<std::uint16_t>(w.back()); }},
-    {"SCREEN HEIGHT", [](AscHeader& h, const Words& w) { h.screenHeight = Number16<std::uint16_t>(w.back()); }},
-    {"SCREEN PHYS DIMX MM", [](AscHeader& h, const Words& w) { h.screenDimXmm = Number16<std::int16_t>(w.back()); }},
-    {"SCREEN PHYS DIMY MM", [](AscHeader& h, const Words& w) { h.screenDimYmm = Number16<std::int16_t>(w.back()); }},
-    {"SCREEN DISTANCE", [](AscHeader& h, const Words& w) { h.screenDistance = Number16<std::int16_t>(w.back()); }},
-    {"GUIDING EYE", [](AscHeader& h, const Words& w) { h.guidingEye = std::string(w.back()); }},
+    {"SOFTWARE NAME", [](EyeTrackerHeader& h, const Words& w) { h.softwareName = std::string(w.back()); }},
+    {"SOFTWARE VERSION", [](EyeTrackerHeader& h, const Words& w) { h.softwareVersion = std::string(w.back()); }},
+    {"SUBJECT NAME", [](EyeTrackerHeader& h, const Words& w) { h.subjectName = std::string(w.back()); }},
+    {"SUBJECT SESSION", [](EyeTrackerHeader& h, const Words& w) { h.subjectSession = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN WIDTH", [](EyeTrackerHeader& h, const Words& w) { h.screenWidth = Number16<std::uint16_t>(w.back()); }},
+    {"SCREEN HEIGHT", [](EyeTrackerHeader& h, const Words& w) { h.screenHeight = Number16<std::uint16_t>(w.back()); }},
+    {"SCREEN PHYS DIMX MM", [](EyeTrackerHeader& h, const Words& w) { h.screenDimXmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN PHYS DIMY MM", [](EyeTrackerHeader& h, const Words& w) { h.screenDimYmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN DISTANCE", [](EyeTrackerHeader& h, const Words& w) { h.screenDistance = Number16<std::int16_t>(w.back()); }},
+    {"GUIDING EYE", [](EyeTrackerHeader& h, const Words& w) { h.guidingEye = std::string(w.back()); }},
     // "FRAMERATE 60 Hz": the number before the unit.
-    {"FRAMERATE", [](AscHeader& h, const Words& w) { h.frameRate = Number16<std::int16_t>(w[w.size() - 2]); }},
+    {"FRAMERATE", [](EyeTrackerHeader& h, const Words& w) { h.frameRate = Number16<std::int16_t>(w[w.size() - 2]); }},
 };
 
 // A "** CONVERTED FROM" line names the tracker's own file: its name goes into the header.
-void ReadConvertedLine(const Words& words, AscHeader& header)
+void ReadConvertedLine(const Words& words, EyeTrackerHeader& header)
 {
     if (words[1] != "CONVERTED") return;
     for (std::size_t k = 2; k < words.size(); ++k) {
@@ -59,7 +54,7 @@ void ReadConvertedLine(const Words& words, AscHeader& header)
 }
 
 // Stores the value of the first header key the line contains; false when it contains none.
-bool StoreHeaderKey(std::string_view line, const Words& words, AscHeader& header)
+bool StoreHeaderKey(std::string_view line, const Words& words, EyeTrackerHeader& header)
 {
     for (const HeaderKey& key : kHeaderKeys) {
         if (Contains(line, key.text)) {
@@ -102,15 +97,9 @@ bool GivesEndTime(const Words& words)
 
 }  // namespace
 
-std::uint32_t AscRawData::TimeValue(std::string_view word)
+AscSamplesLine ReadSamplesLine(const std::vector<std::string_view>& words)
 {
-    std::uint32_t time = 0;
-    return TimeOf(word, time) ? time : Number32(word);
-}
-
-AscRawData::SamplesLine AscRawData::ReadSamplesLine(const std::vector<std::string_view>& words)
-{
-    SamplesLine line;
+    AscSamplesLine line;
     const auto eyes = std::count(words.begin(), words.end(), "LEFT") + std::count(words.begin(), words.end(), "RIGHT");
     line.eyes = static_cast<std::uint32_t>(std::clamp<std::ptrdiff_t>(eyes, 1, 2));
     for (std::size_t k = 2; k + 1 < words.size(); ++k) {
@@ -128,42 +117,44 @@ AscRawData::SamplesLine AscRawData::ReadSamplesLine(const std::vector<std::strin
     return line;
 }
 
-void AscRawData::ReadBlockRates(std::int32_t falseBlinkMsec)
+namespace {
+
+// The grid's period, the shortest of every block's SAMPLES line, and the eyes they name.
+void ReadBlockRates(AscParse& d, std::int32_t falseBlinkMsec)
 {
     // Every SAMPLES line of the file, wherever it lies: each block has its own, and the grid must
     // hold every sample of the fastest block. A SAMPLES line starts its line, after blanks.
     std::vector<std::string_view> words;
-    const std::string_view text = myBytes;
+    const std::string_view text = d.myBytes;
     std::uint16_t shortest = 0;  // no rate yet
     std::uint32_t eyes = 0;
     constexpr std::string_view kSamples = "SAMPLES";
     for (std::size_t at = text.find(kSamples); at != std::string_view::npos; at = text.find(kSamples, at + 1)) {
         std::size_t begin = at;
         while (begin > 0 && (text[begin - 1] == ' ' || text[begin - 1] == '\t')) --begin;
-        if (begin > 0 && text[begin - 1] != myLineEnd) continue;
-        const std::size_t end = std::min(text.find(myLineEnd, at), text.size());
+        if (begin > 0 && text[begin - 1] != d.myLineEnd) continue;
+        const std::size_t end = std::min(text.find(d.myLineEnd, at), text.size());
         SplitAscWords(text.substr(at, end - at), words);
         if (words.size() < 2 || !IsSamplesLine(words)) continue;
-        const SamplesLine line = ReadSamplesLine(words);
+        const AscSamplesLine line = ReadSamplesLine(words);
         eyes = std::max(eyes, line.eyes);
-        myLastBlockEyes = line.eyes;
+        d.myLastBlockEyes = line.eyes;
         if (line.period == 0) continue;
-        if (line.belowMillisecond && !myPeriodNoted) {
-            LogNote("Sampling rate " + std::string(line.rate) +
-                        " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
-                    0);
-            myPeriodNoted = true;
+        if (line.belowMillisecond && !d.myPeriodNoted) {
+            d.LogNote("Sampling rate " + std::string(line.rate) +
+                          " gives no whole millisecond: period of 1 ms, samples of one time stamp merge",
+                      0);
+            d.myPeriodNoted = true;
         }
         if (shortest == 0 || line.period < shortest) shortest = line.period;
     }
-    if (eyes != 0) myHeaderEyes = eyes;
+    if (eyes != 0) d.myHeaderEyes = eyes;
     if (shortest == 0) return;
-    myHeader.samplePeriod = shortest;
-    myHeader.falseBlinkSamples =
-        static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / myHeader.samplePeriod);
+    d.myHeader.samplePeriod = shortest;
+    d.myHeader.falseBlinkSamples =
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / d.myHeader.samplePeriod);
 }
 
-namespace {
 
 // The fewest words of a whole line of the kinds that give the end time: a message has a text
 // after its time, an input line its value, the end of a block its SAMPLES and EVENTS, and a
@@ -174,26 +165,28 @@ std::size_t WholeLineWords(const std::vector<std::string_view>& words, bool samp
     return Contains(words[0], "END") ? 4 : 3;
 }
 
-}  // namespace
 
-void AscRawData::NoteCutLine(std::size_t offset, const std::string& why)
+// Marks the line at offset as the cut last timed line, which the body skips, and notes why.
+void NoteCutLine(AscParse& d, std::size_t offset, const std::string& why)
 {
-    myCutLine = static_cast<std::uint32_t>(offset);
-    LogNote("Line " + std::to_string(TextScan::LineNumberAt(myBytes, offset)) + " " + why +
-                ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
-            kNoPosition);
+    d.myCutLine = static_cast<std::uint32_t>(offset);
+    d.LogNote("Line " + std::to_string(TextScan::LineNumberAt(d.myBytes, offset)) + " " + why +
+                  ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
+              AscParse::kNoPosition);
 }
 
-bool AscRawData::ReadEndTime()
+// The end time, from the last line that gives one; false when no line does or when its
+// time stopped the parse. A last timed line that a file cut short has cut gives none.
+bool ReadEndTime(AscParse& d)
 {
     // The lines are cut here without the line list, which the body pass builds.
     std::vector<std::string_view> words;
-    const std::string_view text(myBytes.data(), myBytes.size());
+    const std::string_view text(d.myBytes.data(), d.myBytes.size());
     // The last timed line of a file cut short may itself be cut: shorter than its kind, or with a
     // time cut to fewer digits, which runs back before the file's start.
     bool last = true;
     for (std::size_t end = text.size(); end > 0;) {
-        const std::size_t feed = text.rfind(myLineEnd, end - 1);
+        const std::size_t feed = text.rfind(d.myLineEnd, end - 1);
         const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
         SplitAscWords(text.substr(begin, end - begin), words);
         end = feed == std::string_view::npos ? 0 : feed;
@@ -202,55 +195,57 @@ bool AscRawData::ReadEndTime()
         const bool endLine = GivesEndTime(words) || (last && words.size() < 4 && words.size() >= 2 && words[0] == "END");
         const bool sampleLine = !endLine && ReadAscTime(words[0], whole);
         if (!endLine && !sampleLine) continue;
-        const std::uint32_t time = TimeValue(sampleLine ? words[0] : words[1]);
-        if (Aborted()) return false;
+        const std::uint32_t time = d.TimeValue(sampleLine ? words[0] : words[1]);
+        if (d.Aborted()) return false;
         if (last) {
             last = false;
-            if (time < myStartTime) {
-                NoteCutLine(begin, "has the time " + std::to_string(time) + ", before the file's start " +
-                                       std::to_string(myStartTime));
+            if (time < d.myStartTime) {
+                NoteCutLine(d, begin, "has the time " + std::to_string(time) + ", before the file's start " +
+                                          std::to_string(d.myStartTime));
                 continue;
             }
-            if (words.size() < WholeLineWords(words, sampleLine, myLastBlockEyes)) {
-                NoteCutLine(begin, "is shorter than its kind");
+            if (words.size() < WholeLineWords(words, sampleLine, d.myLastBlockEyes)) {
+                NoteCutLine(d, begin, "is shorter than its kind");
                 continue;
             }
         }
-        myEndTime = time;
+        d.myEndTime = time;
         return true;
     }
     return false;
 }
 
-bool AscRawData::ParseHeader(std::int32_t falseBlinkMsec)
+}  // namespace
+
+bool ParseAscHeader(AscParse& d, std::int32_t falseBlinkMsec)
 {
     std::vector<std::string_view> words;
-    myCurrentLine = 0;
+    d.myCurrentLine = 0;
     bool bodyFound = false;
     // The header ends at the first SAMPLES line after the line that opens the body;
     // without one, the whole file is read for its header messages.
     bool headerDone = false;
-    for (std::uint32_t i = 0; !headerDone && HasLine(i); ++i) {
-        const std::string_view line = Line(i);
+    for (std::uint32_t i = 0; !headerDone && d.HasLine(i); ++i) {
+        const std::string_view line = d.Line(i);
         SplitAscWords(line, words);
         if (words.size() < 2) continue;
         if (words[0] == "**") {
-            ReadConvertedLine(words, myHeader);
+            ReadConvertedLine(words, d.myHeader);
             continue;
         }
-        if (StoreHeaderKey(line, words, myHeader)) continue;
+        if (StoreHeaderKey(line, words, d.myHeader)) continue;
         if (OpensBody(line, words)) {
             if (!bodyFound) {
                 bodyFound = true;
-                myCurrentLine = i;
-                myStartTime = TimeValue(words[1]);
+                d.myCurrentLine = i;
+                d.myStartTime = d.TimeValue(words[1]);
                 // A time beyond 32 bits stopped the parse as a corrupted file.
-                if (Aborted()) return false;
+                if (d.Aborted()) return false;
             }
             continue;
         }
         if (IsSamplesLine(words)) headerDone = bodyFound;
     }
-    ReadBlockRates(falseBlinkMsec);
-    return ReadEndTime();
+    ReadBlockRates(d, falseBlinkMsec);
+    return ReadEndTime(d);
 }

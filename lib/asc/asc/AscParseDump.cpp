@@ -2,12 +2,12 @@
 // beside the ASC file so that a later conversion skips the body pass.
 // Little-endian, no header; every count is checked against the bytes that
 // remain and against the other counts before anything is believed.
-#include "text/DerivedNames.h"
-#include "asc/AscRawData.h"
+#include "asc/AscParseDump.h"
 
+#include "asc/AscEvents.h"
 #include "text/File.h"
 #include "platform/Platform.h"
-#include "text/RunSettings.h"
+#include "text/RunContext.h"
 #include "text/TextScan.h"
 #include "text/Types.h"
 
@@ -16,12 +16,6 @@
 #include <new>
 
 namespace {
-
-// The dump of the source: where the converter puts it (with -h, in that folder), else beside the source.
-std::string DumpFileOf(const RunSettings& settings)
-{
-    return settings.dumpFile.empty() ? DumpPath(settings.ascSourceFile) : settings.dumpFile;
-}
 
 class DumpWriter {
 public:
@@ -244,14 +238,14 @@ struct DumpSource {
     bool operator==(const DumpSource&) const = default;
 };
 
-DumpSource SourceOf(const RunSettings& settings, const AscHeader& header)
+DumpSource SourceOf(const AscParse& parse)
 {
     DumpSource source;
-    Platform::Status(settings.ascSourceFile, &source.size);
-    Platform::ModifiedTime(settings.ascSourceFile, source.modified);
-    source.pupil = settings.pupilSize;
-    source.falseBlinkSamples = header.falseBlinkSamples;
-    source.videoFrames = settings.videoFrames;
+    Platform::Status(parse.myFileName, &source.size);
+    Platform::ModifiedTime(parse.myFileName, source.modified);
+    source.pupil = parse.myPupil;
+    source.falseBlinkSamples = parse.myHeader.falseBlinkSamples;
+    source.videoFrames = parse.myVideoFrames;
     return source;
 }
 
@@ -273,64 +267,61 @@ bool GetSource(DumpReader& r, DumpSource& source)
 
 }  // namespace
 
-std::string AscRawData::DumpIdentity(const RunSettings& settings) const
+std::string DumpIdentity(const AscParse& d)
 {
     DumpWriter w;
-    PutSource(w, SourceOf(settings, myHeader));
+    PutSource(w, SourceOf(d));
     return w.bytes;
 }
 
-bool AscRawData::WriteDump(const RunSettings& settings)
+bool WriteDump(const AscParse& d, const std::string& path)
 {
-    if (!settings.debugDump) return true;
     DumpWriter w;
-    w.bytes = DumpIdentity(settings);
-    w.Put(myMissingValue);
-    w.Put(myBlinkValue);
-    w.Put(myCurrentLine);
-    w.PutList(myLineOffsets);
-    w.PutList(mySampleFlags);
-    w.PutList(myFrameSteps);
-    w.PutList(myTriggerValues);
-    w.Put(static_cast<std::uint32_t>(myHasLeftEye));
-    w.Put(static_cast<std::uint32_t>(myHasRightEye));
-    w.PutList(myData);
-    PutEvents(w, mySequences);
-    PutEvents(w, myDisplayables);
-    PutEvents(w, myFrames);
-    PutEvents(w, myTransitions);
-    PutEvents(w, myFixSaccLeft);
-    PutEvents(w, myFixSaccRight);
-    PutEvents(w, myBlinksLeft);
-    PutEvents(w, myBlinksRight);
-    PutEvents(w, myAcqPhases);
-    PutEvents(w, myRecords);
-    PutEvents(w, myTriggers);
-    PutEvents(w, myMessages);
-    w.Put(myStartTime);
-    w.Put(myEndTime);
-    w.Put(myNbSamples);
-    w.Put(myNbChannels);
-    w.Put(static_cast<std::uint32_t>(myChannelNames.size()));
-    for (const auto& name : myChannelNames) w.PutText(name);
-    return Lumeva::File::Write(w.bytes.size(), DumpFileOf(settings), w.bytes.data());
+    w.bytes = DumpIdentity(d);
+    w.Put(d.myMissingValue);
+    w.Put(d.myBlinkValue);
+    w.Put(d.myCurrentLine);
+    w.PutList(d.myLineOffsets);
+    w.PutList(d.mySampleFlags);
+    w.PutList(d.myFrameSteps);
+    w.PutList(d.myTriggerValues);
+    w.Put(static_cast<std::uint32_t>(d.myHasLeftEye));
+    w.Put(static_cast<std::uint32_t>(d.myHasRightEye));
+    w.PutList(d.myData);
+    PutEvents(w, d.mySequences);
+    PutEvents(w, d.myDisplayables);
+    PutEvents(w, d.myFrames);
+    PutEvents(w, d.myTransitions);
+    PutEvents(w, d.myFixSaccLeft);
+    PutEvents(w, d.myFixSaccRight);
+    PutEvents(w, d.myBlinksLeft);
+    PutEvents(w, d.myBlinksRight);
+    PutEvents(w, d.myAcqPhases);
+    PutEvents(w, d.myRecords);
+    PutEvents(w, d.myTriggers);
+    PutEvents(w, d.myMessages);
+    w.Put(d.myStartTime);
+    w.Put(d.myEndTime);
+    w.Put(d.myNbSamples);
+    w.Put(d.myNbChannels);
+    w.Put(static_cast<std::uint32_t>(d.myChannelNames.size()));
+    for (const auto& name : d.myChannelNames) w.PutText(name);
+    return Lumeva::File::Write(w.bytes.size(), path, w.bytes.data());
 }
 
-bool AscRawData::ReadDump(const RunSettings& settings)
+bool ReadDump(AscParse& d, const std::string& path)
 {
-    if (!settings.debugDump) return false;
-    const std::string path = DumpFileOf(settings);
     std::string bytes;
     if (Lumeva::Load(path, bytes) != Lumeva::LoadResult::Done) return false;
 
     // What the header pass set is kept aside, to come back when the dump is refused.
-    const double missing = myMissingValue;
-    const double blinkValue = myBlinkValue;
-    const std::uint32_t currentLine = myCurrentLine;
-    const std::uint32_t startTime = myStartTime;
-    const std::uint32_t endTime = myEndTime;
+    const double missing = d.myMissingValue;
+    const double blinkValue = d.myBlinkValue;
+    const std::uint32_t currentLine = d.myCurrentLine;
+    const std::uint32_t startTime = d.myStartTime;
+    const std::uint32_t endTime = d.myEndTime;
     std::vector<std::uint32_t> offsets;
-    offsets.swap(myLineOffsets);
+    offsets.swap(d.myLineOffsets);
 
     bool loaded = false;
     const bool allocated = TryAllocate([&] {
@@ -338,51 +329,52 @@ bool AscRawData::ReadDump(const RunSettings& settings)
         std::uint32_t left = 0, right = 0, names = 0;
         DumpSource source;
         // A dump of another state of the source, or made with other options, is not this file's.
-        loaded = GetSource(r, source) && source == SourceOf(settings, myHeader) && r.Get(myMissingValue) && r.Get(myBlinkValue) && r.Get(myCurrentLine) && r.GetList(myLineOffsets) &&
-                 r.GetList(mySampleFlags) && r.GetList(myFrameSteps) && r.GetList(myTriggerValues) && r.Get(left) &&
-                 r.Get(right) && r.GetList(myData) && GetEvents(r, mySequences) && GetEvents(r, myDisplayables) &&
-                 GetEvents(r, myFrames) && GetEvents(r, myTransitions) && GetEvents(r, myFixSaccLeft) &&
-                 GetEvents(r, myFixSaccRight) && GetEvents(r, myBlinksLeft) && GetEvents(r, myBlinksRight) &&
-                 GetEvents(r, myAcqPhases) && GetEvents(r, myRecords) && GetEvents(r, myTriggers) && GetEvents(r, myMessages) &&
-                 r.Get(myStartTime) && r.Get(myEndTime) && r.Get(myNbSamples) && r.Get(myNbChannels) &&
-                 r.Count(names, 4);
+        loaded = GetSource(r, source) && source == SourceOf(d) && r.Get(d.myMissingValue) &&
+                 r.Get(d.myBlinkValue) && r.Get(d.myCurrentLine) && r.GetList(d.myLineOffsets) &&
+                 r.GetList(d.mySampleFlags) && r.GetList(d.myFrameSteps) && r.GetList(d.myTriggerValues) &&
+                 r.Get(left) && r.Get(right) && r.GetList(d.myData) && GetEvents(r, d.mySequences) &&
+                 GetEvents(r, d.myDisplayables) && GetEvents(r, d.myFrames) && GetEvents(r, d.myTransitions) &&
+                 GetEvents(r, d.myFixSaccLeft) && GetEvents(r, d.myFixSaccRight) && GetEvents(r, d.myBlinksLeft) &&
+                 GetEvents(r, d.myBlinksRight) && GetEvents(r, d.myAcqPhases) && GetEvents(r, d.myRecords) &&
+                 GetEvents(r, d.myTriggers) && GetEvents(r, d.myMessages) && r.Get(d.myStartTime) &&
+                 r.Get(d.myEndTime) && r.Get(d.myNbSamples) && r.Get(d.myNbChannels) && r.Count(names, 4);
         if (loaded) {
-            myChannelNames.assign(names, std::string());
-            for (auto& name : myChannelNames) loaded = loaded && r.GetText(name);
+            d.myChannelNames.assign(names, std::string());
+            for (auto& name : d.myChannelNames) loaded = loaded && r.GetText(name);
         }
-        myHasLeftEye = left != 0;
-        myHasRightEye = right != 0;
+        d.myHasLeftEye = left != 0;
+        d.myHasRightEye = right != 0;
         // The counts must agree with each other and the file must end with the last name.
-        loaded = loaded && r.AtEnd() && left <= 1 && right <= 1 && myNbSamples != 0 && myNbChannels != 0 &&
-                 mySampleFlags.size() == myNbSamples && myFrameSteps.size() == myNbSamples &&
-                 myTriggerValues.size() == myNbSamples &&
-                 myData.size() == std::uint64_t{myNbSamples} * myNbChannels && names == myNbChannels &&
-                 myCurrentLine <= myLineOffsets.size() && OnGrid(mySequences, myNbSamples) &&
-                 OnGrid(myDisplayables, myNbSamples) && OnGrid(myFrames, myNbSamples) &&
-                 OnGrid(myTransitions, myNbSamples) && OnGrid(myFixSaccLeft, myNbSamples) &&
-                 OnGrid(myFixSaccRight, myNbSamples) && OnGrid(myBlinksLeft, myNbSamples) &&
-                 OnGrid(myBlinksRight, myNbSamples) && OnGrid(myAcqPhases, myNbSamples) &&
-                 OnGrid(myRecords, myNbSamples) && OnGrid(myTriggers, myNbSamples) &&
-                 OnGrid(myMessages, myNbSamples);
+        loaded = loaded && r.AtEnd() && left <= 1 && right <= 1 && d.myNbSamples != 0 && d.myNbChannels != 0 &&
+                 d.mySampleFlags.size() == d.myNbSamples && d.myFrameSteps.size() == d.myNbSamples &&
+                 d.myTriggerValues.size() == d.myNbSamples &&
+                 d.myData.size() == std::uint64_t{d.myNbSamples} * d.myNbChannels && names == d.myNbChannels &&
+                 d.myCurrentLine <= d.myLineOffsets.size() && OnGrid(d.mySequences, d.myNbSamples) &&
+                 OnGrid(d.myDisplayables, d.myNbSamples) && OnGrid(d.myFrames, d.myNbSamples) &&
+                 OnGrid(d.myTransitions, d.myNbSamples) && OnGrid(d.myFixSaccLeft, d.myNbSamples) &&
+                 OnGrid(d.myFixSaccRight, d.myNbSamples) && OnGrid(d.myBlinksLeft, d.myNbSamples) &&
+                 OnGrid(d.myBlinksRight, d.myNbSamples) && OnGrid(d.myAcqPhases, d.myNbSamples) &&
+                 OnGrid(d.myRecords, d.myNbSamples) && OnGrid(d.myTriggers, d.myNbSamples) &&
+                 OnGrid(d.myMessages, d.myNbSamples);
     });
     if (!allocated || !loaded) {
-        Report(Site::AscParseDumpUnusable, path);
-        ClearEvents();
-        SampleValues().swap(myData);
-        mySampleFlags.clear();
-        myFrameSteps.clear();
-        myTriggerValues.clear();
-        myChannelNames.clear();
-        myHasLeftEye = myHasRightEye = false;
-        myNbSamples = myNbChannels = 0;
-        myMissingValue = missing;
-        myBlinkValue = blinkValue;
-        myCurrentLine = currentLine;
-        myStartTime = startTime;
-        myEndTime = endTime;
-        myLineOffsets.swap(offsets);
+        d.myContext.Report(Site::AscParseDumpUnusable, path);
+        d.ClearEvents();
+        SampleValues().swap(d.myData);
+        d.mySampleFlags.clear();
+        d.myFrameSteps.clear();
+        d.myTriggerValues.clear();
+        d.myChannelNames.clear();
+        d.myHasLeftEye = d.myHasRightEye = false;
+        d.myNbSamples = d.myNbChannels = 0;
+        d.myMissingValue = missing;
+        d.myBlinkValue = blinkValue;
+        d.myCurrentLine = currentLine;
+        d.myStartTime = startTime;
+        d.myEndTime = endTime;
+        d.myLineOffsets.swap(offsets);
         return false;
     }
-    SortEvents(true);
+    SortEvents(d, true);
     return true;
 }

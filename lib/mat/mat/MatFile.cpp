@@ -1,6 +1,7 @@
 #include "mat/MatFile.h"
 
 #include "mat/BrainampMat.h"
+#include "mat/EyeTrackerMat.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ struct MatLayout {
 // A new source format adds its row here.
 constexpr MatLayout kLayouts[] = {
     {SourceFormat::BrainVision, SaveEegAcqMatFile},
+    {SourceFormat::EyeTracker, SaveEyeTrackerMat},
 };
 
 }  // namespace

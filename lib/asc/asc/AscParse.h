@@ -1,51 +1,32 @@
-// The eye tracker's ASC file read into one object: header values, gaze samples
-// on one sample grid, per-sample flags and the gaze and stimulation events.
-// The code is split by stage: set-up (AscRawData.cpp), header (AscHeader.cpp),
-// body parser (AscBody.cpp), event sorting and organisation (AscEvents.cpp),
-// parse dump (AscParseDump.cpp) and MAT file (AscMatFile.cpp).
+// The state of one parse of an eye tracker's ASC file: its bytes and line list, the header
+// values, the gaze samples on one sample grid, per-sample flags and the working lists of the
+// gaze and stimulation events, with the steps every pass shares (lines, times, the log, the
+// stop of a corrupted file, the grid). The passes work on it in turn: header (AscHeader.h),
+// body (AscBody.h), events (AscEvents.h), and the parse dump (AscParseDump.h); the reader
+// (AscReader.h) runs them and fills the recording model from the result.
 #pragma once
 
 #include "platform/Memory.h"
 #include "platform/Platform.h"
 #include "text/ReportSites.h"
 #include "text/TextScan.h"
+#include "asc/AscLog.h"
 #include "asc/Event.h"
+#include "model/Recording.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct RunSettings;
-struct matvar_t;
-struct MatVarDeleter;
-
-struct AscHeader {
-    std::uint16_t samplePeriod = 1;  // milliseconds
-    std::string fileName;
-    std::string softwareName;
-    std::string softwareVersion;
-    std::string subjectName;
-    std::int16_t subjectSession = 0;
-    std::uint16_t screenWidth = 0, screenHeight = 0;  // gaze units
-    std::int16_t screenDimXmm = 0, screenDimYmm = 0, screenDistance = 0;
-    std::int16_t frameRate = 0;
-    std::uint16_t falseBlinkSamples = 0;
-    std::string guidingEye;
-};
+class RunContext;
 
 // Flag bits of one sample.
 enum AscSampleFlag : std::uint8_t {
     kSampleInRecord = 0x01, kSampleLeftEye = 0x02, kSampleRightEye = 0x04, kSampleEventStart = 0x08,
     kSampleFrame = 0x10, kSampleOffScreen = 0x20, kSampleOffDisplayable = 0x40,
 };
-
-// True when path is an ASC file (by its extension or its first line); fills
-// the companion, trigger-name, source and MAT file names of settings, or
-// invalidFile with the file found missing.
-bool IsAscFile(RunSettings& settings, const std::string& path);
 
 // Splits one line into its words (blank, tab, carriage return and line feed
 // separate them); words views into line.
@@ -63,30 +44,29 @@ using EventList = std::vector<std::unique_ptr<T>>;
 // from the platform's large-block memory and never zeroed before being filled.
 using SampleValues = std::vector<double, UninitializedAllocator<double>>;
 
-class AscRawData {
-public:
+// The slots of the seven values a sample may carry. Until OrganizeData keeps those its channels
+// need, they lie one after the other in myData, sample by sample, so the matrix is built where
+// the values were read.
+enum AscSlot : unsigned { kEyeLx, kEyeLy, kEyeLp, kEyeRx, kEyeRy, kEyeRp, kBlinkSlot, kSlots };
+
+struct AscParse {
     // Longest recording accepted, in milliseconds of tracker time: one day.
     // A grid spanning more would be held in memory sample by sample.
     static constexpr std::uint32_t kDefaultMaxGridMsec = 24u * 3600u * 1000u;
 
-    AscRawData();
-    ~AscRawData();
-    AscRawData(const AscRawData&) = delete;
-    AscRawData& operator=(const AscRawData&) = delete;
+    // A parse that tells context, and notes its anomalies in the log at logPath (none when empty).
+    explicit AscParse(RunContext& context, std::string logPath = {});
+    ~AscParse();
+    AscParse(const AscParse&) = delete;
+    AscParse& operator=(const AscParse&) = delete;
 
-    bool Process(const RunSettings& settings);
-    // Writes the MAT file and its ".event.txt" log (their names into settings); the reader is left as it
-    // was, so a second call writes the same file.
-    bool SaveMatFile(RunSettings& settings) const;
-    // The struct "Messages" when there are messages (null when libmatio could not make it); false
-    // after a report when their texts do not fit one array of a MAT file or the memory.
-    bool MakeMessages(std::unique_ptr<matvar_t, MatVarDeleter>& messages) const;
+    double& Value(AscSlot slot, std::uint32_t i) { return myData[std::size_t{i} * kSlots + slot]; }
+    double Value(AscSlot slot, std::uint32_t i) const { return myData[std::size_t{i} * kSlots + slot]; }
 
-    void ReadTriggerNames(const std::string& path);
     // Notes message in the log at the tracker time of sample index; without a position for kNoPosition.
     void LogNote(std::string_view message, std::uint32_t index);
     static constexpr std::uint32_t kNoPosition = 0xFFFFFFFFu;
-    // Stops the parse of a corrupted file: logs and prints the site's message with the file and
+    // Stops the parse of a corrupted file: logs and tells the site's message with the file and
     // the tracker time of the fault, closes the log and marks the parse aborted; always false, for
     // the parse to return at once. The run then ends with -1 and no further message.
     bool AbortParse(Site site, std::uint32_t time);
@@ -94,26 +74,6 @@ public:
     bool AbortAtLine(Site site, std::size_t offset);
     // True once AbortParse or AbortAtLine stopped a parse.
     bool Aborted() const { return myAborted; }
-
-    // Stage operations, public for the tests of each stage.
-    bool ParseHeader(std::int32_t falseBlinkMsec);
-    bool ParseBody();
-    bool SortEvents(bool readFromDump);
-    bool ProcessFrames();
-    void RemoveFalseBlinks();
-    // The seven values a sample may carry. Until OrganizeData keeps those its
-    // channels need, they lie one after the other in myData, sample by
-    // sample, so the matrix is built where the values were read.
-    enum Slot : unsigned { kEyeLx, kEyeLy, kEyeLp, kEyeRx, kEyeRy, kEyeRp, kBlinkSlot, kSlots };
-    double& Value(Slot slot, std::uint32_t i) { return myData[std::size_t{i} * kSlots + slot]; }
-    void Interpolate(Slot slot, std::uint32_t first, std::uint32_t last);
-    static bool CompareStart(const Event* a, const Event* b);
-    bool OrganizeData();
-    bool WriteDump(const RunSettings& settings);
-    // The first bytes of a parse dump: what it is made from (the source's size and modification
-    // time, the options that shape it), from settings and the header pass.
-    std::string DumpIdentity(const RunSettings& settings) const;
-    bool ReadDump(const RunSettings& settings);
 
     // Sample index of a time word; kNoSample when it is no time. A time beyond
     // 32 bits stops the parse as a corrupted file, naming its line (Aborted() then true).
@@ -134,6 +94,8 @@ public:
 
     // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line end.
     bool LoadLines(std::string bytes);
+    // Maps (or reads) the file myFileName as the line list; false after a report.
+    bool LoadFile();
     // Rounds the time range to the grid and sizes the per-sample lists; false after a report
     // (a grid of more than a day, a MAT file beyond its format's size limit, or memory refused).
     bool SizeGrid();
@@ -141,9 +103,14 @@ public:
     // values. Sample lines come in time order, so the body pass fills the grid
     // as it reads, each value written while it is in the cache.
     void FillSamples(std::uint32_t end);
+    // Drops the file's bytes: the lines are not read again, their offsets are all that is kept.
+    void ReleaseLines();
+    void ClearEvents();
 
+    RunContext& myContext;
+    AscLog myLog;
     std::string myFileName;
-    AscHeader myHeader;
+    EyeTrackerHeader myHeader;
     double myMissingValue = -2000.0;
     double myBlinkValue = -400.0;
     std::uint32_t myCurrentLine = 0;
@@ -154,7 +121,7 @@ public:
     bool myHasLeftEye = false;
     bool myHasRightEye = false;
     bool myPupil = false;
-    SampleValues myData;  // the gaze values (see Slot), then the data matrix
+    SampleValues myData;  // the gaze values (see AscSlot), then the data matrix
     EventList<CSequence> mySequences;
     EventList<Displayable> myDisplayables;
     EventList<Frame> myFrames;
@@ -166,16 +133,11 @@ public:
     EventList<Record> myRecords;
     EventList<Trigger> myTriggers;
     EventList<Message> myMessages;  // every message line no other family takes, in file order
-    std::map<std::uint32_t, std::string> myTriggerNames;
     std::vector<Event*> myAllEvents;  // refers to the events of the lists above
     std::vector<std::string> myChannelNames;
     std::uint32_t myStartTime = 0, myEndTime = 0;
     std::uint32_t myCurrentSample = 0;
     std::uint32_t myNbSamples = 0, myNbChannels = 0;
-    std::string myLogFileName;  // the log of this conversion (AscLogPath), made with its first note
-    bool myUsefulInfo = false;
-    bool myLogLost = false;  // a write or the rename of the log failed: it is not under its name
-    bool myDebugDump = false;
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
     std::uint32_t myHeaderEyes = 1;      // the most eyes a SAMPLES line of the file names
     std::uint32_t myLastBlockEyes = 1;   // the eyes named by the file's last SAMPLES line
@@ -183,63 +145,29 @@ public:
     static constexpr std::uint32_t kNoCutLine = 0xFFFFFFFFu;
     std::uint32_t myStoredSamples = 0;   // sample lines stored on the grid by the body pass
 
-    // Writes the notes held back so far to the log file.
-    void FlushLog();
-    // Writes the last notes and puts the log in place under its name; the notes of a later
-    // parse by this object are not logged.
-    void CloseLog();
-    // "Useful information in " and the log's name, or, when the log could not be written, the
-    // words that say so before its name.
-    std::string UsefulInformation() const;
-    // Drops the log unwritten, for a run refused before it wrote anything.
-    void DiscardLog();
-
     // The bytes a MAT file may give one array; the sample matrix is the largest.
     static constexpr std::uint64_t kMatArrayLimit = 0x7FFFFFFFu;
     static constexpr std::uint64_t kMatArrayTags = 64;  // its tags, dimensions and name
-
-private:
-    class BodyParser;  // the body pass (AscBody.cpp)
-
-    // What a SAMPLES line says of its block: the eyes it names and the sampling period, in whole
-    // milliseconds, of its rate (0 without a rate; 1 for a rate above 1000 Hz).
-    struct SamplesLine {
-        std::uint32_t eyes = 1;
-        std::uint16_t period = 0;
-        std::string_view rate;          // the rate as written
-        bool belowMillisecond = false;  // the rate is above 1000 Hz
-    };
-    static SamplesLine ReadSamplesLine(const std::vector<std::string_view>& words);
-    // The grid's period, the shortest of every block's SAMPLES line, and the eyes they name.
-    void ReadBlockRates(std::int32_t falseBlinkMsec);
-    // The end time, from the last line that gives one; false when no line does or when its
-    // time stopped the parse. A last timed line that a file cut short has cut gives none.
-    bool ReadEndTime();
-    // Marks the line at offset as the cut last timed line, which the body skips, and notes why.
-    void NoteCutLine(std::size_t offset, const std::string& why);
-    // What AbortParse and AbortAtLine share, where naming the place of the fault.
-    bool Abort(Site site, const std::string& where);
-    void ReleaseLines();
-    void ClearEvents();
-
-    // Starts the line list of myBytes; false when the memory is refused.
-    bool IndexLines();
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
     char myLineEnd = '\n';                               // the byte that ends the file's lines (TextScan::LineEnd)
 
     std::string_view myBytes;  // the file's bytes, read into myReadBytes
     std::vector<char, UninitializedAllocator<char>> myReadBytes;
-    std::unique_ptr<Platform::OutputFile> myLog;
-    std::string myLogBuffer;
     int myLastPercent = 0;
     bool myPeriodNoted = false;
     bool myAborted = false;
     std::uint32_t myFilledSamples = 0;
+
+private:
+    // What AbortParse and AbortAtLine share, where naming the place of the fault.
+    bool Abort(Site site, const std::string& where);
+    // Starts the line list of myBytes; false when the memory is refused.
+    bool IndexLines();
 };
 
 // Called for every line and every sample of the body pass: defined here to be inlined there.
-inline bool AscRawData::HasLine(std::uint32_t i)
+inline bool AscParse::HasLine(std::uint32_t i)
 {
     // Empty lines take no place in the line list; every other line is known by its offset.
     std::string_view line;
@@ -250,7 +178,7 @@ inline bool AscRawData::HasLine(std::uint32_t i)
     return true;
 }
 
-inline std::string_view AscRawData::Line(std::uint32_t i)
+inline std::string_view AscParse::Line(std::uint32_t i)
 {
     // A line ends where the next begins, less the line ends before it: only
     // line ends lie between two lines, since empty lines are not in the list.
@@ -260,7 +188,7 @@ inline std::string_view AscRawData::Line(std::uint32_t i)
     return std::string_view(myBytes.data() + begin, end - begin);
 }
 
-inline void AscRawData::FillSamples(std::uint32_t end)
+inline void AscParse::FillSamples(std::uint32_t end)
 {
     // Gaze values missing until a sample line gives them; no blink.
     for (; myFilledSamples < end; ++myFilledSamples) {

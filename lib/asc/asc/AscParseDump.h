@@ -1,0 +1,17 @@
+// The parse dump ("-G"): the state of a parse after a complete read, kept beside the ASC file
+// (or where the caller puts it) so that a later conversion skips the body pass.
+#pragma once
+
+#include "asc/AscParse.h"
+
+#include <string>
+
+// The first bytes of a parse dump: what it is made from (the source's size and modification
+// time, the options that shape it), from the parse's file, options and header pass.
+std::string DumpIdentity(const AscParse& parse);
+// Writes the dump of a parse completed by the body pass, as path; false after a report.
+bool WriteDump(const AscParse& parse, const std::string& path);
+// Loads the dump at path into a parse whose header pass is done, then sorts its events; false
+// when there is none, and after a warning when it is not this source's or does not hold
+// together, the parse then as the header pass left it.
+bool ReadDump(AscParse& parse, const std::string& path);
