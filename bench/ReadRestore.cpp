@@ -41,7 +41,8 @@ std::string TimeOfDay(std::int64_t millis)
 
 bool WriteText(const std::string& path, const std::string& text)
 {
-    return Lumeva::File::Write(text.size(), path, text.data());
+    RunContext context;
+    return Lumeva::File::Write(context, text.size(), path, text.data());
 }
 
 bool Generate(const std::string& base, std::int64_t points)
@@ -70,8 +71,9 @@ bool Generate(const std::string& base, std::int64_t points)
 
     std::vector<std::int16_t> values(static_cast<std::size_t>(points) * kChannels);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>(i % 2000 - 1000);
+    RunContext context;
     return WriteText(base + ".vhdr", header) && WriteText(base + ".vmrk", markers) &&
-           Lumeva::File::Write(values.size() * sizeof(std::int16_t), base + ".eeg", values.data());
+           Lumeva::File::Write(context, values.size() * sizeof(std::int16_t), base + ".eeg", values.data());
 }
 
 }  // namespace
@@ -105,7 +107,8 @@ int main(int argc, char** argv)
         {
             // The same list as the sample store's, so that the floor is the read itself.
             BrainampEEG<std::int16_t>::Values values;
-            ok = Lumeva::ReadVector(base + ".eeg", values);
+            RunContext context;
+            ok = Lumeva::ReadVector(context, base + ".eeg", values);
         }
         const double plain = Seconds(std::chrono::steady_clock::now() - start);
 

@@ -175,8 +175,8 @@ RunEnd ConvertAsc(Conversion& conversion)
     if (refused.exitCode != 0) return refused;
     // An older MAT file and its log go first: a log left beside the new MAT file would tell of
     // another conversion.
-    Lumeva::File::Remove(matFile);
-    Lumeva::File::Remove(read.logFile);
+    Lumeva::File::Remove(conversion.context, matFile);
+    Lumeva::File::Remove(conversion.context, read.logFile);
     PrintConverterSettings(options, asc.sourceFile, matFile, asc.triggerNamesFile);
     Recording eyeTracker;
     const AscReadEnd end = ReadAsc(asc.sourceFile, read, conversion.context, eyeTracker);
@@ -219,7 +219,7 @@ RunEnd ConvertBrainVision(Conversion& conversion)
     if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
-    Lumeva::File::Remove(files.mat);
+    Lumeva::File::Remove(conversion.context, files.mat);
     const SampleType type = recording.GetDataType(files.data);
     if (type == SampleType::Unknown) return Fatal(End::EegFormatInvalid);
     PrintConverterSettings(options, files.data, files.mat, options.triggerNamesFile);
@@ -255,7 +255,7 @@ bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisi
     ToRecording(read, files.data, files.raw, recording);
     if (!FieldsFitMatFile(context, recording)) return false;
     if (!read.SaveRawCopy(files.raw)) return false;
-    recording.eventTypes = MarkerEventTypes(read, files.eventLog, files.eventLogOutput);
+    recording.eventTypes = MarkerEventTypes(context, read, files.eventLog, files.eventLogOutput);
     return SaveMatFile(context, recording, files.mat);
 }
 
@@ -337,7 +337,7 @@ RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options, Conver
     std::string directory, name, extension;
     SplitPath(source, directory, name, extension);
     const bool outputGiven = !options.outputPath.empty();
-    if (outputGiven && !MakeDirectories(options.outputPath))
+    if (outputGiven && !MakeDirectories(context, options.outputPath))
         return Fatal(End::OutputPathNotCreated, {options.outputPath});
 
     Conversion conversion{context, options, source, outputGiven ? options.outputPath : directory, outputGiven, counts, {}, {}};

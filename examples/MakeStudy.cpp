@@ -26,6 +26,7 @@
 
 #include "text/File.h"
 #include "text/Paths.h"
+#include "text/RunContext.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -296,7 +297,8 @@ void AppendSegment(std::string& text, std::uint64_t& number, std::uint64_t posit
 
 bool WriteText(const std::string& path, const std::string& text)
 {
-    if (Lumeva::File::Write(text.size(), path, text.data())) return true;
+    RunContext context;
+    if (Lumeva::File::Write(context, text.size(), path, text.data())) return true;
     return Fail("cannot write " + path);
 }
 
@@ -350,7 +352,8 @@ private:
 bool WriteStudy(const Options& options)
 {
     const std::string dir = Absolute(options.directory);
-    if (!Platform::IsDirectory(dir) && !MakeDirectories(dir)) return Fail("cannot create " + dir);
+    RunContext context;
+    if (!Platform::IsDirectory(dir) && !MakeDirectories(context, dir)) return Fail("cannot create " + dir);
     const auto at = [&dir](const std::string& file) { return dir + Platform::kSeparator + file; };
 
     const std::vector<Trial> trials = MakeTrials(options);

@@ -157,6 +157,6 @@ bool WriteRecord(RunContext& context, const std::string& path, const Environment
                  const std::string& outputCopy)
 {
     const std::string text = RecordText(record, outputCopy);
-    if (!Lumeva::File::Write(text.size(), path, text.data())) return context.Report(Site::DriverRecordNotWritten, path);
+    if (!Lumeva::File::Write(context, text.size(), path, text.data())) return context.Report(Site::DriverRecordNotWritten, path);
     return true;
 }

@@ -16,7 +16,6 @@
 #include "text/Paths.h"
 #include "platform/Platform.h"
 #include "text/RunFiles.h"
-#include "text/RunSettings.h"
 #include "text/Types.h"
 
 namespace {
@@ -156,8 +155,6 @@ RunEnd WithoutPause(RunEnd end)
 // Nothing is made or written; reports go to context, which tells stderr.
 RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles)
 {
-    // The readers not yet handed the run's context report to the console's.
-    SetReportStream(stderr);
     ResultOwners owners;
     RunEnds ends;
     for (const std::string& listFile : listFiles) {
@@ -289,14 +286,10 @@ RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const
             context.Report(Site::DriverResultsClash, {name, earlier}, result);
             continue;
         }
-        // Every report of the environment's steps goes into its record as well as to the console;
-        // the readers not yet handed the run's context report to the console's, which keeps them
-        // in the same record in the order told.
+        // Every report of the environment's steps goes into its record as well as to the console.
         EnvironmentRecord record = BeginRecord(run, environment);
         context.Capture(&record.reports);
-        CaptureReports(&record.reports);
         const EnvironmentEnd end = ProcessEnvironment(context, listFile, environment, record);
-        CaptureReports(nullptr);
         context.Capture(nullptr);
         record.done = end.done;
         record.fatal = end.runEnd.fatalMessage;

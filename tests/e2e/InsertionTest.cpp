@@ -21,6 +21,11 @@
 #include "text/RunContext.h"
 
 namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
+
+namespace {
 
 using testsupport::ReadFile;
 using testsupport::RunProgram;
@@ -607,7 +612,7 @@ TEST(Insertion, ExampleStudyComesBackWhole)
     EXPECT_EQ(inserted, expectedInserted);
 
     StimulationMap log;
-    ASSERT_TRUE(StimulationMap::Read(output + ".eeg.event.txt", log));
+    ASSERT_TRUE(StimulationMap::Read(context, output + ".eeg.event.txt", log));
     ASSERT_EQ(log.size(), counts.size());
     for (const auto& [code, count] : counts) {
         EXPECT_EQ(log[code].count, count) << code;

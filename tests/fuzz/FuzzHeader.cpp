@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (record.Process(console, header) &&
         (record.channelNames.size() != record.nbOfChannels || record.channelGains.size() != record.nbOfChannels))
         std::abort();
-    record.ReadBinaryFormat(header);
+    record.ReadBinaryFormat(console, header);
     std::string dataPath;
     (void)BrainampVhdr().ResolveDataFile(console, header, dataPath);
     record.SaveEegLab(console, fuzz::Scratch() + "/rec.eeg", fuzz::Scratch() + "/out/copy.eeg");

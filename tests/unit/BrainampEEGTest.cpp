@@ -13,6 +13,11 @@
 #include "text/RunContext.h"
 
 namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
+
+namespace {
 
 using testsupport::Bytes;
 using testsupport::CaptureStdout;
@@ -76,18 +81,18 @@ TEST(ReadVector, ReadsWholeValuesOnly)
     WriteFile(dir / "empty", "");
 
     std::vector<std::int16_t> shorts{9, 9, 9, 9, 9};
-    ASSERT_TRUE(Lumeva::ReadVector(dir / "seven", shorts));
+    ASSERT_TRUE(Lumeva::ReadVector(context, dir / "seven", shorts));
     EXPECT_EQ(shorts, (std::vector<std::int16_t>{1, 2, 3}));
     std::vector<float> floats{1.0f};
-    ASSERT_TRUE(Lumeva::ReadVector(dir / "three", floats));
+    ASSERT_TRUE(Lumeva::ReadVector(context, dir / "three", floats));
     EXPECT_TRUE(floats.empty());
     std::vector<char> chars{'x'};
-    ASSERT_TRUE(Lumeva::ReadVector(dir / "empty", chars));
+    ASSERT_TRUE(Lumeva::ReadVector(context, dir / "empty", chars));
     EXPECT_TRUE(chars.empty());
 
     CaptureStdout capture;
     std::vector<double> doubles;
-    EXPECT_FALSE(Lumeva::ReadVector(dir / "missing", doubles));
+    EXPECT_FALSE(Lumeva::ReadVector(context, dir / "missing", doubles));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (87) File don't extist " + (dir / "missing") + "\n");
 }

@@ -132,12 +132,12 @@ TEST(BrainampVhdr, BinaryFormatIsAPrefixTest)
     for (const auto& [value, format] : cases) {
         WriteFile(path, std::string("[Binary Infos]\r\nBinaryFormat=") + value + "\r\n");
         BrainampVhdr header;
-        EXPECT_EQ(header.ReadBinaryFormat(path), format) << value;
-        EXPECT_EQ(header.binaryFormat, header.ReadBinaryFormat(path));
+        EXPECT_EQ(header.ReadBinaryFormat(console, path), format) << value;
+        EXPECT_EQ(header.binaryFormat, header.ReadBinaryFormat(console, path));
     }
     WriteFile(path, "[Common Infos]\nNumberOfChannels=1\n");
     BrainampVhdr header;
-    EXPECT_EQ(header.ReadBinaryFormat(path), SampleType::Int16);
+    EXPECT_EQ(header.ReadBinaryFormat(console, path), SampleType::Int16);
 }
 
 TEST(BrainampVhdr, LookupMatchingRules)
@@ -175,7 +175,7 @@ TEST(BrainampVhdr, LookupMatchingRules)
     };
     std::vector<std::string> values;
     CaptureStdout capture;
-    for (const auto& c : cases) values.push_back(BrainampVhdr().GetHeaderValue(path, c.section, c.key, "default"));
+    for (const auto& c : cases) values.push_back(BrainampVhdr().GetHeaderValue(console, path, c.section, c.key, "default"));
     EXPECT_EQ(capture.Finish(), "");
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].key;
 }
@@ -187,9 +187,9 @@ TEST(BrainampVhdr, UnreadableOrEmptyHeaderGivesEmptyText)
     WriteFile(empty, "");
     const std::string missing = dir / "missing.vhdr";
     CaptureStdout capture;
-    EXPECT_EQ(BrainampVhdr().GetHeaderValue(empty, "Common Infos", "DataType", "default"), "");
-    EXPECT_EQ(BrainampVhdr().GetHeaderValue(missing, "Common Infos", "DataType", "default"), "");
-    EXPECT_EQ(BrainampVhdr().GetHeaderInt(missing, "Common Infos", "NumberOfChannels"), 0);
+    EXPECT_EQ(BrainampVhdr().GetHeaderValue(console, empty, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr().GetHeaderValue(console, missing, "Common Infos", "DataType", "default"), "");
+    EXPECT_EQ(BrainampVhdr().GetHeaderInt(console, missing, "Common Infos", "NumberOfChannels"), 0);
     EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n" +
                                     "\nERROR in : " + kFile + " (87) File don't extist " + missing + "\n");
 }
@@ -240,7 +240,7 @@ TEST(BrainampVhdr, ChannelLinesFollowTheLookupRules)
         ASSERT_EQ(header.channelNames.size(), 23u);
         for (int i = 1; i <= 23; ++i) {
             const std::string value =
-                BrainampVhdr().GetHeaderValue(path, "Channel Infos", "Ch" + std::to_string(i), "");
+                BrainampVhdr().GetHeaderValue(console, path, "Channel Infos", "Ch" + std::to_string(i), "");
             EXPECT_EQ(header.channelNames[i - 1], value.substr(0, value.find(','))) << text << i;
         }
     }

@@ -6,6 +6,12 @@
 #include "text/File.h"
 #include "text/MemoryFile.h"
 #include "text/Types.h"
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -21,16 +27,16 @@ TEST(File, ReadsAndWritesWholeFiles)
     TempDir dir;
     const std::string path = dir / "data.bin";
     const std::string bytes("a\0b\r\nc", 6);
-    ASSERT_TRUE(File::Write(bytes.size(), path, bytes.data()));
+    ASSERT_TRUE(File::Write(context, bytes.size(), path, bytes.data()));
     std::string text = "longer than the file";
-    ASSERT_TRUE(File::ReadInString(path, text));
+    ASSERT_TRUE(File::ReadInString(context, path, text));
     EXPECT_EQ(text, bytes);
 
     char small[3];
-    EXPECT_FALSE(File::Read(path, small, sizeof small));  // short read, no overrun, no report
+    EXPECT_FALSE(File::Read(context, path, small, sizeof small));  // short read, no overrun, no report
 
-    ASSERT_TRUE(File::Write(0, path, nullptr));
-    ASSERT_TRUE(File::ReadInString(path, text));
+    ASSERT_TRUE(File::Write(context, 0, path, nullptr));
+    ASSERT_TRUE(File::ReadInString(context, path, text));
     EXPECT_EQ(text, "");
 }
 
@@ -40,16 +46,16 @@ TEST(File, ReportsEachFailureOnce)
     const std::string missing = dir / "missing";
     std::string text;
     CaptureStdout capture;
-    EXPECT_FALSE(File::ReadInString(missing, text));
+    EXPECT_FALSE(File::ReadInString(context, missing, text));
     char buffer[4];
-    EXPECT_FALSE(File::Read(missing, buffer, 4));
-    EXPECT_FALSE(File::Read(dir.path(), buffer, 4));  // a directory is no file to read
-    EXPECT_FALSE(File::Write(3, dir / "no/such/dir", "abc"));
-    EXPECT_TRUE(File::Remove(missing));               // nothing to remove, nothing said
-    EXPECT_TRUE(File::Mkdir(dir.path()));
+    EXPECT_FALSE(File::Read(context, missing, buffer, 4));
+    EXPECT_FALSE(File::Read(context, dir.path(), buffer, 4));  // a directory is no file to read
+    EXPECT_FALSE(File::Write(context, 3, dir / "no/such/dir", "abc"));
+    EXPECT_TRUE(File::Remove(context, missing));               // nothing to remove, nothing said
+    EXPECT_TRUE(File::Mkdir(context, dir.path()));
     testsupport::WriteFile(dir / "plain", "x");
-    EXPECT_TRUE(File::Mkdir(dir / "plain"));          // an existing path of any kind
-    EXPECT_TRUE(File::Remove(dir / "plain"));
+    EXPECT_TRUE(File::Mkdir(context, dir / "plain"));          // an existing path of any kind
+    EXPECT_TRUE(File::Remove(context, dir / "plain"));
     EXPECT_FALSE(testsupport::Exists(dir / "plain"));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + missing + "\n" +
@@ -71,7 +77,7 @@ TEST(File, FileTooLargeToHoldIsReported)
     std::filesystem::resize_file((testsupport::WriteFile(path, ""), path), std::uint64_t{2} << 40);  // sparse
     std::string text;
     CaptureStdout capture;
-    EXPECT_FALSE(File::ReadInString(path, text));
+    EXPECT_FALSE(File::ReadInString(context, path, text));
     EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (214) File::ReadInString::resize " + path + "\n");
     EXPECT_TRUE(text.empty());
 }
@@ -81,8 +87,8 @@ TEST(MemoryFile, ReadReportsTheCascade)
     TempDir dir;
     MemoryFile memory;
     CaptureStdout capture;
-    EXPECT_FALSE(memory.Read(dir / "missing"));
-    EXPECT_FALSE(memory.Write(dir / "no/such"));
+    EXPECT_FALSE(memory.Read(context, dir / "missing"));
+    EXPECT_FALSE(memory.Write(context, dir / "no/such"));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + (dir / "missing") + "\n" +
               "\nERROR in : " + kMemoryFile + " (18) MemoryFile::Read::File::ReadInString \n" +

@@ -3,6 +3,12 @@
 #include "ConsoleTexts.h"
 #include "TestSupport.h"
 #include "text/Paths.h"
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -109,14 +115,14 @@ TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
 {
     testsupport::TempDir dir;
     const std::string tree = dir / "out//run1/sub";
-    EXPECT_TRUE(MakeDirectories(tree));
+    EXPECT_TRUE(MakeDirectories(context, tree));
     EXPECT_TRUE(testsupport::Exists(dir / "out/run1/sub"));
-    EXPECT_TRUE(MakeDirectories(tree));  // existing levels are fine
+    EXPECT_TRUE(MakeDirectories(context, tree));  // existing levels are fine
 
     // A level blocked by an ordinary file stops the walk with the mkdir report.
     testsupport::WriteFile(dir / "file", "x");
     testsupport::CaptureStdout capture;
-    EXPECT_FALSE(MakeDirectories(dir / "file/a/b"));
+    EXPECT_FALSE(MakeDirectories(context, dir / "file/a/b"));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "file/a") + "\n");
     EXPECT_FALSE(testsupport::Exists(dir / "file/a/b"));

@@ -20,6 +20,12 @@
 
 #include <string>
 #include <string_view>
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -68,7 +74,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
         testsupport::WriteFile(path, "older");
         Platform::ArmFault(c.kind, 1, c.error);
         testsupport::CaptureStdout capture;
-        EXPECT_FALSE(Lumeva::File::Write(bytes.size(), path, bytes.data()));
+        EXPECT_FALSE(Lumeva::File::Write(context, bytes.size(), path, bytes.data()));
         capture.Finish();
         Platform::DisarmFaults();
         EXPECT_EQ(testsupport::ReadFile(path), "older");
@@ -86,7 +92,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
 #endif
     testsupport::WriteFile(dir / ".7ffffffe-0123abcd.s1.eeg.part", "left by a killed run");
     testsupport::WriteFile(dir / live, "being written by another run");
-    ASSERT_TRUE(Lumeva::File::Write(bytes.size(), path, bytes.data()));
+    ASSERT_TRUE(Lumeva::File::Write(context, bytes.size(), path, bytes.data()));
     EXPECT_EQ(testsupport::ReadFile(path), bytes);
     EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{live, "s1.eeg"}));
     // Each writer has a name of its own, hidden and short beside a long final name.
@@ -95,7 +101,7 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
     EXPECT_NE(first, second);
     EXPECT_EQ(first.rfind(dir.path() + Platform::kSeparator + ".", 0), 0u);
     EXPECT_LT(first.size() - dir.path().size(), 96u);
-    ASSERT_TRUE(Lumeva::File::Write(0, path, nullptr));
+    ASSERT_TRUE(Lumeva::File::Write(context, 0, path, nullptr));
     EXPECT_EQ(testsupport::ReadFile(path), "");
 }
 
@@ -115,9 +121,9 @@ TEST(FaultInjection, FailsTheNthCallOfOneKindOnly)
     // With a suffix, only the calls on such files count, those through a handle as well.
     testsupport::TempDir dir;
     Platform::ArmFault(Platform::Call::Write, 1, EIO, "b.eeg.part");
-    EXPECT_TRUE(Lumeva::File::Write(3, dir / "a.eeg", "abc"));
-    EXPECT_FALSE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
-    EXPECT_TRUE(Lumeva::File::Write(3, dir / "b.eeg", "abc"));
+    EXPECT_TRUE(Lumeva::File::Write(context, 3, dir / "a.eeg", "abc"));
+    EXPECT_FALSE(Lumeva::File::Write(context, 3, dir / "b.eeg", "abc"));
+    EXPECT_TRUE(Lumeva::File::Write(context, 3, dir / "b.eeg", "abc"));
     Platform::DisarmFaults();
 }
 #endif

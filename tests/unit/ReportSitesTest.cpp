@@ -5,6 +5,12 @@
 
 #include "TestSupport.h"
 #include "text/Types.h"
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -48,10 +54,10 @@ TEST(ReportSites, WriteKindLocationLineMessageAndObject)
 {
     CaptureStdout capture;
     std::fputs("open line", stdout);
-    EXPECT_FALSE(Report(Site::DriverInvalidBrainamp, "/x/s1.vhdr"));
-    Report(Site::LineSkipped);
-    EXPECT_FALSE(Report(Site::AscTimeRangeRefused, {"10", "4"}, "s.asc"));
-    Report(Site::InsertionStimulationNotPlaced, {"a", "3", "0", "no trial", "its position is no sample", "2"}, "e.txt");
+    EXPECT_FALSE(context.Report(Site::DriverInvalidBrainamp, "/x/s1.vhdr"));
+    context.Report(Site::LineSkipped);
+    EXPECT_FALSE(context.Report(Site::AscTimeRangeRefused, {"10", "4"}, "s.asc"));
+    context.Report(Site::InsertionStimulationNotPlaced, {"a", "3", "0", "no trial", "its position is no sample", "2"}, "e.txt");
     EXPECT_EQ(capture.Finish(),
               "open line\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file /x/s1.vhdr\n"
               "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : \n"

@@ -3,6 +3,12 @@
 #include "TestSupport.h"
 #include "insertion/EventStimMap.h"
 #include "model/StimulationMap.h"
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -42,7 +48,7 @@ TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
     map[300];  // a lookup of an unknown code: empty name
     map.Add(2005, "a_name_longer_than_thirty_characters");
     map.Add(65535, "Last");
-    ASSERT_TRUE(StimulationMap::Write(path, map));
+    ASSERT_TRUE(StimulationMap::Write(context, path, map));
     // Lines end as text files do on the system that writes them.
 #ifdef _WIN32
     const std::string end = "\r\n";
@@ -57,12 +63,12 @@ TEST(StimulationMap, WritesTheColumnLayoutAndReadsItBack)
     StimulationMap back;
     back.Add(1, "Kept");
     back.Add(20, "Replaced");
-    ASSERT_TRUE(StimulationMap::Read(path, back));
+    ASSERT_TRUE(StimulationMap::Read(context, path, back));
     map[300].name = "code300";
     map.Add(1, "Kept");
     EXPECT_EQ(Entries(back), Entries(map));
 
-    ASSERT_TRUE(StimulationMap::Write(path, StimulationMap()));
+    ASSERT_TRUE(StimulationMap::Write(context, path, StimulationMap()));
     EXPECT_EQ(ReadFile(path), "");
 }
 
@@ -91,7 +97,7 @@ TEST(StimulationMap, ReadSkipsEachLineThatIsNoEntryWithAWarning)
         WriteFile(dir / "log", c.text);
         StimulationMap map;
         CaptureStdout capture;
-        ASSERT_TRUE(StimulationMap::Read(dir / "log", map)) << c.text;
+        ASSERT_TRUE(StimulationMap::Read(context, dir / "log", map)) << c.text;
         std::string expected;
         for (const int line : c.skipped)
             expected += "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
@@ -108,9 +114,9 @@ TEST(StimulationMap, ReportsFilesItCannotUse)
     TempDir dir;
     StimulationMap map;
     CaptureStdout capture;
-    EXPECT_FALSE(StimulationMap::Read(dir / "missing", map));
-    EXPECT_FALSE(StimulationMap::Read(dir.path(), map));
-    EXPECT_FALSE(StimulationMap::Write(dir / "no/such/log", map));
+    EXPECT_FALSE(StimulationMap::Read(context, dir / "missing", map));
+    EXPECT_FALSE(StimulationMap::Read(context, dir.path(), map));
+    EXPECT_FALSE(StimulationMap::Write(context, dir / "no/such/log", map));
     EXPECT_EQ(capture.Finish(), "\nERROR in : " + kStimulationMap + " (43) File doesn't exist :  " + (dir / "missing") +
                                     "\n" + "\nERROR in : " + kStimulationMap + " (47) Opening log file :  " +
                                     dir.path() + "\n" + "\nERROR in : " + kStimulationMap +

@@ -4,6 +4,12 @@
 #include <vector>
 
 #include "text/TextScan.h"
+#include "text/RunContext.h"
+
+namespace {
+// Tells the console, where the tests read what the library told.
+RunContext context;
+}  // namespace
 
 namespace {
 
@@ -49,7 +55,7 @@ TEST(LineWalker, EntriesOfACarriageReturnTextReadAsThoseOfALineFeedText)
 {
     auto read = [](const std::string& text) {
         std::string entries;
-        TextScan::ForEachEntry(text, "log.txt", 0xFFFFu, 0xFFFFFFFFu,
+        TextScan::ForEachEntry(context, text, "log.txt", 0xFFFFu, 0xFFFFFFFFu,
                                [&](std::uint32_t first, std::string_view word, std::uint32_t last) {
                                    entries += std::to_string(first) + " " + std::string(word) + " " +
                                               std::to_string(last) + ";";

@@ -220,7 +220,7 @@ bool AscParse::LoadFile()
     ReleaseLines();
     const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
     if (loaded != Lumeva::LoadResult::Done) {
-        Lumeva::ReportReadVector(loaded, myFileName);
+        Lumeva::ReportReadVector(myContext, loaded, myFileName);
         return myContext.Report(Site::AscFileUnread, myFileName);
     }
     myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
@@ -230,7 +230,7 @@ bool AscParse::LoadFile()
         return myContext.Report(Site::AscFileInvalid, myFileName);
     // Line offsets are 32-bit, as the MAT file stores them.
     if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
-        Lumeva::ReportReadVector(Lumeva::LoadResult::TooLarge, myFileName);
+        Lumeva::ReportReadVector(myContext, Lumeva::LoadResult::TooLarge, myFileName);
         return myContext.Report(Site::AscFileUnread, myFileName);
     }
     return true;

@@ -274,7 +274,7 @@ std::string DumpIdentity(const AscParse& d)
     return w.bytes;
 }
 
-bool WriteDump(const AscParse& d, const std::string& path)
+bool WriteDump(RunContext& context, const AscParse& d, const std::string& path)
 {
     DumpWriter w;
     w.bytes = DumpIdentity(d);
@@ -306,7 +306,7 @@ bool WriteDump(const AscParse& d, const std::string& path)
     w.Put(d.myNbChannels);
     w.Put(static_cast<std::uint32_t>(d.myChannelNames.size()));
     for (const auto& name : d.myChannelNames) w.PutText(name);
-    return Lumeva::File::Write(w.bytes.size(), path, w.bytes.data());
+    return Lumeva::File::Write(context, w.bytes.size(), path, w.bytes.data());
 }
 
 bool ReadDump(AscParse& d, const std::string& path)

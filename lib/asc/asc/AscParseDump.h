@@ -10,7 +10,7 @@
 // time, the options that shape it), from the parse's file, options and header pass.
 std::string DumpIdentity(const AscParse& parse);
 // Writes the dump of a parse completed by the body pass, as path; false after a report.
-bool WriteDump(const AscParse& parse, const std::string& path);
+bool WriteDump(RunContext& context, const AscParse& parse, const std::string& path);
 // Loads the dump at path into a parse whose header pass is done, then sorts its events; false
 // when there is none, and after a warning when it is not this source's or does not hold
 // together, the parse then as the header pass left it.

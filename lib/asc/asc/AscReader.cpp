@@ -159,7 +159,7 @@ bool AscReader::Read(const std::string& path)
         context_.Report(Site::AscUsefulInformationLost, parse.myLog.Path());
     else if (parse.myLog.Noted())
         context_.Report(Site::AscUsefulInformation, parse.myLog.Path());
-    if (options_.debugDump) WriteDump(parse, DumpFile());
+    if (options_.debugDump) WriteDump(context_, parse, DumpFile());
     return true;
 }
 

@@ -93,7 +93,7 @@ bool Brainamp::FindFiles(const std::string& path, RecordingFiles& files)
 
 SampleType Brainamp::GetDataType(const std::string& path)
 {
-    return myVhdr.ReadBinaryFormat(ReplaceExtension(path, "vhdr"));
+    return myVhdr.ReadBinaryFormat(context_, ReplaceExtension(path, "vhdr"));
 }
 
 template <typename T>
@@ -157,7 +157,7 @@ bool Brainamp::ProcessDataType(SampleType type, const std::string& dataFile, Rea
 bool Brainamp::SaveRawCopy(const std::string& rawFile)
 {
     if (myEEG && myEEG->SaveRawData(rawFile)) return true;
-    Lumeva::File::Remove(rawFile);
+    Lumeva::File::Remove(context_, rawFile);
     return context_.Report(Site::MatRawDataNotSaved);
 }
 

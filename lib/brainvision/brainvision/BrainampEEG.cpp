@@ -98,7 +98,7 @@ bool BrainampEEG<T>::Process(const std::string& path)
     modified = false;
     inFile = false;
     if (!Platform::Status(path)) return context_->Report(Site::EegDataFileMissing, path);
-    if (Lumeva::ReadVector(path, values)) return true;
+    if (Lumeva::ReadVector(*context_, path, values)) return true;
     return context_->Report(Site::EegDataFileUnread, path);
 }
 
@@ -121,7 +121,7 @@ bool BrainampEEG<T>::ProcessRestored(const std::string& path, std::vector<Segmen
     dataPath = path;
     // Each fill follows the piece read just before it, while that memory is still in the cache.
     Lumeva::File file;
-    bool read = file.OpenSequential(path);
+    bool read = file.OpenSequential(*context_, path);
     std::uint64_t end = 0;
     layout.Visit(
         [&](std::uint64_t from, std::uint64_t to) {
@@ -231,7 +231,7 @@ bool BrainampEEG<T>::SaveRawData(const std::string& rawFile)
     const std::string rawPath = rawFile.empty() ? RawCopyPath(dataPath) : rawFile;
     // A data file that is itself named ".raw" is replaced by its copy: read it before it goes.
     if (inFile && modified && Platform::SameFile(rawPath, dataPath) && !Load()) return false;
-    Lumeva::File::Remove(rawPath);
+    Lumeva::File::Remove(*context_, rawPath);
     if (!modified) return true;
     return SaveData(rawPath);
 }
@@ -245,7 +245,7 @@ bool BrainampEEG<T>::SaveData(const std::string& path) const
         BrainampEEG copy = *this;
         return copy.Load() && copy.SaveData(path);
     }
-    return Lumeva::File::Write(values.size() * sizeof(T), path, values.data());
+    return Lumeva::File::Write(*context_, values.size() * sizeof(T), path, values.data());
 }
 
 template class BrainampEEG<std::int16_t>;

@@ -66,11 +66,11 @@ StimulationMap MarkerCodes(const Brainamp& recording)
     return codes;
 }
 
-StimulationMap MarkerEventTypes(const Brainamp& recording, const std::string& logFile, const std::string& output)
+StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile, const std::string& output)
 {
     StimulationMap codes;
-    if (Platform::Status(logFile) && StimulationMap::Read(logFile, codes)) return codes;
+    if (Platform::Status(logFile) && StimulationMap::Read(context, logFile, codes)) return codes;
     codes = MarkerCodes(recording);
-    StimulationMap::Write(output, codes);
+    StimulationMap::Write(context, output, codes);
     return codes;
 }

@@ -33,4 +33,4 @@ StimulationMap MarkerCodes(const Brainamp& recording);
 // or cannot be read, made from the markers and written to output. A recording without a log is the
 // usual case, not a fault: no report for that. A log that cannot be written is reported by its
 // writer, and the codes are named all the same.
-StimulationMap MarkerEventTypes(const Brainamp& recording, const std::string& logFile, const std::string& output);
+StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile, const std::string& output);

@@ -33,5 +33,5 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, const std::string& sour
         const auto named = dictionary.find(marker.code);
         codes.Add(marker.code, named == dictionary.end() ? std::string() : named->second.name);
     }
-    return StimulationMap::Write(EventLogPath(outputPath), codes);
+    return StimulationMap::Write(context_, EventLogPath(outputPath), codes);
 }

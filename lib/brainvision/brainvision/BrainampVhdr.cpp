@@ -174,41 +174,41 @@ std::vector<TextScan::ValuePlace> FindKeys(std::string_view text, std::string_vi
 
 }  // namespace
 
-bool BrainampVhdr::Load(const std::string& path)
+bool BrainampVhdr::Load(RunContext& context, const std::string& path)
 {
     if (!headerPath.empty() && path == headerPath) return true;
     std::string text;
-    if (!Lumeva::ReadVector(path, text)) return false;
+    if (!Lumeva::ReadVector(context, path, text)) return false;
     headerText = std::move(text);
     headerPath = path;
     return true;
 }
 
-std::string BrainampVhdr::GetHeaderValue(const std::string& path, const std::string& section, const std::string& key,
+std::string BrainampVhdr::GetHeaderValue(RunContext& context, const std::string& path, const std::string& section, const std::string& key,
                                          const std::string& defaultValue)
 {
-    if (!Load(path) || headerText.empty()) return {};
+    if (!Load(context, path) || headerText.empty()) return {};
     return LookUp(SplitLines(headerText), section, key, defaultValue);
 }
 
-std::int32_t BrainampVhdr::GetHeaderInt(const std::string& path, const std::string& section, const std::string& key)
+std::int32_t BrainampVhdr::GetHeaderInt(RunContext& context, const std::string& path, const std::string& section, const std::string& key)
 {
-    return DecimalValue32(GetHeaderValue(path, section, key, "0"));
+    return DecimalValue32(GetHeaderValue(context, path, section, key, "0"));
 }
 
-double BrainampVhdr::GetHeaderDouble(const std::string& path, const std::string& section, const std::string& key,
+double BrainampVhdr::GetHeaderDouble(RunContext& context, const std::string& path, const std::string& section, const std::string& key,
                                      double defaultValue)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << defaultValue;
-    return RealValue(GetHeaderValue(path, section, key, text.str()));
+    return RealValue(GetHeaderValue(context, path, section, key, text.str()));
 }
 
-SampleType BrainampVhdr::ReadBinaryFormat(const std::string& path)
+SampleType BrainampVhdr::ReadBinaryFormat(RunContext& context, const std::string& path)
 {
     binaryFormat = SampleType::Unknown;
-    const std::string value = GetHeaderValue(path, "Binary Infos", "BinaryFormat", "INT_16");
+    const std::string value = GetHeaderValue(context, path, "Binary Infos", "BinaryFormat", "INT_16");
     if (value.rfind("INT_16", 0) == 0)
         binaryFormat = SampleType::Int16;
     else if (value.rfind("IEEE_FLOAT_32", 0) == 0)
@@ -220,13 +220,13 @@ SampleType BrainampVhdr::ReadBinaryFormat(const std::string& path)
 
 bool BrainampVhdr::Process(RunContext& context, const std::string& path)
 {
-    const std::string orientation = GetHeaderValue(path, "Common Infos", "DataOrientation", "MULTIPLEXED");
+    const std::string orientation = GetHeaderValue(context, path, "Common Infos", "DataOrientation", "MULTIPLEXED");
     if (orientation == "MULTIPLEXED")
         dataOrientation = Orientation::Multiplexed;
     else if (orientation == "VECTORIZED")
         dataOrientation = Orientation::Vectorized;
 
-    const std::string type = GetHeaderValue(path, "Common Infos", "DataType", "FREQUENCYDOMAIN");
+    const std::string type = GetHeaderValue(context, path, "Common Infos", "DataType", "FREQUENCYDOMAIN");
     if (type == "FREQUENCYDOMAIN")
         dataType = DomainType::FrequencyDomain;
     else if (type == "TIMEDOMAIN")
@@ -234,23 +234,23 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
 
     // A count the record cannot hold is refused, never cut to its low bits: 65537 channels would
     // be read as one and every value taken for another channel's.
-    const std::int32_t channels = GetHeaderInt(path, "Common Infos", "NumberOfChannels");
+    const std::int32_t channels = GetHeaderInt(context, path, "Common Infos", "NumberOfChannels");
     if (channels < 0 || channels > std::numeric_limits<std::uint16_t>::max())
         return context.Report(Site::VhdrChannelCountOutOfRange, path);
     nbOfChannels = static_cast<std::uint16_t>(channels);
     if (nbOfChannels == 0) return context.Report(Site::VhdrNoChannel);
 
-    samplingInterval = GetHeaderDouble(path, "Common Infos", "SamplingInterval", 0.0);
+    samplingInterval = GetHeaderDouble(context, path, "Common Infos", "SamplingInterval", 0.0);
     // No interval (0) leaves the sampling rate unknown; a negative one would be taken as a rate.
     if (!(samplingInterval >= 0.0) || !std::isfinite(samplingInterval))
         return context.Report(Site::VhdrSamplingIntervalOutOfRange, path);
-    if (GetHeaderValue(path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
+    if (GetHeaderValue(context, path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
         segmentationType = Segmentation::MarkerBased;
-    segmentDataPoints = GetHeaderInt(path, "Common Infos", "SegmentDataPoints");
-    ReadBinaryFormat(path);
+    segmentDataPoints = GetHeaderInt(context, path, "Common Infos", "SegmentDataPoints");
+    ReadBinaryFormat(context, path);
 
     std::vector<std::string_view> lines;
-    if (Load(path)) lines = SplitLines(headerText);
+    if (Load(context, path)) lines = SplitLines(headerText);
     ReportRepeatedKeys(context, lines, path);
     const auto values = ChannelValues(lines, nbOfChannels);
     ReportMissingChannels(context, values, path);
@@ -267,7 +267,7 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
 bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceDataPath, const std::string& outputPath)
 {
     const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
-    if (!Load(ReplaceExtension(sourceDataPath, "vhdr")))
+    if (!Load(context, ReplaceExtension(sourceDataPath, "vhdr")))
         return context.Report(Site::VhdrMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
@@ -286,7 +286,7 @@ bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceData
         for (auto value = values.rbegin(); value != values.rend(); ++value)
             header.content.replace(value->start, value->size, name);
     }
-    return header.Write(outputHeader);
+    return header.Write(context, outputHeader);
 }
 
 std::string BrainampVhdr::NamedFile(std::string_view key) const
@@ -320,7 +320,7 @@ bool BrainampVhdr::ResolveDataFile(RunContext& context, const std::string& path,
     dataPath = stem + ".eeg";
     if (!Platform::Status(header)) return true;
     // A header that is there but cannot be read must not leave the data file to a guess.
-    if (!Load(header)) return context.Report(Site::VhdrHeaderUnread, header);
+    if (!Load(context, header)) return context.Report(Site::VhdrHeaderUnread, header);
     // Only a file name counts, taken in the header's own folder, so a header
     // cannot point the program at files elsewhere; a name that designates the
     // header or marker file again would be read as samples.

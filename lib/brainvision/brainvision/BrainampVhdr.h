@@ -37,20 +37,20 @@ public:
 
     // Holds the text of the header at path: read once, then kept for every later call with the same
     // path. False (after the reader's reports, and nothing held) when the file cannot be read.
-    bool Load(const std::string& path);
+    bool Load(RunContext& context, const std::string& path);
 
     // Reads "BinaryFormat" of [Binary Infos] as a prefix test, stores it in binaryFormat and returns it.
-    SampleType ReadBinaryFormat(const std::string& headerPath);
+    SampleType ReadBinaryFormat(RunContext& context, const std::string& headerPath);
 
     // Value of key in section of the header at headerPath: the text after the first '=' of the first
     // line of the section whose text before that '=' is the key, both trimmed; defaultValue when the
     // section or key is absent; empty text when the file cannot be read or is empty.
-    std::string GetHeaderValue(const std::string& headerPath, const std::string& section, const std::string& key,
+    std::string GetHeaderValue(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key,
                                const std::string& defaultValue);
     // The lookup read as a decimal integer from its start (default 0; no leading number gives 0).
-    std::int32_t GetHeaderInt(const std::string& headerPath, const std::string& section, const std::string& key);
+    std::int32_t GetHeaderInt(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key);
     // The lookup read as a real number from its start (no leading number gives 0).
-    double GetHeaderDouble(const std::string& headerPath, const std::string& section, const std::string& key,
+    double GetHeaderDouble(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key,
                            double defaultValue);
 
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath

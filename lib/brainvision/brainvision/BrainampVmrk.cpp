@@ -124,7 +124,7 @@ struct MarkerLine {
 // Every definition line of the marker section ("[Marker Infos]" up to the next line opening a
 // section; the whole text when it has none), sorted by number, lines of one number in file order.
 // A line that begins like a definition but has no '=' after its number is skipped with a warning.
-std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& path)
+std::vector<MarkerLine> MarkerLines(RunContext& context, std::string_view text, const std::string& path)
 {
     std::vector<MarkerLine> found;
     const bool sectioned = Contains(text, "[Marker Infos]");
@@ -139,7 +139,7 @@ std::vector<MarkerLine> MarkerLines(std::string_view text, const std::string& pa
         const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
         const std::size_t equal = 2 + read.end;
         if (read.negative || equal >= line.size() || line[equal] != '=') {
-            TextScan::ReportSkippedLine(path, walker.Number());
+            TextScan::ReportSkippedLine(context, path, walker.Number());
             continue;
         }
         std::string_view value = line.substr(equal + 1);
@@ -276,11 +276,11 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
 {
     MemoryFile file;
     file.cursor = 0;
-    if (!file.Read(path)) return false;  // reported by the file services
+    if (!file.Read(context, path)) return false;  // reported by the file services
 
     // A hand-edited file may have lost a number or hold two lines of one: every definition is
     // read in the order of its number, and the numbering is reported, never taken as the end.
-    const std::vector<MarkerLine> lines = MarkerLines(file.content, path);
+    const std::vector<MarkerLine> lines = MarkerLines(context, file.content, path);
     ReportNumbering(context, lines, path);
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
@@ -300,7 +300,7 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
             // A segment start or stimulus without the fields that place it is a marker lost:
             // named with its line, never passed over.
             if (fields.size() < 2) {
-                TextScan::ReportSkippedLine(path, line.line);
+                TextScan::ReportSkippedLine(context, path, line.line);
                 continue;
             }
             if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
@@ -310,7 +310,7 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
             list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
         } else if (fields[0] == "Stimulus") {
             if (fields.size() < 4) {
-                TextScan::ReportSkippedLine(path, line.line);
+                TextScan::ReportSkippedLine(context, path, line.line);
                 continue;
             }
             if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
@@ -353,7 +353,7 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     const std::string outputMarkers = ReplaceExtension(outputPath, "vmrk");
     MemoryFile file;
     file.cursor = 0;
-    if (!file.Read(sourceMarkers))
+    if (!file.Read(context, sourceMarkers))
         return context.Report(Site::VmrkMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
@@ -408,5 +408,5 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     }
     text += "\n\n";
     text += tail;
-    return file.Write(outputMarkers);
+    return file.Write(context, outputMarkers);
 }

@@ -5,7 +5,7 @@
 #include "platform/Platform.h"
 #include "text/TextScan.h"
 
-bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path,
+bool ReadCleanFile(RunContext& context, const std::string& path,
                    std::vector<CleanFileEntry>& rejectedTrials)
 {
     rejectedTrials.clear();
@@ -13,7 +13,7 @@ bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path
     if (path.empty() || !Platform::Status(path)) return true;
 
     MemoryFile file;
-    if (!file.Read(path)) return false;
+    if (!file.Read(context, path)) return false;
     // A line is taken whole or not at all: one that holds anything but trial numbers is skipped
     // with a warning, and the lines after it are read on.
     TextScan::LineWalker walker(file.content);
@@ -28,7 +28,7 @@ bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path
             if (parsed) numbers.push_back({number, walker.Number()});
         }
         if (!parsed) {
-            TextScan::ReportSkippedLine(path, walker.Number());
+            TextScan::ReportSkippedLine(context, path, walker.Number());
             continue;
         }
         rejectedTrials.insert(rejectedTrials.end(), numbers.begin(), numbers.end());
@@ -36,10 +36,10 @@ bool ReadCleanFile([[maybe_unused]] RunContext& context, const std::string& path
     return true;
 }
 
-bool LoadSynchroEvents([[maybe_unused]] RunContext& context, const std::string& path, std::int16_t referenceTrigger,
+bool LoadSynchroEvents(RunContext& context, const std::string& path, std::int16_t referenceTrigger,
                        StimulationMap& dictionary)
 {
     dictionary.clear();
-    if (!StimulationMap::Read(path, dictionary)) return false;
+    if (!StimulationMap::Read(context, path, dictionary)) return false;
     return dictionary.count(static_cast<std::uint16_t>(referenceTrigger)) != 0;
 }

@@ -191,7 +191,7 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
 std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName)
 {
     std::string text;
-    if (!Lumeva::File::ReadInString(fileName, text)) {
+    if (!Lumeva::File::ReadInString(context, fileName, text)) {
         context.Report(Site::ListUnread, fileName);
         return std::nullopt;
     }
@@ -219,7 +219,7 @@ bool Validate(RunContext& context, const Environment& environment)
     if (!Platform::Status(environment.recording))
         return context.Report(Site::EnvironmentFileMissing, environment.recording);
     const std::string& output = environment.output;
-    if (!output.empty() && !Platform::Status(output) && !MakeDirectories(output))
+    if (!output.empty() && !Platform::Status(output) && !MakeDirectories(context, output))
         return context.Report(Site::EnvironmentFileMissing, output);
     if (!Platform::Status(environment.synchro))
         return context.Report(Site::EnvironmentFileMissing, environment.synchro);

@@ -24,7 +24,7 @@ bool EventStimMap::Read(RunContext& context, const std::string& path)
             stim.line = walker.Number();
             push_back(std::move(stim));
         } else {
-            TextScan::ReportSkippedLine(path, walker.Number());
+            TextScan::ReportSkippedLine(context, path, walker.Number());
         }
     }
     Order();

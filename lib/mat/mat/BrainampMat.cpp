@@ -143,6 +143,6 @@ bool SaveEegAcqMatFile(RunContext& context, const Recording& recording, const st
     MatVarList parts;
     parts.Append(std::move(data));
     parts.Append(std::move(events));
-    return SaveStructAsMatFile(matFile, "EegAcq", parts,
+    return SaveStructAsMatFile(context, matFile, "EegAcq", parts,
                                {Site::MatAcquisitionStructMissing, Site::MatNotCreated, Site::MatNotWritten});
 }

@@ -117,7 +117,7 @@ bool SaveEyeTrackerMat(RunContext& context, const Recording& recording, const st
 
     MatVarList events;
     {
-        StimulationMap::Write(MatEventLogPath(matFile), recording.eventTypes);
+        StimulationMap::Write(context, MatEventLogPath(matFile), recording.eventTypes);
         MatVarList types;
         AddEventTypeFields(recording.eventTypes, types);
         events.Append(MakeStruct("EventTypes", types));
@@ -127,6 +127,6 @@ bool SaveEyeTrackerMat(RunContext& context, const Recording& recording, const st
     if (recording.messages.Rows() != 0) events.Append(std::move(messages));
     parts.Append(MakeStruct("Events", events));
 
-    return SaveStructAsMatFile(matFile, "EyetrackerAcq", parts,
+    return SaveStructAsMatFile(context, matFile, "EyetrackerAcq", parts,
                                {Site::AscMatAcquisitionStructMissing, Site::AscMatNotCreated, Site::AscMatNotWritten});
 }

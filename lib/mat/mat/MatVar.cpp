@@ -201,7 +201,7 @@ void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
     }
 }
 
-MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
+MatWriteResult WriteMatFile(RunContext& context, const std::string& path, const MatVarPtr& variable)
 {
     // The file is made under its temporary name and takes its own only when complete, so that a
     // full disk or a killed run never leaves a MAT file that loads with data missing.
@@ -221,20 +221,20 @@ MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable)
         closed = Mat_Close(file) == 0 && proceed;
     }
     if (written && closed && IsCompleteMatFile(part) && Platform::CommitPart(part, path)) return MatWriteResult::Done;
-    Lumeva::File::Remove(part);
+    Lumeva::File::Remove(context, part);
     return MatWriteResult::NotWritten;
 }
 
-bool SaveStructAsMatFile(const std::string& path, const std::string& name, MatVarList& parts,
+bool SaveStructAsMatFile(RunContext& context, const std::string& path, const std::string& name, MatVarList& parts,
                          const MatSaveSites& sites)
 {
     MatVarPtr acquisition = MakeStruct(name, parts);
-    if (!acquisition) return Report(sites.structMissing);
-    switch (WriteMatFile(path, acquisition)) {
+    if (!acquisition) return context.Report(sites.structMissing);
+    switch (WriteMatFile(context, path, acquisition)) {
     case MatWriteResult::NotCreated:
-        return Report(sites.notCreated, path);
+        return context.Report(sites.notCreated, path);
     case MatWriteResult::NotWritten:
-        return Report(sites.notWritten, path);
+        return context.Report(sites.notWritten, path);
     case MatWriteResult::Done: break;
     }
     return true;

@@ -17,6 +17,7 @@
 
 #include "model/EventTables.h"
 #include "text/ReportSites.h"
+#include "text/RunContext.h"
 
 struct matvar_t;
 class StimulationMap;
@@ -91,7 +92,7 @@ enum class MatWriteResult { Done, NotCreated, NotWritten };
 // Writes variable as the one variable of a new uncompressed level 5 MAT file at path. A write that
 // fails, or leaves a file shorter than it announces, removes the file: a partial MAT file must
 // not be taken for a conversion that succeeded.
-MatWriteResult WriteMatFile(const std::string& path, const MatVarPtr& variable);
+MatWriteResult WriteMatFile(RunContext& context, const std::string& path, const MatVarPtr& variable);
 
 // The report sites of the three steps of saving an acquisition struct that can fail.
 struct MatSaveSites {
@@ -101,5 +102,5 @@ struct MatSaveSites {
 };
 // Makes the struct `name` of parts and writes it as the one variable of a new MAT file at path
 // (WriteMatFile); false after reporting the site of the step that failed.
-bool SaveStructAsMatFile(const std::string& path, const std::string& name, MatVarList& parts,
+bool SaveStructAsMatFile(RunContext& context, const std::string& path, const std::string& name, MatVarList& parts,
                          const MatSaveSites& sites);

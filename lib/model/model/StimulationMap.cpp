@@ -31,9 +31,9 @@ std::string StimulationMap::NameForFile(std::uint16_t code, const std::string& n
     return name.empty() ? "code" + std::to_string(code) : name;
 }
 
-bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
+bool StimulationMap::Write(RunContext& context, const std::string& path, const StimulationMap& map)
 {
-    Lumeva::File::Remove(path);
+    Lumeva::File::Remove(context, path);
     std::string text;
     for (const auto& [code, entry] : map) {
         AppendPadded(text, std::to_string(code), kCodeWidth);
@@ -43,20 +43,20 @@ bool StimulationMap::Write(const std::string& path, const StimulationMap& map)
         text.append(Platform::kTextLineEnd);
     }
     Platform::OutputFile file(path);
-    if (!file.IsOpen()) return Report(Site::StimulationLogUnopened, path);
+    if (!file.IsOpen()) return context.Report(Site::StimulationLogUnopened, path);
     // A log cut short (a full disk) would drop codes without anyone noticing.
     if (!file.Write(text.data(), text.size()) || !file.Commit())
-        return Report(Site::StimulationLogNotWritten, path);
+        return context.Report(Site::StimulationLogNotWritten, path);
     return true;
 }
 
-bool StimulationMap::Read(const std::string& path, StimulationMap& map)
+bool StimulationMap::Read(RunContext& context, const std::string& path, StimulationMap& map)
 {
-    if (!Platform::Status(path)) return Report(Site::StimulationLogMissing, path);
+    if (!Platform::Status(path)) return context.Report(Site::StimulationLogMissing, path);
     std::string text;
-    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return Report(Site::StimulationLogUnread, path);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return context.Report(Site::StimulationLogUnread, path);
 
-    TextScan::ForEachEntry(text, path, 0xFFFF, 0xFFFFFFFF,
+    TextScan::ForEachEntry(context, text, path, 0xFFFF, 0xFFFFFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {
         map[static_cast<std::uint16_t>(code)] = StimulationEntry{std::string(name), count};
     });

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+class RunContext;
+
 struct StimulationEntry {
     std::string name;         // one word, such as a trigger or stimulation name
     std::uint32_t count = 0;  // markers carrying the code
@@ -19,10 +21,10 @@ public:
     void Add(std::uint16_t code, const std::string& name);
 
     // Replaces the file with one line per entry (code to 10, name to 30, a blank, count); false after a report.
-    static bool Write(const std::string& path, const StimulationMap& map);
+    static bool Write(RunContext& context, const std::string& path, const StimulationMap& map);
     // Adds the file's entries to map, replacing those of the same code; a line that is no entry is
     // skipped with a warning. False after a report when the file cannot be read.
-    static bool Read(const std::string& path, StimulationMap& map);
+    static bool Read(RunContext& context, const std::string& path, StimulationMap& map);
 
     // The name as written to a file: the stored name, or "code" and the code in decimal when it is empty.
     static std::string NameForFile(std::uint16_t code, const std::string& name);

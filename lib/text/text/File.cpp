@@ -10,64 +10,64 @@ File::~File()
     Platform::Close(handle);
 }
 
-bool File::Read(const std::string& path, void* buffer, std::uint64_t capacity)
+bool File::Read(RunContext& context, const std::string& path, void* buffer, std::uint64_t capacity)
 {
     std::uint64_t size = 0;
     const LoadResult sized = LoadSize(path, size);
-    if (sized == LoadResult::Missing) return Report(Site::FileReadMissing, path);
-    if (sized != LoadResult::Done) return Report(Site::FileReadUnopened, path);
+    if (sized == LoadResult::Missing) return context.Report(Site::FileReadMissing, path);
+    if (sized != LoadResult::Done) return context.Report(Site::FileReadUnopened, path);
     // The buffer bounds the transfer: a file that grew past what the caller
     // sized for is a short read, never an overrun.
     const LoadResult result = LoadBytes(path, buffer, size < capacity ? size : capacity);
-    if (result == LoadResult::Unopened) return Report(Site::FileReadUnopened, path);
+    if (result == LoadResult::Unopened) return context.Report(Site::FileReadUnopened, path);
     return result == LoadResult::Done && size <= capacity;
 }
 
-bool File::ReadInString(const std::string& path, std::string& text)
+bool File::ReadInString(RunContext& context, const std::string& path, std::string& text)
 {
     // A path that names a file too large to hold (a data file given as a
     // text file, say) is a report, not an abort.
     switch (Load(path, text)) {
     case LoadResult::Done: return true;
-    case LoadResult::Missing: return Report(Site::FileReadInStringMissing, path);
+    case LoadResult::Missing: return context.Report(Site::FileReadInStringMissing, path);
     case LoadResult::TooLarge:
         text.clear();
-        return Report(Site::FileReadInStringTooLarge, path);
-    case LoadResult::Unopened: return Report(Site::FileReadUnopened, path);
+        return context.Report(Site::FileReadInStringTooLarge, path);
+    case LoadResult::Unopened: return context.Report(Site::FileReadUnopened, path);
     case LoadResult::Short: return false;
     }
     return false;
 }
 
-bool File::Write(std::uint64_t count, const std::string& path, const void* bytes)
+bool File::Write(RunContext& context, std::uint64_t count, const std::string& path, const void* bytes)
 {
     // The file appears under its name only once complete: a short write, a failed flush or
     // rename leaves the older file (or none) and returns false without a report.
     Platform::OutputFile file(path);
-    if (!file.IsOpen()) return Report(Site::FileWriteUnopened, path);
+    if (!file.IsOpen()) return context.Report(Site::FileWriteUnopened, path);
     return file.Write(bytes, count) && file.Commit();
 }
 
-bool File::Mkdir(const std::string& path)
+bool File::Mkdir(RunContext& context, const std::string& path)
 {
     if (Platform::Status(path)) return true;
     if (Platform::MakeDirectory(path) != Platform::MkdirResult::Failed) return true;
     // The report names the system's cause, so that a refused permission is not read as a name taken.
-    return Report(Site::FileMkdirFailed, {Platform::ErrorName(errno)}, path);
+    return context.Report(Site::FileMkdirFailed, {Platform::ErrorName(errno)}, path);
 }
 
-bool File::Remove(const std::string& path)
+bool File::Remove(RunContext& context, const std::string& path)
 {
     if (!Platform::Status(path)) return true;
-    if (!Platform::RemoveFile(path)) return Report(Site::FileRemoveFailed, path);
+    if (!Platform::RemoveFile(path)) return context.Report(Site::FileRemoveFailed, path);
     return true;
 }
 
-bool File::OpenSequential(const std::string& path)
+bool File::OpenSequential(RunContext& context, const std::string& path)
 {
     Platform::Close(handle);
     handle = Platform::OpenRead(path);
-    if (handle == -1) return Report(Site::FileNotCreated, path);
+    if (handle == -1) return context.Report(Site::FileNotCreated, path);
     return true;
 }
 
@@ -97,12 +97,12 @@ LoadResult LoadBytes(const std::string& path, void* buffer, std::uint64_t count)
     return complete ? LoadResult::Done : LoadResult::Short;
 }
 
-bool ReportReadVector(LoadResult result, const std::string& path)
+bool ReportReadVector(RunContext& context, LoadResult result, const std::string& path)
 {
     switch (result) {
-    case LoadResult::Missing: return Report(Site::FileMissing, path);
-    case LoadResult::TooLarge: return Report(Site::FileTooLarge, path);
-    case LoadResult::Unopened: return Report(Site::FileNotCreated, path);
+    case LoadResult::Missing: return context.Report(Site::FileMissing, path);
+    case LoadResult::TooLarge: return context.Report(Site::FileTooLarge, path);
+    case LoadResult::Unopened: return context.Report(Site::FileNotCreated, path);
     default: return false;
     }
 }

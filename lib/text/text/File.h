@@ -20,19 +20,19 @@ public:
     virtual ~File();
 
     // Reads the whole file into buffer (capacity bytes); true when the file's size was read in full.
-    static bool Read(const std::string& path, void* buffer, std::uint64_t capacity);
+    static bool Read(RunContext& context, const std::string& path, void* buffer, std::uint64_t capacity);
     // Replaces text with the whole file; true when every byte was read.
-    static bool ReadInString(const std::string& path, std::string& text);
+    static bool ReadInString(RunContext& context, const std::string& path, std::string& text);
     // Creates or truncates the file and writes count bytes; true when all were written.
-    static bool Write(std::uint64_t count, const std::string& path, const void* bytes);
+    static bool Write(RunContext& context, std::uint64_t count, const std::string& path, const void* bytes);
     // True when the path exists or the directory (last level only) was created.
-    static bool Mkdir(const std::string& path);
+    static bool Mkdir(RunContext& context, const std::string& path);
     // True when the file does not exist or was removed.
-    static bool Remove(const std::string& path);
+    static bool Remove(RunContext& context, const std::string& path);
 
     // Opens the file at path to be read from its start by ReadNext; false after the report
     // "File creating file" when it cannot be opened.
-    bool OpenSequential(const std::string& path);
+    bool OpenSequential(RunContext& context, const std::string& path);
     // Reads the next count bytes of the file into buffer; true when all were read.
     bool ReadNext(void* buffer, std::uint64_t count);
 
@@ -73,15 +73,15 @@ LoadResult Load(const std::string& path, Container& values)
 }
 
 // Reports a failed binary read of the file at path as the data file's reader does; false.
-bool ReportReadVector(LoadResult result, const std::string& path);
+bool ReportReadVector(RunContext& context, LoadResult result, const std::string& path);
 
 // The binary reader: Load with the data file's reports ("File don't extist", "File creating
 // file", "File too large to be held in memory"; a short read is false without report).
 template <class Container>
-bool ReadVector(const std::string& path, Container& values)
+bool ReadVector(RunContext& context, const std::string& path, Container& values)
 {
     const LoadResult result = Load(path, values);
-    return result == LoadResult::Done || ReportReadVector(result, path);
+    return result == LoadResult::Done || ReportReadVector(context, result, path);
 }
 
 }  // namespace Lumeva

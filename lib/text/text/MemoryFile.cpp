@@ -3,17 +3,17 @@
 #include "text/File.h"
 #include "text/Types.h"
 
-bool MemoryFile::Read(const std::string& path)
+bool MemoryFile::Read(RunContext& context, const std::string& path)
 {
-    if (!Lumeva::File::ReadInString(path, content))
-        return Report(Site::MemoryFileUnread);
+    if (!Lumeva::File::ReadInString(context, path, content))
+        return context.Report(Site::MemoryFileUnread);
     return true;
 }
 
-bool MemoryFile::Write(const std::string& path) const
+bool MemoryFile::Write(RunContext& context, const std::string& path) const
 {
-    if (!Lumeva::File::Write(content.size(), path, content.data()))
-        return Report(Site::MemoryFileUnwritten);
+    if (!Lumeva::File::Write(context, content.size(), path, content.data()))
+        return context.Report(Site::MemoryFileUnwritten);
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class RunContext;
+
 class MemoryFile {
 public:
     // The no-position value: after it every search fails.
@@ -13,9 +15,9 @@ public:
     std::string::size_type cursor = 0;
 
     // Loads the whole file into content; the cursor is left unchanged.
-    bool Read(const std::string& path);
+    bool Read(RunContext& context, const std::string& path);
     // Writes content as the whole file.
-    bool Write(const std::string& path) const;
+    bool Write(RunContext& context, const std::string& path) const;
     // Finds key from the cursor; out = text up to the first terminator; cursor = that end.
     bool FindValue(std::string_view key, std::string_view terminators, std::string& out);
     // Finds key from the cursor and replaces its value with text; cursor = start of the new value.

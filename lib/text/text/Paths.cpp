@@ -129,7 +129,7 @@ std::string FileNameOf(const std::string& path)
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-bool MakeDirectories(const std::string& path)
+bool MakeDirectories(RunContext& context, const std::string& path)
 {
     // The root ('/' or a drive such as C:) is kept and never created; every
     // level after it is, so relative trees are created whole as well.
@@ -151,7 +151,7 @@ bool MakeDirectories(const std::string& path)
         const bool isDrive = first && running == piece && piece.size() == 2 && piece[1] == ':';
         first = false;
         if (isDrive) continue;
-        if (!Lumeva::File::Mkdir(running)) return false;
+        if (!Lumeva::File::Mkdir(context, running)) return false;
     }
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+class RunContext;
+
 // Splits a path at its last separator and last '.' ('/' and '\' both accepted;
 // the directory is returned with the native separator). Without a '.' the
 // extension is the whole path.
@@ -32,7 +34,7 @@ void SplitPathToList(const std::string& path, std::vector<std::string>& list);
 std::string FileNameOf(const std::string& path);
 
 // Creates every level of a directory path after its root; true when all exist.
-bool MakeDirectories(const std::string& path);
+bool MakeDirectories(RunContext& context, const std::string& path);
 
 // Removes leading white space (blank, \t, \n, \v, \f, \r).
 std::string& TrimLeft(std::string& text);

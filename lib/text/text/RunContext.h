@@ -51,7 +51,6 @@ public:
     void Capture(std::vector<std::string>* lines) { captured_ = lines; }
 
 private:
-    friend void SetReportStream(std::FILE* stream);
     void Tell(const ReportSite& site, std::string_view message, std::string_view object);
 
     std::FILE* stream_ = stdout;

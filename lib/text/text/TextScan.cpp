@@ -27,9 +27,9 @@ std::size_t LineNumberAt(std::string_view text, std::size_t offset)
     return static_cast<std::size_t>(std::count(before.begin(), before.end(), LineEnd(text))) + 1;
 }
 
-void ReportSkippedLine(std::string_view path, std::size_t number)
+void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number)
 {
-    Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
+    context.Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
 }
 
 std::optional<KeyLine> SplitKeyLine(std::string_view line)

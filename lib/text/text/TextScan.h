@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/RunContext.h"
+
 namespace TextScan {
 
 // The length of the UTF-8 byte-order mark that Windows editors put at the start of a text, or 0.
@@ -122,13 +124,13 @@ private:
 };
 
 // Reports the line of the file at path that does not parse and is skipped.
-void ReportSkippedLine(std::string_view path, std::size_t number);
+void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number);
 
 // Calls store(first, word, last) for every line of the text that is one "number word number"
 // entry, in order. Blank lines are passed over; every other line is skipped with a warning
 // naming path and its number, and the reading goes on.
 template <class Store>
-void ForEachEntry(std::string_view text, std::string_view path, std::uint32_t firstMax, std::uint32_t lastMax,
+void ForEachEntry(RunContext& context, std::string_view text, std::string_view path, std::uint32_t firstMax, std::uint32_t lastMax,
                   Store store)
 {
     LineWalker walker(text);
@@ -142,7 +144,7 @@ void ForEachEntry(std::string_view text, std::string_view path, std::uint32_t fi
         if (entry.Entry(firstMax, first, word, lastMax, last))
             store(first, word, last);
         else
-            ReportSkippedLine(path, walker.Number());
+            ReportSkippedLine(context, path, walker.Number());
     }
 }
 

@@ -31,29 +31,3 @@ std::span<const ReportSite> ReportSites()
 {
     return kSites;
 }
-
-RunContext& ConsoleContext()
-{
-    static RunContext console;
-    return console;
-}
-
-bool Report(Site site, std::string_view object)
-{
-    return ConsoleContext().Report(site, object);
-}
-
-bool Report(Site site, std::initializer_list<std::string_view> parts, std::string_view object)
-{
-    return ConsoleContext().Report(site, parts, object);
-}
-
-void SetReportStream(std::FILE* stream)
-{
-    ConsoleContext().stream_ = stream;
-}
-
-void CaptureReports(std::vector<std::string>* lines)
-{
-    ConsoleContext().Capture(lines);
-}
