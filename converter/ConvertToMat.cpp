@@ -157,16 +157,15 @@ RunEnd ConvertAsc(Conversion& conversion)
     const ConverterOptions& options = conversion.options;
     const AscSource& asc = conversion.asc;
     const std::string matFile = conversion.ResultFile(asc.matFile);
-    AscOptions read;
-    read.pupil = options.pupilSize;
-    read.videoFrames = options.videoFrames;
-    read.falseBlinkMsec = options.falseBlinkMsec;
-    read.triggerNamesFile = asc.triggerNamesFile;
-    read.debugDump = options.debugDump;
-    if (options.debugDump) read.dumpFile = conversion.ResultFile(DumpPath(asc.sourceFile));
     // The log of this conversion alone, beside its MAT file and named after it. A conversion that
     // fails leaves it whole under its name.
-    read.logFile = AscLogPath(matFile);
+    const AscOptions read{.pupil = options.pupilSize,
+                          .videoFrames = options.videoFrames,
+                          .falseBlinkMsec = options.falseBlinkMsec,
+                          .triggerNamesFile = asc.triggerNamesFile,
+                          .debugDump = options.debugDump,
+                          .dumpFile = options.debugDump ? conversion.ResultFile(DumpPath(asc.sourceFile)) : "",
+                          .logFile = AscLogPath(matFile)};
     const std::vector<std::string> results = {matFile, MatEventLogPath(matFile), read.dumpFile, read.logFile};
     RunEnd refused = RefuseResultsOverInputs(results, {{asc.sourceFile, "the ASC file"},
                                                        {asc.companionFile, "the ASC file's companion"},

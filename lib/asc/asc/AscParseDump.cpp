@@ -47,6 +47,27 @@ public:
         Put(e.end);
         Put(e.fseek);
     }
+
+    // The field operations of DumpFields.
+    template <class... T>
+    void Values(const T&... values)
+    {
+        (Put(values), ...);
+    }
+    void Flag(bool value) { Put(static_cast<std::uint32_t>(value)); }
+    template <class Values>
+    void List(const Values& values)
+    {
+        PutList(values);
+    }
+    template <class T>
+    void Events(const EventList<T>& list);
+    void Texts(const std::vector<std::string>& texts)
+    {
+        Put(static_cast<std::uint32_t>(texts.size()));
+        for (const auto& text : texts) PutText(text);
+    }
+
     std::string bytes;
 };
 
@@ -94,7 +115,40 @@ public:
     bool GetCommon(Event& e) { return Get(e.code) && Get(e.start) && Get(e.end) && Get(e.fseek); }
     bool AtEnd() const { return at_ == bytes_.size(); }
 
+    // The field operations of DumpFields: each reads nothing once one has failed, so that the
+    // reading stops at the first field the bytes do not hold.
+    template <class... T>
+    void Values(T&... values)
+    {
+        ((ok_ = ok_ && Get(values)), ...);
+    }
+    // A yes or no, written as 0 or 1: any other number is no dump of this program.
+    void Flag(bool& value)
+    {
+        std::uint32_t number = 0;
+        ok_ = ok_ && Get(number) && number <= 1;
+        value = number != 0;
+    }
+    template <class Values>
+    void List(Values& values)
+    {
+        ok_ = ok_ && GetList(values);
+    }
+    template <class T>
+    void Events(EventList<T>& list);
+    void Texts(std::vector<std::string>& texts)
+    {
+        std::uint32_t count = 0;
+        ok_ = ok_ && Count(count, 4);
+        if (!ok_) return;
+        texts.assign(count, std::string());
+        for (auto& text : texts) ok_ = ok_ && GetText(text);
+    }
+    // True while every field was read.
+    bool Ok() const { return ok_; }
+
 private:
+    bool ok_ = true;
     std::string_view bytes_;
     std::size_t at_ = 0;
 };
@@ -222,6 +276,18 @@ bool GetEvents(DumpReader& r, EventList<T>& list)
     return true;
 }
 
+template <class T>
+void DumpWriter::Events(const EventList<T>& list)
+{
+    PutEvents(*this, list);
+}
+
+template <class T>
+void DumpReader::Events(EventList<T>& list)
+{
+    ok_ = ok_ && GetEvents(*this, list);
+}
+
 // The layout of the dumps written now; a dump of another layout is made again.
 constexpr std::uint32_t kDumpLayout = 2;  // 2: the messages follow the triggers
 
@@ -249,20 +315,40 @@ DumpSource SourceOf(const AscParse& parse)
     return source;
 }
 
-void PutSource(DumpWriter& w, const DumpSource& source)
+// The fields of a dump's source, in their order at its start.
+template <class Io, class Source>
+void SourceFields(Io& io, Source& source)
 {
-    w.Put(source.layout);
-    w.Put(source.size);
-    w.Put(source.modified);
-    w.Put(source.pupil);
-    w.Put(source.falseBlinkSamples);
-    w.Put(source.videoFrames);
+    io.Values(source.layout, source.size, source.modified, source.pupil, source.falseBlinkSamples, source.videoFrames);
 }
 
-bool GetSource(DumpReader& r, DumpSource& source)
+// The fields of a dump after its source, in their order in the file: the one description of the
+// layout, which the writer and the reader both follow.
+template <class Io, class Parse>
+void DumpFields(Io& io, Parse& d)
 {
-    return r.Get(source.layout) && r.Get(source.size) && r.Get(source.modified) && r.Get(source.pupil) && r.Get(source.falseBlinkSamples) &&
-           r.Get(source.videoFrames);
+    io.Values(d.myMissingValue, d.myBlinkValue, d.myCurrentLine);
+    io.List(d.myLineOffsets);
+    io.List(d.mySampleFlags);
+    io.List(d.myFrameSteps);
+    io.List(d.myTriggerValues);
+    io.Flag(d.myHasLeftEye);
+    io.Flag(d.myHasRightEye);
+    io.List(d.myData);
+    io.Events(d.mySequences);
+    io.Events(d.myDisplayables);
+    io.Events(d.myFrames);
+    io.Events(d.myTransitions);
+    io.Events(d.myFixSaccLeft);
+    io.Events(d.myFixSaccRight);
+    io.Events(d.myBlinksLeft);
+    io.Events(d.myBlinksRight);
+    io.Events(d.myAcqPhases);
+    io.Events(d.myRecords);
+    io.Events(d.myTriggers);
+    io.Events(d.myMessages);
+    io.Values(d.myStartTime, d.myEndTime, d.myNbSamples, d.myNbChannels);
+    io.Texts(d.myChannelNames);
 }
 
 }  // namespace
@@ -270,7 +356,8 @@ bool GetSource(DumpReader& r, DumpSource& source)
 std::string DumpIdentity(const AscParse& d)
 {
     DumpWriter w;
-    PutSource(w, SourceOf(d));
+    const DumpSource source = SourceOf(d);
+    SourceFields(w, source);
     return w.bytes;
 }
 
@@ -278,34 +365,7 @@ bool WriteDump(RunContext& context, const AscParse& d, const std::string& path)
 {
     DumpWriter w;
     w.bytes = DumpIdentity(d);
-    w.Put(d.myMissingValue);
-    w.Put(d.myBlinkValue);
-    w.Put(d.myCurrentLine);
-    w.PutList(d.myLineOffsets);
-    w.PutList(d.mySampleFlags);
-    w.PutList(d.myFrameSteps);
-    w.PutList(d.myTriggerValues);
-    w.Put(static_cast<std::uint32_t>(d.myHasLeftEye));
-    w.Put(static_cast<std::uint32_t>(d.myHasRightEye));
-    w.PutList(d.myData);
-    PutEvents(w, d.mySequences);
-    PutEvents(w, d.myDisplayables);
-    PutEvents(w, d.myFrames);
-    PutEvents(w, d.myTransitions);
-    PutEvents(w, d.myFixSaccLeft);
-    PutEvents(w, d.myFixSaccRight);
-    PutEvents(w, d.myBlinksLeft);
-    PutEvents(w, d.myBlinksRight);
-    PutEvents(w, d.myAcqPhases);
-    PutEvents(w, d.myRecords);
-    PutEvents(w, d.myTriggers);
-    PutEvents(w, d.myMessages);
-    w.Put(d.myStartTime);
-    w.Put(d.myEndTime);
-    w.Put(d.myNbSamples);
-    w.Put(d.myNbChannels);
-    w.Put(static_cast<std::uint32_t>(d.myChannelNames.size()));
-    for (const auto& name : d.myChannelNames) w.PutText(name);
+    DumpFields(w, d);
     return Lumeva::File::Write(context, w.bytes.size(), path, w.bytes.data());
 }
 
@@ -326,36 +386,23 @@ bool ReadDump(AscParse& d, const std::string& path)
     bool loaded = false;
     const bool allocated = TryAllocate([&] {
         DumpReader r(bytes);
-        std::uint32_t left = 0, right = 0, names = 0;
         DumpSource source;
         // A dump of another state of the source, or made with other options, is not this file's.
-        loaded = GetSource(r, source) && source == SourceOf(d) && r.Get(d.myMissingValue) &&
-                 r.Get(d.myBlinkValue) && r.Get(d.myCurrentLine) && r.GetList(d.myLineOffsets) &&
-                 r.GetList(d.mySampleFlags) && r.GetList(d.myFrameSteps) && r.GetList(d.myTriggerValues) &&
-                 r.Get(left) && r.Get(right) && r.GetList(d.myData) && GetEvents(r, d.mySequences) &&
-                 GetEvents(r, d.myDisplayables) && GetEvents(r, d.myFrames) && GetEvents(r, d.myTransitions) &&
-                 GetEvents(r, d.myFixSaccLeft) && GetEvents(r, d.myFixSaccRight) && GetEvents(r, d.myBlinksLeft) &&
-                 GetEvents(r, d.myBlinksRight) && GetEvents(r, d.myAcqPhases) && GetEvents(r, d.myRecords) &&
-                 GetEvents(r, d.myTriggers) && GetEvents(r, d.myMessages) && r.Get(d.myStartTime) &&
-                 r.Get(d.myEndTime) && r.Get(d.myNbSamples) && r.Get(d.myNbChannels) && r.Count(names, 4);
-        if (loaded) {
-            d.myChannelNames.assign(names, std::string());
-            for (auto& name : d.myChannelNames) loaded = loaded && r.GetText(name);
-        }
-        d.myHasLeftEye = left != 0;
-        d.myHasRightEye = right != 0;
+        SourceFields(r, source);
+        if (!r.Ok() || !(source == SourceOf(d))) return;
+        DumpFields(r, d);
         // The counts must agree with each other and the file must end with the last name.
-        loaded = loaded && r.AtEnd() && left <= 1 && right <= 1 && d.myNbSamples != 0 && d.myNbChannels != 0 &&
+        loaded = r.Ok() && r.AtEnd() && d.myNbSamples != 0 && d.myNbChannels != 0 &&
                  d.mySampleFlags.size() == d.myNbSamples && d.myFrameSteps.size() == d.myNbSamples &&
                  d.myTriggerValues.size() == d.myNbSamples &&
-                 d.myData.size() == std::uint64_t{d.myNbSamples} * d.myNbChannels && names == d.myNbChannels &&
-                 d.myCurrentLine <= d.myLineOffsets.size() && OnGrid(d.mySequences, d.myNbSamples) &&
-                 OnGrid(d.myDisplayables, d.myNbSamples) && OnGrid(d.myFrames, d.myNbSamples) &&
-                 OnGrid(d.myTransitions, d.myNbSamples) && OnGrid(d.myFixSaccLeft, d.myNbSamples) &&
-                 OnGrid(d.myFixSaccRight, d.myNbSamples) && OnGrid(d.myBlinksLeft, d.myNbSamples) &&
-                 OnGrid(d.myBlinksRight, d.myNbSamples) && OnGrid(d.myAcqPhases, d.myNbSamples) &&
-                 OnGrid(d.myRecords, d.myNbSamples) && OnGrid(d.myTriggers, d.myNbSamples) &&
-                 OnGrid(d.myMessages, d.myNbSamples);
+                 d.myData.size() == std::uint64_t{d.myNbSamples} * d.myNbChannels &&
+                 d.myChannelNames.size() == d.myNbChannels && d.myCurrentLine <= d.myLineOffsets.size() &&
+                 OnGrid(d.mySequences, d.myNbSamples) && OnGrid(d.myDisplayables, d.myNbSamples) &&
+                 OnGrid(d.myFrames, d.myNbSamples) && OnGrid(d.myTransitions, d.myNbSamples) &&
+                 OnGrid(d.myFixSaccLeft, d.myNbSamples) && OnGrid(d.myFixSaccRight, d.myNbSamples) &&
+                 OnGrid(d.myBlinksLeft, d.myNbSamples) && OnGrid(d.myBlinksRight, d.myNbSamples) &&
+                 OnGrid(d.myAcqPhases, d.myNbSamples) && OnGrid(d.myRecords, d.myNbSamples) &&
+                 OnGrid(d.myTriggers, d.myNbSamples) && OnGrid(d.myMessages, d.myNbSamples);
     });
     if (!allocated || !loaded) {
         d.myContext.Report(Site::AscParseDumpUnusable, path);
