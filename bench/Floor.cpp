@@ -104,10 +104,11 @@ bool Compare(const Goal& goal, int pairs)
         return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
     };
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("%s  ratio %.2f (%.2f-%.2f over %d pairs)   baseline %.3f s, program %.3f s (medians)   "
-                "peak %.1f MB = %.2fx the input\n",
-                goal.name.c_str(), median(ratios), *low, *high, pairs, median(baselines), median(programs),
-                peak / 1e6, peak / goal.inputBytes);
+    std::printf(
+        "%s  ratio %.2f (%.2f-%.2f over %d pairs)   baseline %.3f s, program %.3f s (medians)   "
+        "peak %.1f MB = %.2fx the input\n",
+        goal.name.c_str(), median(ratios), *low, *high, pairs, median(baselines), median(programs), peak / 1e6,
+        peak / goal.inputBytes);
     std::fflush(stdout);
     return true;
 }
@@ -124,8 +125,9 @@ int main(int argc, char** argv)
     fs::create_directories(work);
     const std::string durable = work + "/durable.copy";
 
-    std::printf("generating a one-hour binocular 1000 Hz ASC file and a study of 64 channels, 3000 trials of "
-                "1200 samples at 1000 Hz, INT_16 ...\n");
+    std::printf(
+        "generating a one-hour binocular 1000 Hz ASC file and a study of 64 channels, 3000 trials of "
+        "1200 samples at 1000 Hz, INT_16 ...\n");
     std::fflush(stdout);
     const std::string asc = work + "/hour.asc";
     const std::string study = work + "/study";
@@ -140,8 +142,8 @@ int main(int argc, char** argv)
     if (Run(fenwoldAsc).seconds < 0.0) return 1;
     const std::string mat = asc + ".mat";
     Goal p1{"P1 fenwold -p on the ASC file vs its floor",
-            "cat " + Quote(asc) + " > /dev/null && head -c " + std::to_string(fs::file_size(mat)) +
-                " /dev/zero > " + Quote(durable) + " && sync " + Quote(durable),
+            "cat " + Quote(asc) + " > /dev/null && head -c " + std::to_string(fs::file_size(mat)) + " /dev/zero > " +
+                Quote(durable) + " && sync " + Quote(durable),
             fenwoldAsc, "rm -f " + Quote(durable) + " " + Quote(mat), static_cast<double>(fs::file_size(asc))};
 
     const std::string data = study + "/s01_reject.eeg";
@@ -150,11 +152,11 @@ int main(int argc, char** argv)
     Goal p2{"P2 whole ombrix environment vs a durable copy", copy,
             "TMPDIR=" + Quote(work) + " " + Quote(OMBRIX_BINARY) + " " + Quote(study + "/study.txt") + " > /dev/null",
             "rm -rf " + Quote(durable) + " " + Quote(study + "/out"), dataBytes};
-    Goal p4{"P4 fenwold on the recording with gaps vs a durable copy", copy,
-            "TMPDIR=" + Quote(work) + " " + Quote(FENWOLD_BINARY) + " " + Quote(data) + " > /dev/null",
-            "rm -f " + Quote(durable) + " " + Quote(study + "/s01_reject.raw") + " " +
-                Quote(study + "/s01_reject.eeg.mat"),
-            dataBytes};
+    Goal p4{
+        "P4 fenwold on the recording with gaps vs a durable copy", copy,
+        "TMPDIR=" + Quote(work) + " " + Quote(FENWOLD_BINARY) + " " + Quote(data) + " > /dev/null",
+        "rm -f " + Quote(durable) + " " + Quote(study + "/s01_reject.raw") + " " + Quote(study + "/s01_reject.eeg.mat"),
+        dataBytes};
     std::printf("ASC file %.1f MB, its MAT file %.1f MB; data file %.1f MB\n",
                 static_cast<double>(fs::file_size(asc)) / 1e6, static_cast<double>(fs::file_size(mat)) / 1e6,
                 dataBytes / 1e6);

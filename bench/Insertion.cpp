@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "brainvision/BrainampVmrk.h"
-#include "text/DerivedNames.h"
-#include "insertion/EventStimInsertion.h"
 #include "insertion/EnvironmentList.h"
-#include "text/Paths.h"
+#include "insertion/EventStimInsertion.h"
 #include "platform/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/Paths.h"
 #include "text/RunContext.h"
 
 namespace {
@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTrials = 3000;
 constexpr int kSamplesPerTrial = 1200;  // 3,600,000 samples: one hour at 1000 Hz
 constexpr int kMarkers = 200000;
-constexpr int kStimsPerTrial = 33;      // about 100,000 stimulations
+constexpr int kStimsPerTrial = 33;  // about 100,000 stimulations
 
 double Seconds(Clock::time_point since)
 {
@@ -125,9 +125,10 @@ int main(int argc, char** argv)
 
     // The whole run against a copy of the data file.
     const std::string large = work + "/large";
-    std::printf("generating the large study (64 channels, %d trials of %d samples at 1000 Hz, INT_16, "
-                "%d synchronisation markers, %d stimulations per trial) ...\n",
-                kTrials, kSamplesPerTrial, kMarkers, kStimsPerTrial);
+    std::printf(
+        "generating the large study (64 channels, %d trials of %d samples at 1000 Hz, INT_16, "
+        "%d synchronisation markers, %d stimulations per trial) ...\n",
+        kTrials, kSamplesPerTrial, kMarkers, kStimsPerTrial);
     std::fflush(stdout);
     if (!MakeStudy(large, 64, kMarkers, kStimsPerTrial)) return 1;
     const std::string data = large + "/s01_reject.eeg";
@@ -136,8 +137,8 @@ int main(int argc, char** argv)
     double copy = -1.0, run = -1.0;
     for (int round = 0; round < 3; ++round) {
         const double c = Timed("cp " + Quote(data) + " " + Quote(work + "/copy.eeg"));
-        const double r = Timed(Quote(OMBRIX_BINARY) + " " + Quote(large + "/study.txt") + " > " +
-                               Quote(work + "/ombrix.log"));
+        const double r =
+            Timed(Quote(OMBRIX_BINARY) + " " + Quote(large + "/study.txt") + " > " + Quote(work + "/ombrix.log"));
         if (c < 0.0 || r < 0.0) return 1;
         if (copy < 0.0 || c < copy) copy = c;
         if (run < 0.0 || r < run) run = r;

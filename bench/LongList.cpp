@@ -62,8 +62,9 @@ bool WriteList(const std::string& study, int count, const std::string& path)
     std::ofstream out(path, std::ios::binary);
     for (int e = 0; e < count; ++e) {
         std::string environment = one;
-        environment.replace(at, key.size(), "outputFullPath = " + study + "/out/" + std::to_string(count) + "-" +
-                                                std::to_string(e) + "\n");
+        environment.replace(
+            at, key.size(),
+            "outputFullPath = " + study + "/out/" + std::to_string(count) + "-" + std::to_string(e) + "\n");
         out << environment << "\n\n";
     }
     return static_cast<bool>(out);
@@ -74,7 +75,8 @@ bool WriteList(const std::string& study, int count, const std::string& path)
 int main(int argc, char** argv)
 {
     const bool own = argc < 2;
-    const fs::path work = own ? fs::temp_directory_path() / ("ombrix-longlist-" + std::to_string(getpid())) : fs::path(argv[1]);
+    const fs::path work =
+        own ? fs::temp_directory_path() / ("ombrix-longlist-" + std::to_string(getpid())) : fs::path(argv[1]);
     fs::create_directories(work);
     const std::string study = fs::absolute(work / "study").string();
     int result = 1;

@@ -50,7 +50,9 @@ bool Generate(const std::string& base, std::int64_t points)
     std::string header =
         "Brain Vision Data Exchange Header File Version 1.0\r\n\r\n[Common Infos]\r\n"
         "DataFile=rec.eeg\r\nMarkerFile=rec.vmrk\r\nDataFormat=BINARY\r\nDataOrientation=MULTIPLEXED\r\n"
-        "NumberOfChannels=" + std::to_string(kChannels) + "\r\nSamplingInterval=1000\r\n\r\n"
+        "NumberOfChannels=" +
+        std::to_string(kChannels) +
+        "\r\nSamplingInterval=1000\r\n\r\n"
         "[Binary Infos]\r\nBinaryFormat=INT_16\r\n\r\n[Channel Infos]\r\n";
     for (int c = 1; c <= kChannels; ++c)
         header += "Ch" + std::to_string(c) + "=E" + std::to_string(c) + ",,0.1,\xC2\xB5V\r\n";
@@ -63,8 +65,8 @@ bool Generate(const std::string& base, std::int64_t points)
     for (int s = 0; s < kSegments; ++s) {
         const std::int64_t position = s * length;
         const std::int64_t clock = position + static_cast<std::int64_t>(s) * kGapPoints;
-        markers += "Mk" + std::to_string(number++) + "=New Segment,," + std::to_string(position + 1) +
-                   ",1,0,20240101" + TimeOfDay(clock) + "\r\n";
+        markers += "Mk" + std::to_string(number++) + "=New Segment,," + std::to_string(position + 1) + ",1,0,20240101" +
+                   TimeOfDay(clock) + "\r\n";
         markers += "Mk" + std::to_string(number++) + "=Stimulus,S  1," + std::to_string(position + length / 2 + 1) +
                    ",1,0\r\n";
     }
@@ -84,7 +86,9 @@ int main(int argc, char** argv)
     const std::int64_t points = std::max<std::int64_t>(seconds * 1000, kSegments);
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path dir = fs::temp_directory_path() / ("ombrix-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("ombrix-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir, ec);
     const std::string base = (dir / "rec").string();
     if (ec || !Generate(base, points)) {

@@ -10,17 +10,17 @@
 
 #include "Console.h"
 #include "Version.h"
+#include "asc/AscReader.h"
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
+#include "mat/BrainampMat.h"
+#include "mat/MatFile.h"
+#include "model/Recording.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
 #include "text/RunFiles.h"
-#include "asc/AscReader.h"
-#include "mat/BrainampMat.h"
-#include "mat/MatFile.h"
-#include "model/Recording.h"
 
 namespace {
 
@@ -119,8 +119,8 @@ struct Conversion {
     std::string outputPath;  // the folder of the results: -h, else the source's own
     bool outputGiven;        // -h: every result goes to outputPath
     ConversionCounts& counts;
-    AscSource asc;           // what the ASC probe found
-    std::string refused;     // a file the source's kind needs that is missing (a probe's Refused)
+    AscSource asc;        // what the ASC probe found
+    std::string refused;  // a file the source's kind needs that is missing (a probe's Refused)
 
     // A file of the results' folder: with -h every result of the conversion goes there, else it
     // lies where path names it.
@@ -210,11 +210,11 @@ RunEnd ConvertBrainVision(Conversion& conversion)
     const std::vector<std::string> results = {
         files.raw, files.mat,
         PlaceOf(files.eventLogOutput) != PlaceOf(files.eventLog) ? files.eventLogOutput : std::string()};
-    RunEnd refused = RefuseResultsOverInputs(results,
-                                             {{files.data, "the recording's data file"},
-                                              {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
-                                              {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
-                                              {files.eventLog, "the recording's stimulation log"}});
+    RunEnd refused =
+        RefuseResultsOverInputs(results, {{files.data, "the recording's data file"},
+                                          {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
+                                          {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
+                                          {files.eventLog, "the recording's stimulation log"}});
     if (refused.exitCode == 0) refused = RefuseResultsOfEarlierSources(options, results);
     if (refused.exitCode != 0) return refused;
     // An older MAT file goes first, so that a failed conversion leaves none behind.
@@ -226,8 +226,7 @@ RunEnd ConvertBrainVision(Conversion& conversion)
         return Fatal(End::EegNotProcessed, {files.data});
     conversion.counts.gapsRestored = recording.myGapsRestored;
     conversion.counts.samples = static_cast<std::uint64_t>(std::max<std::int64_t>(recording.myVhdr.nbOfSamples, 0));
-    if (!SaveBrainVisionMatFile(conversion.context, recording, files))
-        return Fatal(End::MatNotCreated, {files.mat});
+    if (!SaveBrainVisionMatFile(conversion.context, recording, files)) return Fatal(End::MatNotCreated, {files.mat});
     return conversion.Done();
 }
 
@@ -339,7 +338,8 @@ RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options, Conver
     if (outputGiven && !MakeDirectories(context, options.outputPath))
         return Fatal(End::OutputPathNotCreated, {options.outputPath});
 
-    Conversion conversion{context, options, source, outputGiven ? options.outputPath : directory, outputGiven, counts, {}, {}};
+    Conversion conversion{context,     options, source, outputGiven ? options.outputPath : directory,
+                          outputGiven, counts,  {},     {}};
     for (const SourceKind& kind : kSourceKinds) {
         switch (kind.probe(conversion)) {
         case Probe::Other: continue;

@@ -16,21 +16,21 @@ class RunContext;
 
 // What a conversion is asked to do.
 struct ConverterOptions {
-    std::string source;                // the file to convert, as given
-    std::vector<std::string> sources;  // every source of the command line, in order
+    std::string source;                    // the file to convert, as given
+    std::vector<std::string> sources;      // every source of the command line, in order
     std::vector<std::size_t> sourceWords;  // the place of each among the command's words
-    bool version = false;              // --version: the version is printed, nothing converted
+    bool version = false;                  // --version: the version is printed, nothing converted
     // The results of the earlier sources of the command (not owned; null: none): a source whose
     // results are among them is refused before it writes anything.
     ResultOwners* owners = nullptr;
-    std::int32_t falseBlinkMsec = 0;   // -f; 0 = one-sample blinks only
-    std::string triggerNamesFile;      // -t
-    std::string outputPath;            // -h: folder of the MAT file; empty = the source's folder
-    bool pupilSize = false;            // -p
-    bool videoFrames = false;          // -v
-    bool debugDump = false;            // -G
-    bool pauseAtEnd = false;           // -P
-    std::vector<std::string> banner;   // the words the banner shows after the program name
+    std::int32_t falseBlinkMsec = 0;  // -f; 0 = one-sample blinks only
+    std::string triggerNamesFile;     // -t
+    std::string outputPath;           // -h: folder of the MAT file; empty = the source's folder
+    bool pupilSize = false;           // -p
+    bool videoFrames = false;         // -v
+    bool debugDump = false;           // -G
+    bool pauseAtEnd = false;          // -P
+    std::vector<std::string> banner;  // the words the banner shows after the program name
     // A word the converter cannot take, as the usage text names it (the -f value); empty when
     // every word was taken. The conversion then shows the usage and converts nothing.
     std::string argumentFault;
@@ -38,8 +38,8 @@ struct ConverterOptions {
 
 // What a conversion of a BrainVision recording put into its MAT file.
 struct ConversionCounts {
-    std::size_t gapsRestored = 0;   // rejected stretches put back
-    std::uint64_t samples = 0;      // points per channel, gaps included
+    std::size_t gapsRestored = 0;  // rejected stretches put back
+    std::uint64_t samples = 0;     // points per channel, gaps included
 };
 
 // The files a conversion of a BrainVision recording reads and writes.

@@ -104,7 +104,8 @@ int main(int argc, char** argv)
         out.Line("MSG\t%u !CAL -40.5, -58.0         0,     34   \n", kStart - 300);
         out.Line("INPUT\t%u\t0\n", kStart - 10);
         out.Line("START\t%u \tLEFT\tRIGHT\tSAMPLES\tEVENTS\n", kStart);
-        out.Line("PRE-SCALER\t1\nVPRE-SCALER\t1\nPUPIL\tAREA\nEVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\n");
+        out.Line(
+            "PRE-SCALER\t1\nVPRE-SCALER\t1\nPUPIL\tAREA\nEVENTS\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\n");
         out.Line("SAMPLES\tGAZE\tLEFT\tRIGHT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2\n");
         out.Line("MSG\t%u BEGIN PHASE LEARNING\n", kStart);
 
@@ -120,9 +121,10 @@ int main(int argc, char** argv)
             const unsigned cycleEnd = ms - ms % 280 + 280;
             if (ms % 2000 == 10 && ms + 1390 < duration) {
                 const unsigned image = ms / 2000 % 40;
-                out.Line("MSG\t%u BEGIN TRANSITION keyboard_transition answer 1500 1 0 IMAGE img%02u.bmp "
-                         "images/img%02u.bmp 1 0 112 84 912 684\n",
-                         t, image, image);
+                out.Line(
+                    "MSG\t%u BEGIN TRANSITION keyboard_transition answer 1500 1 0 IMAGE img%02u.bmp "
+                    "images/img%02u.bmp 1 0 112 84 912 684\n",
+                    t, image, image);
                 out.Line("INPUT\t%u\t%u\n", t, 1 + image % 8);
             }
             if (ms % 2000 == 1400 && ms >= 1390) {
@@ -154,8 +156,8 @@ int main(int argc, char** argv)
                 Gaze(ms + 1, 0.0, ex, ey);
                 out.Line("ESACC L  %u\t%u\t30\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t   3.52\t    188\n", t - 29, t, sx, sy, ex,
                          ey);
-                out.Line("ESACC R  %u\t%u\t30\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t   3.50\t    186\n", t - 29, t, sx + 3.0,
-                         sy, ex + 3.0, ey);
+                out.Line("ESACC R  %u\t%u\t30\t%8.1f\t%8.1f\t%8.1f\t%8.1f\t   3.50\t    186\n", t - 29, t, sx + 3.0, sy,
+                         ex + 3.0, ey);
             }
             if (blink) {
                 out.Line("%u\t   .\t   .\t    0.0\t   .\t   .\t    0.0\t.....\n", t);

@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "text/File.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
-#include "platform/Platform.h"
 
 namespace {
 
@@ -47,10 +47,9 @@ constexpr const char* kDay = "20240115";
 constexpr std::uint64_t kStartOfDay = 10ull * 3600 * 1000000;  // 10:00:00 in microseconds
 
 // Trigger codes the stimulation program sends to the amplifier besides the reference trigger.
-constexpr const char* kTriggerNames[] = {"Fixation", "Cue",      "Target", "Probe",
-                                         "Response", "Feedback", "Blank",  "Mask"};
+constexpr const char* kTriggerNames[] = {"Fixation", "Cue", "Target", "Probe", "Response", "Feedback", "Blank", "Mask"};
 // Stimulations of the event-stimulation file, codes 1 to 8.
-constexpr const char* kStimulationNames[] = {"FaceLeft", "FaceRight", "HouseLeft", "HouseRight",
+constexpr const char* kStimulationNames[] = {"FaceLeft", "FaceRight", "HouseLeft",  "HouseRight",
                                              "Fixation", "Target",    "Distractor", "Blank"};
 constexpr std::uint32_t kCodes = 8;
 
@@ -145,8 +144,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
 std::string Absolute(const std::string& directory)
 {
     const bool rooted = !directory.empty() &&
-                        (directory[0] == '/' || directory[0] == '\\' ||
-                         (directory.size() > 1 && directory[1] == ':'));
+                        (directory[0] == '/' || directory[0] == '\\' || (directory.size() > 1 && directory[1] == ':'));
     if (rooted) return directory;
     std::string base = Platform::CurrentDirectory();
     if (base.empty()) return directory;
@@ -171,8 +169,7 @@ std::string DateAt(std::uint64_t sampleIndex)
     t /= 1000000;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%s%02u%02u%02u%06u", kDay, static_cast<unsigned>(t / 3600 % 24),
-                  static_cast<unsigned>(t / 60 % 60), static_cast<unsigned>(t % 60),
-                  static_cast<unsigned>(micro));
+                  static_cast<unsigned>(t / 60 % 60), static_cast<unsigned>(t % 60), static_cast<unsigned>(micro));
     return buffer;
 }
 
@@ -212,8 +209,8 @@ std::vector<Trial> MakeTrials(const Options& options)
         const std::uint32_t step = static_cast<std::uint32_t>((options.samplesPerTrial - lead) / count);
         for (std::uint64_t k = 1; k < count; ++k) {
             const std::uint32_t jitter = step > 2 ? random.Below(step - 1) : 0;
-            trial.markers.push_back({lead + static_cast<std::uint32_t>(k) * step + jitter,
-                                     static_cast<int>(1 + random.Below(kCodes))});
+            trial.markers.push_back(
+                {lead + static_cast<std::uint32_t>(k) * step + jitter, static_cast<int>(1 + random.Below(kCodes))});
         }
         // Stimulations meet markers of the trial, the reference trigger first;
         // when there are more than markers, a marker takes several, each with
@@ -228,10 +225,9 @@ std::vector<Trial> MakeTrials(const Options& options)
             trial.stimulations.push_back({blockStart + trial.markers[index].offset + 1,
                                           static_cast<std::uint32_t>(1 + (base[index] + round) % kCodes)});
         }
-        std::sort(trial.stimulations.begin(), trial.stimulations.end(),
-                  [](const Stimulation& a, const Stimulation& b) {
-                      return a.position != b.position ? a.position < b.position : a.code < b.code;
-                  });
+        std::sort(trial.stimulations.begin(), trial.stimulations.end(), [](const Stimulation& a, const Stimulation& b) {
+            return a.position != b.position ? a.position < b.position : a.code < b.code;
+        });
         trial.rejected = random.Below(6) == 0;
     }
     // A study shows both sides of the rejection.
@@ -252,13 +248,21 @@ std::string HeaderText(const Options& options, const std::string& name)
         "\r\n"
         "[Common Infos]\r\n"
         "Codepage=UTF-8\r\n"
-        "DataFile=" + name + ".eeg\r\n"
-        "MarkerFile=" + name + ".vmrk\r\n"
+        "DataFile=" +
+        name +
+        ".eeg\r\n"
+        "MarkerFile=" +
+        name +
+        ".vmrk\r\n"
         "DataFormat=BINARY\r\n"
         "DataOrientation=MULTIPLEXED\r\n"
         "DataType=TIMEDOMAIN\r\n"
-        "NumberOfChannels=" + std::to_string(options.channels) + "\r\n"
-        "SamplingInterval=" + std::to_string(kSamplingInterval) + "\r\n"
+        "NumberOfChannels=" +
+        std::to_string(options.channels) +
+        "\r\n"
+        "SamplingInterval=" +
+        std::to_string(kSamplingInterval) +
+        "\r\n"
         "\r\n"
         "[Binary Infos]\r\n"
         "BinaryFormat=INT_16\r\n"
@@ -275,7 +279,9 @@ std::string MarkerFileStart(const std::string& name)
            "\r\n"
            "[Common Infos]\r\n"
            "Codepage=UTF-8\r\n"
-           "DataFile=" + name + ".eeg\r\n"
+           "DataFile=" +
+           name +
+           ".eeg\r\n"
            "\r\n"
            "[Marker Infos]\r\n";
 }
@@ -315,9 +321,11 @@ void FillBlock(const Options& options, std::uint32_t trial, std::vector<std::int
         for (std::uint32_t c = 0; c < options.channels; ++c) {
             const std::uint32_t period = 400 + 37 * c;
             const std::uint32_t phase = static_cast<std::uint32_t>(sample % period);
-            const int wave = static_cast<int>(phase < period / 2 ? phase : period - phase) - static_cast<int>(period / 4);
+            const int wave =
+                static_cast<int>(phase < period / 2 ? phase : period - phase) - static_cast<int>(period / 4);
             int bump = 0;
-            if (s >= lead && s < lead + 100) bump = 150 - 3 * static_cast<int>(s - lead > 50 ? s - lead - 50 : 50 - (s - lead));
+            if (s >= lead && s < lead + 100)
+                bump = 150 - 3 * static_cast<int>(s - lead > 50 ? s - lead - 50 : 50 - (s - lead));
             const int noise = static_cast<int>(Mix(options.seed * 0x100000001B3ull + sample * 1024 + c) % 41) - 20;
             block[i++] = static_cast<std::int16_t>(wave + bump + noise);
         }
@@ -389,8 +397,8 @@ bool WriteStudy(const Options& options)
     for (std::uint32_t t = 0; t < options.trials; ++t) {
         const Trial& trial = trials[t];
         for (const Stimulation& s : trial.stimulations)
-            stimulations += std::to_string(s.code) + " " + kStimulationNames[s.code - 1] + " " +
-                            std::to_string(s.position) + "\n";
+            stimulations +=
+                std::to_string(s.code) + " " + kStimulationNames[s.code - 1] + " " + std::to_string(s.position) + "\n";
         if (trial.rejected) {
             clean += std::to_string(t + 1) + "\n";
             continue;
@@ -422,9 +430,8 @@ bool WriteStudy(const Options& options)
 
     const std::string list = "eegRejectFileFullPath = " + at("s01_reject.eeg") + "\n" +
                              "eventStimFileFullPath = " + at("s01_stim.txt") + "\n" +
-                             "synchroFileFullPath = " + at("s01_sync.eeg") + "\n" +
-                             "outputFullPath = " + at("out") + "\n" +
-                             "cleanFileFullPath = " + at("s01_clean.txt") + "\n" +
+                             "synchroFileFullPath = " + at("s01_sync.eeg") + "\n" + "outputFullPath = " + at("out") +
+                             "\n" + "cleanFileFullPath = " + at("s01_clean.txt") + "\n" +
                              "referenceTrigger = " + std::to_string(kReferenceTrigger) + "\n";
     if (!WriteText(at("study.txt"), list)) return false;
     std::printf("%s\n", at("study.txt").c_str());

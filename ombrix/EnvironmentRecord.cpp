@@ -5,11 +5,11 @@
 
 #include "Console.h"
 #include "Version.h"
+#include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Json.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
         json.Close();
         json.Open('{', "notPlacedBy");
         for (std::size_t r = 0; r < kNotPlacedReasons; ++r)
-            json.Add(JsonNumber(static_cast<std::uint64_t>(n.notPlaced[r])), NotPlacedKey(static_cast<NotPlacedReason>(r)));
+            json.Add(JsonNumber(static_cast<std::uint64_t>(n.notPlaced[r])),
+                     NotPlacedKey(static_cast<NotPlacedReason>(r)));
         json.Close();
     } else {
         json.Add("null", "unpairedTrials");
@@ -157,6 +158,7 @@ bool WriteRecord(RunContext& context, const std::string& path, const Environment
                  const std::string& outputCopy)
 {
     const std::string text = RecordText(record, outputCopy);
-    if (!Lumeva::File::Write(context, text.size(), path, text.data())) return context.Report(Site::DriverRecordNotWritten, path);
+    if (!Lumeva::File::Write(context, text.size(), path, text.data()))
+        return context.Report(Site::DriverRecordNotWritten, path);
     return true;
 }

@@ -20,9 +20,9 @@
 // to the microsecond) and its process. A study's report tells by them the records of the latest
 // run of a list from those that an older run left.
 struct RunIdentity {
-    std::string listFile;    // the list as the command named it
-    std::string list;        // its real path
-    std::string started;     // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
+    std::string listFile;  // the list as the command named it
+    std::string list;      // its real path
+    std::string started;   // "YYYY-MM-DDTHH:MM:SS.ffffffZ"
     unsigned long process = 0;
 };
 
@@ -30,19 +30,19 @@ struct RunIdentity {
 RunIdentity BeginRun(const std::string& listFile);
 
 struct EnvironmentRecord {
-    RunIdentity run;                                 // the run that writes the record
-    std::string listFile;                            // the list the environment comes from
-    std::size_t line = 0;                            // the list line where its block starts
-    std::map<std::string, std::string> keys;         // the environment's keys and values, as read
-    std::chrono::system_clock::time_point started;   // when its steps began
-    std::chrono::steady_clock::time_point clock;     // the same moment, for the time taken
-    bool done = false;                               // every step, the conversion included, succeeded
-    std::vector<std::string> reports;                // every report line of the environment, in order
-    std::string fatal;                               // the line that ended the run here, if one did
-    std::optional<std::uint16_t> channels;           // the recording's, once it was read
-    std::optional<std::uint64_t> samples;            // points per channel of the output copy, once read
-    std::optional<InsertionCounts> insertion;        // once the insertion succeeded
-    std::optional<ConversionCounts> conversion;      // once the MAT file was written
+    RunIdentity run;                                // the run that writes the record
+    std::string listFile;                           // the list the environment comes from
+    std::size_t line = 0;                           // the list line where its block starts
+    std::map<std::string, std::string> keys;        // the environment's keys and values, as read
+    std::chrono::system_clock::time_point started;  // when its steps began
+    std::chrono::steady_clock::time_point clock;    // the same moment, for the time taken
+    bool done = false;                              // every step, the conversion included, succeeded
+    std::vector<std::string> reports;               // every report line of the environment, in order
+    std::string fatal;                              // the line that ended the run here, if one did
+    std::optional<std::uint16_t> channels;          // the recording's, once it was read
+    std::optional<std::uint64_t> samples;           // points per channel of the output copy, once read
+    std::optional<InsertionCounts> insertion;       // once the insertion succeeded
+    std::optional<ConversionCounts> conversion;     // once the MAT file was written
 };
 
 // A record of environment begun now by run, its keys as they stand.

@@ -7,14 +7,14 @@
 
 #include "Console.h"
 #include "ConvertToMat.h"
-#include "Version.h"
 #include "EnvironmentRecord.h"
+#include "Version.h"
 #include "brainvision/Brainamp.h"
-#include "text/DerivedNames.h"
-#include "insertion/EventStimInsertion.h"
 #include "insertion/EnvironmentList.h"
-#include "text/Paths.h"
+#include "insertion/EventStimInsertion.h"
 #include "platform/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/Paths.h"
 #include "text/RunFiles.h"
 #include "text/Types.h"
 
@@ -92,20 +92,20 @@ RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& e
     const std::string& synchro = environment.synchro;
     const OutputFiles results = OutputFilesOf(outputPath);
     InputClash clash = FindResultOverInput(
-        AllOutputFiles(results),
-        {{listFile, "the list"},
-         {files.data, "the recording's data file"},
-         {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
-         {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
-         {synchro, "the synchronisation recording"},
-         {ReplaceExtension(synchro, "vhdr"), "the synchronisation recording's header"},
-         {ReplaceExtension(synchro, "vmrk"), "the synchronisation recording's marker file"},
-         {files.synchroLog, "the synchronisation recording's stimulation log"},
-         {environment.eventStim, "the event-stimulation file"},
-         {environment.clean, "the clean file"}});
+        AllOutputFiles(results), {{listFile, "the list"},
+                                  {files.data, "the recording's data file"},
+                                  {ReplaceExtension(files.data, "vhdr"), "the recording's header"},
+                                  {ReplaceExtension(files.data, "vmrk"), "the recording's marker file"},
+                                  {synchro, "the synchronisation recording"},
+                                  {ReplaceExtension(synchro, "vhdr"), "the synchronisation recording's header"},
+                                  {ReplaceExtension(synchro, "vmrk"), "the synchronisation recording's marker file"},
+                                  {files.synchroLog, "the synchronisation recording's stimulation log"},
+                                  {environment.eventStim, "the event-stimulation file"},
+                                  {environment.clean, "the clean file"}});
     // The conversion reads the output copy itself.
     if (clash.result.empty())
-        clash = FindResultOverInput({results.raw, results.mat}, {{outputPath, "the output copy, which its conversion reads"}});
+        clash = FindResultOverInput({results.raw, results.mat},
+                                    {{outputPath, "the output copy, which its conversion reads"}});
     if (clash.result.empty()) return RunEnd{};
     return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
@@ -170,7 +170,8 @@ RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles
             const std::string copy = OutputCopyOf(environment);
             // A block that names no copy has every name empty.
             const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
-            for (const std::string& name : {files.data, files.header, files.markers, files.log, files.mat, files.record}) {
+            for (const std::string& name :
+                 {files.data, files.header, files.markers, files.log, files.mat, files.record}) {
                 line += '\t';
                 line += NamesField(name);
             }
@@ -219,12 +220,12 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     // trial is paired or reported; an account that does not balance is a fault of the insertion,
     // and nothing it made is written.
     if (!AccountBalances(counts)) {
-        context.Report(Site::InsertionAccountUnbalanced,
-                       {std::to_string(counts.stimulations), std::to_string(counts.inserted),
-                        std::to_string(counts.inRejectedTrials), std::to_string(counts.NotPlaced()),
-                        std::to_string(counts.Kept()), std::to_string(counts.paired),
-                        std::to_string(counts.unpairedTrials.size())},
-                       environment.eventStim);
+        context.Report(
+            Site::InsertionAccountUnbalanced,
+            {std::to_string(counts.stimulations), std::to_string(counts.inserted),
+             std::to_string(counts.inRejectedTrials), std::to_string(counts.NotPlaced()), std::to_string(counts.Kept()),
+             std::to_string(counts.paired), std::to_string(counts.unpairedTrials.size())},
+            environment.eventStim);
         return {};
     }
     const std::string outputPath = OutputCopyPath(OutputFolder(environment), environment.eventStim, files.data);
@@ -265,8 +266,8 @@ void KeepRecord(RunContext& context, const std::string& listFile, const Environm
 
 // Runs every environment of the list listFile; owners holds the results of the environments of the
 // command so far, so that no environment writes over those of an earlier one.
-RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const std::string& listFile,
-               bool pauseAtEnd, ResultOwners& owners)
+RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const std::string& listFile, bool pauseAtEnd,
+               ResultOwners& owners)
 {
     if (!Platform::Status(listFile)) return PrintUsage(words, 1, "Source file does not exist", listFile);
 

@@ -109,7 +109,8 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
     const Case cases[] = {
         // Block 1 at 500 Hz, block 2 at 1000 Hz: the grid has the shorter period and holds every
         // sample of both, the 500 Hz ones every second grid sample.
-        {"rates", kHead + block500 + Block(1010, 1010, 1012, 1, "1000.00", 1012),
+        {"rates",
+         kHead + block500 + Block(1010, 1010, 1012, 1, "1000.00", 1012),
          {"EyetrackerAcq.Data.Params.samplingRate double 1x1 1000",
           "EyetrackerAcq.Data.raw double 3x13 100 200 0 -2000 -2000 0 101 201 0 -2000 -2000 0 102 202 0 -2000 -2000 0 "
           "-2000 -2000 0 -2000 -2000 0 -2000 -2000 0 -2000 -2000 0 100 200 0 101 201 0 102 202 0",
@@ -117,43 +118,53 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
          {"Blocks sampled more slowly than the grid's 1000 Hz: block 1 at 500.00 Hz from 1000; each of their samples "
           "lies on the grid sample of its time, the grid samples between them are missing\n"}},
         // Blocks of one rate: the grid is theirs, and nothing is noted of it.
-        {"one rate", kHead + block500 + Block(1010, 1010, 1012, 2, "500.00", 1013),
-         {"EyetrackerAcq.Data.Params.samplingRate double 1x1 500", "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 7"},
+        {"one rate",
+         kHead + block500 + Block(1010, 1010, 1012, 2, "500.00", 1013),
+         {"EyetrackerAcq.Data.Params.samplingRate double 1x1 500",
+          "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 7"},
          {}},
         // Two blocks 20 minutes apart: the grid spans the pause, and the note gives its share.
-        {"pause", kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + Block(1201000, 1201000, 1201004, 1, "1000.00", 1201004),
+        {"pause",
+         kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + Block(1201000, 1201000, 1201004, 1, "1000.00", 1201004),
          {"EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 1200005",
           "EyetrackerAcq.Events.RecordSteps.time uint32 2x2 1 5 1200001 1200005"},
          {"99% of the grid (1199995 of 1200005 samples) lies outside the recording blocks, where the gaze is "
           "missing\n"}},
         // One sample, and a message 1100 s later (a tracker left running).
-        {"left running", kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n"
-                                 "1000\t1.0\t2.0\t3.0\nMSG\t1101000 stop\n",
+        {"left running",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n"
+                 "1000\t1.0\t2.0\t3.0\nMSG\t1101000 stop\n",
          {"EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 1100001"},
          {"99% of the grid (1100000 of 1100001 samples) lies outside the recording blocks"}},
         // The last line cut inside its time word: 1015 became 1, before the file's start.
-        {"cut time", kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + "MSG\t1010 TRIALID 1\nMSG\t1",
+        {"cut time",
+         kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + "MSG\t1010 TRIALID 1\nMSG\t1",
          {"EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1011"},
          {"Line 11 has the time 1, before the file's start 1000, the file cut inside it: it is skipped, and the "
           "recording ends at the timed line before it\n"}},
         // The last sample line cut before its pupil: shorter than a sample line of its block.
-        {"cut sample", kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
-                           Samples(1000, 1004, false) + "1005\t1.0\t2.",
-         {"EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1005", "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 1 5"},
+        {"cut sample",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
+             Samples(1000, 1004, false) + "1005\t1.0\t2.",
+         {"EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1005",
+          "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 1 5"},
          {"Line 9 is shorter than its kind, the file cut inside it: it is skipped, and the recording ends at the timed "
           "line before it\n"}},
         // A fixation open at the end is noted at the last sample, not at the grid's start.
-        {"open at the end", kHead + Block(1000, 1000, 1009, 1, "1000.00", 1009) + "SFIX L 1005\n",
+        {"open at the end",
+         kHead + Block(1000, 1000, 1009, 1, "1000.00", 1009) + "SFIX L 1005\n",
          {},
          {"End - inFixL = true. It means a detection of an event BEGIN after a previous event BEGIN ( at position "
           "1009 )\n"}},
         // Each block ends at its END line, the last one too; one without END at its last sample.
-        {"block ends", kHead + Block(1000, 1000, 1004, 1, "1000.00", 1006) + Block(1010, 1010, 1014, 1, "1000.00", 1016),
+        {"block ends",
+         kHead + Block(1000, 1000, 1004, 1, "1000.00", 1006) + Block(1010, 1010, 1014, 1, "1000.00", 1016),
          {"EyetrackerAcq.Events.RecordSteps.time uint32 2x2 1 7 11 17"},
          {}},
-        {"no END", kHead + Block(1000, 1000, 1004, 1, "1000.00", 1006) +
-                       "START\t1010 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
-                       Samples(1010, 1014, false) + "MSG\t1016 done\n",
+        {"no END",
+         kHead + Block(1000, 1000, 1004, 1, "1000.00", 1006) +
+             "START\t1010 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" + Samples(1010, 1014, false) +
+             "MSG\t1016 done\n",
          {"EyetrackerAcq.Events.RecordSteps.time uint32 2x2 1 7 11 15"},
          {"End - inRecord = true. It means a detection of an event BEGIN after a previous event BEGIN ( at position "
           "1014 )\n"}},
@@ -223,18 +234,20 @@ TEST(AscBlocksAndMessages, MessagesKeepEveryOtherMessageLine)
     const RunResult r = Fenwold(dir, {"m.asc", "-G"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string mat = MatDump(dir / "m.asc.mat");
-    testsupport::ExpectMatLines(mat, {
-        "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,AllEvents,Messages",
-        "EyetrackerAcq.Events.Messages struct 1x1 time,fseek,text",
-        "EyetrackerAcq.Events.Messages.time uint32 2x6 2 2 6 6 4 4 5 5 7 7 8 8",
-        "EyetrackerAcq.Events.Messages.fseek uint32 1x6 15 16 17 19 20 21",
-        "EyetrackerAcq.Events.Messages.text char 6x29 'TRIALID 7' 'SYNCTIME' '!V TRIAL_VAR condition  faces' "
-        "'BEGIN FRAME 3' '' 'is_practice'",
-        // Messages take no code: the other families are as they were.
-        "EyetrackerAcq.Events.EventTypes struct 1x1 phaseTesting,recordStep",
-        "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1024 1023",
-    });
-    EXPECT_NE(Notes(dir, "m.asc").find("Line 2 has the time 900 outside the recording and is skipped"), std::string::npos);
+    testsupport::ExpectMatLines(
+        mat, {
+                 "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,AllEvents,Messages",
+                 "EyetrackerAcq.Events.Messages struct 1x1 time,fseek,text",
+                 "EyetrackerAcq.Events.Messages.time uint32 2x6 2 2 6 6 4 4 5 5 7 7 8 8",
+                 "EyetrackerAcq.Events.Messages.fseek uint32 1x6 15 16 17 19 20 21",
+                 "EyetrackerAcq.Events.Messages.text char 6x29 'TRIALID 7' 'SYNCTIME' '!V TRIAL_VAR condition  faces' "
+                 "'BEGIN FRAME 3' '' 'is_practice'",
+                 // Messages take no code: the other families are as they were.
+                 "EyetrackerAcq.Events.EventTypes struct 1x1 phaseTesting,recordStep",
+                 "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1024 1023",
+             });
+    EXPECT_NE(Notes(dir, "m.asc").find("Line 2 has the time 900 outside the recording and is skipped"),
+              std::string::npos);
     // The parse dump keeps them.
     const RunResult again = Fenwold(dir, {"m.asc", "-G"});
     ASSERT_EQ(again.code, 0) << again.out;
@@ -260,9 +273,9 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
         const RunResult r = Fenwold(dir, {name});
         if (r.code != 0) continue;  // an excerpt refused as corrupted (AscConverter.RealFilesConvert)
         const std::string mat =
-            MatDump(dir / (name + ".mat"), {"EyetrackerAcq.Data.Params.startTimestamp", kRate, kSamples,
-                                            "EyetrackerAcq.Events.Messages.time", "EyetrackerAcq.Events.Messages.fseek",
-                                            "EyetrackerAcq.Events.Messages.text"});
+            MatDump(dir / (name + ".mat"),
+                    {"EyetrackerAcq.Data.Params.startTimestamp", kRate, kSamples, "EyetrackerAcq.Events.Messages.time",
+                     "EyetrackerAcq.Events.Messages.fseek", "EyetrackerAcq.Events.Messages.text"});
         auto number = [&](const char* path) {
             const std::string line = MatEntry(mat, path);
             return std::stoll(line.substr(line.rfind(' ') + 1));
@@ -284,14 +297,15 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
             const std::uint32_t i = index++;
             const std::vector<std::string_view> words = Words(line);
             if (words.size() < 2 || words[0] != "MSG") continue;
-            const bool stimulation = words.size() >= 4 && (words[2] == "BEGIN" || words[2] == "END") &&
-                                     (words[3] == "TRANSITION" || words[3] == "SEQUENCE" || words[3] == "PHASE" ||
-                                      words[3] == "FRAME");
+            const bool stimulation =
+                words.size() >= 4 && (words[2] == "BEGIN" || words[2] == "END") &&
+                (words[3] == "TRANSITION" || words[3] == "SEQUENCE" || words[3] == "PHASE" || words[3] == "FRAME");
             ASSERT_FALSE(stimulation) << line;  // none in the real files: each would be in its family
             std::size_t first = 2;
             long long offset = 0;
             const std::string_view digits = words.size() > 3 && words[2][0] == '-' ? words[2].substr(1) : words[2];
-            if (words.size() > 3 && !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            if (words.size() > 3 && !digits.empty() &&
+                digits.find_first_not_of("0123456789") == std::string_view::npos) {
                 offset = std::stoll(std::string(words[2]));
                 first = 3;
             }
@@ -309,8 +323,8 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
             lines += " " + std::to_string(i);
             std::string message;
             if (first < words.size())
-                message.assign(words[first].data(),
-                               static_cast<std::size_t>(words.back().data() + words.back().size() - words[first].data()));
+                message.assign(words[first].data(), static_cast<std::size_t>(words.back().data() + words.back().size() -
+                                                                             words[first].data()));
             width = std::max(width, message.size());
             rows.push_back(PythonAscii(message));
             ++kept;
@@ -336,15 +350,17 @@ TEST(AscBlocksAndMessages, MessagesBeyondTheMatArrayAreRefused)
 {
     TempDir dir;
     std::string text = kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n";
-    for (unsigned i = 0; i < 20000; ++i) text += std::to_string(1000 + i) + "\t1\t2\t3\nMSG\t" + std::to_string(1000 + i) + " m\n";
+    for (unsigned i = 0; i < 20000; ++i)
+        text += std::to_string(1000 + i) + "\t1\t2\t3\nMSG\t" + std::to_string(1000 + i) + " m\n";
     text += "MSG\t20999 " + std::string(60000, 'x') + "\n";
     WriteFile(dir / "long.asc", text);
     const RunResult r = Fenwold(dir, {"long.asc"});
     EXPECT_EQ(r.code, 253);
-    EXPECT_NE(r.out.find("ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (1352) ASC messages too large for a MAT "
-                         "file : 20001 messages of up to 60000 characters need 2400120064 bytes, the limit is "
-                         "2147483647 bytes : ./long.asc\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find("ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (1352) ASC messages too large for a MAT "
+                   "file : 20001 messages of up to 60000 characters need 2400120064 bytes, the limit is "
+                   "2147483647 bytes : ./long.asc\n"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.err, "!!! Can not create a valid MAT file -> ./long.asc.mat\n");
     EXPECT_FALSE(testsupport::Exists(dir / "long.asc.mat"));

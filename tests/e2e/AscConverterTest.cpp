@@ -66,19 +66,21 @@ TEST(AscConverter, ConvertsASmallFileEndToEnd)
     EXPECT_NE(r.out.find("\n!!! Fenwold END !!! \n"), std::string::npos) << r.out;
 
     const std::string mat = MatDump(dir / "s01.asc.mat");
-    ExpectMatLines(mat, {
-        "EyetrackerAcq.Data.Params.channelNames char 7x16 'eyeLx' 'eyeLy' 'eyeLp' 'eyeRx' 'eyeRy' 'eyeRp' 'blink'",
-        "EyetrackerAcq.Data.Params.samplingRate double 1x1 500",
-        "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 21",
-        "EyetrackerAcq.AscHeader.fileName char 1x7 's01.edf'",
-        // Triggers on a change to a non-zero value: 5, 5 again after 0, and 300; times 1-based.
-        "EyetrackerAcq.Events.Triggers.value uint16 1x3 5 5 300",
-        "EyetrackerAcq.Events.Triggers.time uint32 2x3 3 3 6 6 7 7",
-        "EyetrackerAcq.Events.EventTypes struct 1x1 Go,code300,flowFixationLeft,recordStep",
-        // The block and the triggers sort among the events by start; the fixation starts at sample 11.
-        "EyetrackerAcq.Events.AllEvents.value uint16 1x5 1024 5 5 300 1016",
-        "EyetrackerAcq.Events.FixationSaccadesLeft.startPos double 2x1 1.5 2.5",
-    });
+    ExpectMatLines(
+        mat,
+        {
+            "EyetrackerAcq.Data.Params.channelNames char 7x16 'eyeLx' 'eyeLy' 'eyeLp' 'eyeRx' 'eyeRy' 'eyeRp' 'blink'",
+            "EyetrackerAcq.Data.Params.samplingRate double 1x1 500",
+            "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 21",
+            "EyetrackerAcq.AscHeader.fileName char 1x7 's01.edf'",
+            // Triggers on a change to a non-zero value: 5, 5 again after 0, and 300; times 1-based.
+            "EyetrackerAcq.Events.Triggers.value uint16 1x3 5 5 300",
+            "EyetrackerAcq.Events.Triggers.time uint32 2x3 3 3 6 6 7 7",
+            "EyetrackerAcq.Events.EventTypes struct 1x1 Go,code300,flowFixationLeft,recordStep",
+            // The block and the triggers sort among the events by start; the fixation starts at sample 11.
+            "EyetrackerAcq.Events.AllEvents.value uint16 1x5 1024 5 5 300 1016",
+            "EyetrackerAcq.Events.FixationSaccadesLeft.startPos double 2x1 1.5 2.5",
+        });
     // Raw: channel rows, sample columns; sample 1 is x 101, y 201, pupil 900 for both eyes.
     EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Data.raw")
                   .rfind("EyetrackerAcq.Data.raw double 7x21 100 200 900 100 200 900 0 101 201 900 101 201 900 0 ", 0),
@@ -104,8 +106,9 @@ TEST(AscConverter, StimulationProgramEventsWithVideoFrames)
         "MSG\t1020 BEGIN TRANSITION time_transition clip 100 1 x VIDEOWITHOUTSOUND clip.avi v/clip.avi 40 10000 0 0 "
         "640 480\n";
     WriteFile(dir / "s02.asc",
-              Header(1000) + Samples(1000, 1003) + "MSG\t1002 BEGIN PHASE LEARNING\nMSG\t1003 BEGIN SEQUENCE 4 intro\n" +
-                  kTransitionBegin + Samples(1004, 1010) + "MSG\t1010 END TRANSITION KEYBOARD <q>\n" +
+              Header(1000) + Samples(1000, 1003) +
+                  "MSG\t1002 BEGIN PHASE LEARNING\nMSG\t1003 BEGIN SEQUENCE 4 intro\n" + kTransitionBegin +
+                  Samples(1004, 1010) + "MSG\t1010 END TRANSITION KEYBOARD <q>\n" +
                   "MSG\t1011 BEGIN TRANSITION time_transition t 0 1 x TEXT Hello big world TEXT 1 0 0 0 10 10\n" +
                   "MSG\t1012 END TRANSITION TIMEOUT\n" +
                   "MSG\t1015 BEGIN TRANSITION time_transition t 0 1 x IMAGE a.bmp a.bmp 1 0 0 0 10 10\n" + video +
@@ -116,19 +119,21 @@ TEST(AscConverter, StimulationProgramEventsWithVideoFrames)
     const RunResult r = Fenwold(dir, {"s02.asc", "-v"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string mat = MatDump(dir / "s02.asc.mat");
-    ExpectMatLines(mat, {
-        "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
-        "Transitions,AllEvents,Messages",
-        "EyetrackerAcq.Events.Displayables.value uint16 1x4 1001 1002 1001 1004",
-        "EyetrackerAcq.Events.Displayables.framePlayed uint16 1x4 1 1 1 4",
-        // Frames of 10 ms: steps 1, 1, 2 at 1025, 1035, 1055 put one skipped frame at 1045.
-        "EyetrackerAcq.Events.Frames.time uint32 2x4 26 26 36 36 46 46 56 56",
-        "EyetrackerAcq.Events.Transitions.value uint16 1x4 1008 1006 1006 1006",
-        "EyetrackerAcq.Events.Transitions.stopAttribute uint16 1x4 113 0 0 0",
-        "EyetrackerAcq.Events.Sequences.time uint32 2x1 4 62",
-    });
-    EXPECT_NE(MatEntry(mat, "EyetrackerAcq.Events.Displayables.name").find("'pic.bmp' 'Hello_big_world' 'a.bmp' 'clip.avi'"),
-              std::string::npos);
+    ExpectMatLines(mat,
+                   {
+                       "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
+                       "Transitions,AllEvents,Messages",
+                       "EyetrackerAcq.Events.Displayables.value uint16 1x4 1001 1002 1001 1004",
+                       "EyetrackerAcq.Events.Displayables.framePlayed uint16 1x4 1 1 1 4",
+                       // Frames of 10 ms: steps 1, 1, 2 at 1025, 1035, 1055 put one skipped frame at 1045.
+                       "EyetrackerAcq.Events.Frames.time uint32 2x4 26 26 36 36 46 46 56 56",
+                       "EyetrackerAcq.Events.Transitions.value uint16 1x4 1008 1006 1006 1006",
+                       "EyetrackerAcq.Events.Transitions.stopAttribute uint16 1x4 113 0 0 0",
+                       "EyetrackerAcq.Events.Sequences.time uint32 2x1 4 62",
+                   });
+    EXPECT_NE(
+        MatEntry(mat, "EyetrackerAcq.Events.Displayables.name").find("'pic.bmp' 'Hello_big_world' 'a.bmp' 'clip.avi'"),
+        std::string::npos);
 
     // Without -v the frames are neither written nor in "AllEvents".
     const RunResult plain = Fenwold(dir, {"s02.asc"});
@@ -150,10 +155,11 @@ TEST(AscConverter, FalseBlinkRemovedAndInterpolated)
     EXPECT_NE(r.out.find("  False blinks detection     : YES unther 25 msec\n"), std::string::npos);
     const std::string mat = MatDump(dir / "s03.asc.mat");
     ExpectMatLines(mat, {
-        "EyetrackerAcq.AscHeader.falseBlinkSamples uint16 1x1 25",
-        // The long blink stays (it reaches the last sample), the short one goes: x from 50 at sample 9 to 130 at 30.
-        "EyetrackerAcq.Events.BlinksLeft.time uint32 2x1 61 100",
-    });
+                            "EyetrackerAcq.AscHeader.falseBlinkSamples uint16 1x1 25",
+                            // The long blink stays (it reaches the last sample), the short one goes: x from 50 at
+                            // sample 9 to 130 at 30.
+                            "EyetrackerAcq.Events.BlinksLeft.time uint32 2x1 61 100",
+                        });
     const std::string raw = MatEntry(mat, "EyetrackerAcq.Data.raw");
     std::istringstream values(raw.substr(std::string("EyetrackerAcq.Data.raw double 3x100 ").size()));
     std::vector<double> v;
@@ -197,8 +203,9 @@ TEST(AscConverter, RefusedFiles)
     const RunResult blank = Fenwold(dir, {"blank.asc"});
     EXPECT_EQ(blank.code, 254);
     EXPECT_EQ(blank.err, "!!! Can not parse the source ASC file !!!\n");
-    EXPECT_NE(blank.out.find("lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) AscRawData::Process : processing header"),
-              std::string::npos);
+    EXPECT_NE(
+        blank.out.find("lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) AscRawData::Process : processing header"),
+        std::string::npos);
 
     WriteFile(dir / "back.asc", Header(1000) + Samples(1000, 1003) + "1001 1 1 1 1 1 1\n" + End(1003));
     const RunResult back = Fenwold(dir, {"back.asc"});
@@ -207,16 +214,18 @@ TEST(AscConverter, RefusedFiles)
     EXPECT_NE(back.out.find("Corrupted ASC file ./back.asc at position 1001\nWARNING > Useful information in " + log),
               std::string::npos)
         << back.out;
-    EXPECT_NE(ReadFile(dir / log).find("lib/lumevalib/lumevalib/asc/AscRawData.cpp::353 Corrupted ASC file ./back.asc at "
+    EXPECT_NE(
+        ReadFile(dir / log).find("lib/lumevalib/lumevalib/asc/AscRawData.cpp::353 Corrupted ASC file ./back.asc at "
                                  "position 1001"),
-              std::string::npos);
+        std::string::npos);
     EXPECT_FALSE(testsupport::Exists(dir / "back.asc.mat"));
 
     // Notes make the final warning name the log.
     WriteFile(dir / "notes.asc", Header(1000) + Samples(1000, 1003) + "EFIX L 1001\t1002\t2\t1\t1\t1\n" + End(1003));
     const RunResult notes = Fenwold(dir, {"notes.asc"});
     EXPECT_EQ(notes.code, 0);
-    EXPECT_NE(notes.out.find("WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (237) Useful information in ./notes.asc.log.txt\n"),
+    EXPECT_NE(notes.out.find("WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (237) Useful information in "
+                             "./notes.asc.log.txt\n"),
               std::string::npos)
         << notes.out;
 }
@@ -275,8 +284,8 @@ TEST(AscConverter, RealFilesConvert)
         const char* fixR = "EyetrackerAcq.Events.FixationSaccadesRight.value";
         EXPECT_EQ(count(fixL, "1016") + count(fixR, "1017"), fixations);
         EXPECT_EQ(count(fixL, "1018") + count(fixR, "1019"), saccades);
-        const std::size_t written =
-            count("EyetrackerAcq.Events.BlinksLeft.value", "1020") + count("EyetrackerAcq.Events.BlinksRight.value", "1021");
+        const std::size_t written = count("EyetrackerAcq.Events.BlinksLeft.value", "1020") +
+                                    count("EyetrackerAcq.Events.BlinksRight.value", "1021");
         EXPECT_LE(written, blinks);
         EXPECT_GE(written + pointBlinks, blinks);
         // The channels its blocks imply.
@@ -292,22 +301,23 @@ TEST(AscConverter, GridOfTheTimeRangeAndABlockAfterItsFirstEvents)
 {
     TempDir dir;
     // Start 1001 and end 5000 at 2 ms: the grid runs from 1000 to 5002, 2001 samples.
-    WriteFile(dir / "s05.asc", "** CONVERTED FROM s05.edf\nMSG\t1001 !CAL Calibration points:\n"
-                               "START\t1001 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\tTRACKING\tCR\n"
-                               "SFIX L 1001\n1001\t1.0\t2.0\t3.0\n1003\t1.0\t2.0\t3.0\n"
-                               "EFIX L 1001\t1003\t3\t1.0\t2.0\t3\n"
-                               "MSG\t5000 END\n");
+    WriteFile(dir / "s05.asc",
+              "** CONVERTED FROM s05.edf\nMSG\t1001 !CAL Calibration points:\n"
+              "START\t1001 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\tTRACKING\tCR\n"
+              "SFIX L 1001\n1001\t1.0\t2.0\t3.0\n1003\t1.0\t2.0\t3.0\n"
+              "EFIX L 1001\t1003\t3\t1.0\t2.0\t3\n"
+              "MSG\t5000 END\n");
     const RunResult r = Fenwold(dir, {"s05.asc"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const std::string mat = MatDump(dir / "s05.asc.mat");
     ExpectMatLines(mat, {
-        "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
-        "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 5002",
-        "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 2001",
-        // The block and the fixation start on one sample: the block comes second.
-        "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1016 1024",
-        "EyetrackerAcq.Events.AllEvents.time uint32 2x2 1 2 1 2",
-    });
+                            "EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
+                            "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 5002",
+                            "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 2001",
+                            // The block and the fixation start on one sample: the block comes second.
+                            "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1016 1024",
+                            "EyetrackerAcq.Events.AllEvents.time uint32 2x2 1 2 1 2",
+                        });
 }
 
 TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
@@ -315,26 +325,28 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
     TempDir dir;
     // 2 kHz with times in half milliseconds: the later sample of a millisecond is kept, and
     // events of fractional times fall on the millisecond's sample. A pupil of "." is missing.
-    WriteFile(dir / "k2.asc", "** CONVERTED FROM k2.edf\n"
-                              "MSG\t999.5 SCREEN WIDTH 1024\nMSG\t999.5 SCREEN HEIGHT 768\n"
-                              "START\t1000.0 \tLEFT\tSAMPLES\tEVENTS\n"
-                              "SAMPLES\tGAZE\tLEFT\tRATE\t2000.00\tTRACKING\tCR\n"
-                              "1000.0\t10.0\t20.0\t900.0\t...\n1000.5\t11.0\t21.0\t901.0\t...\n"
-                              "SFIX L 1001.0\n1001.0\t12.0\t22.0\t.\t...\n1001.5\t13.0\t23.0\t903.0\t...\n"
-                              "1002.0\t14.0\t24.0\t904.0\t...\n"
-                              "EFIX L 1001.0\t1002.0\t1.5\t13.0\t23.0\t903\n"
-                              "MSG\t1002.5 BEGIN PHASE TEST\n1002.5\t15.0\t25.0\t905.0\t...\nMSG\t1002.5 END PHASE\n"
-                              "END\t1002.5 \tSAMPLES\tEVENTS\tRES\t 38.96\t 34.40\n");
+    WriteFile(dir / "k2.asc",
+              "** CONVERTED FROM k2.edf\n"
+              "MSG\t999.5 SCREEN WIDTH 1024\nMSG\t999.5 SCREEN HEIGHT 768\n"
+              "START\t1000.0 \tLEFT\tSAMPLES\tEVENTS\n"
+              "SAMPLES\tGAZE\tLEFT\tRATE\t2000.00\tTRACKING\tCR\n"
+              "1000.0\t10.0\t20.0\t900.0\t...\n1000.5\t11.0\t21.0\t901.0\t...\n"
+              "SFIX L 1001.0\n1001.0\t12.0\t22.0\t.\t...\n1001.5\t13.0\t23.0\t903.0\t...\n"
+              "1002.0\t14.0\t24.0\t904.0\t...\n"
+              "EFIX L 1001.0\t1002.0\t1.5\t13.0\t23.0\t903\n"
+              "MSG\t1002.5 BEGIN PHASE TEST\n1002.5\t15.0\t25.0\t905.0\t...\nMSG\t1002.5 END PHASE\n"
+              "END\t1002.5 \tSAMPLES\tEVENTS\tRES\t 38.96\t 34.40\n");
     const RunResult r = Fenwold(dir, {"k2.asc", "-p"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     // The notes: the rate's period of less than a millisecond, and the header's messages, which
     // were written before the recording's first sample.
-    EXPECT_EQ(ReadFile(dir / "k2.asc.log.txt"), "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
-                                               "ms, samples of one time stamp merge ( at position 1000 )\n"
-                                               "Line 2 has the time 999 outside the recording and is skipped "
-                                               "( at position 1000 )\n"
-                                               "Line 3 has the time 999 outside the recording and is skipped "
-                                               "( at position 1000 )\n");
+    EXPECT_EQ(ReadFile(dir / "k2.asc.log.txt"),
+              "Sampling rate 2000.00 gives no whole millisecond: period of 1 "
+              "ms, samples of one time stamp merge ( at position 1000 )\n"
+              "Line 2 has the time 999 outside the recording and is skipped "
+              "( at position 1000 )\n"
+              "Line 3 has the time 999 outside the recording and is skipped "
+              "( at position 1000 )\n");
     const std::string mat = MatDump(dir / "k2.asc.mat");
     for (const char* entry : {"EyetrackerAcq.Data.Params.startTimestamp uint32 1x1 1000",
                               "EyetrackerAcq.Data.raw double 4x3 11 21 901 0 13 23 903 0 15 25 905 0",
@@ -345,7 +357,8 @@ TEST(AscConverter, SampleTimesWithDecimalsAndMissingPupils)
     }
 
     // Without its later sample the first pupil of 1001 stays missing.
-    WriteFile(dir / "dot.asc", Header(1000, "LEFT") + "1000\t10.0\t20.0\t.\t...\n1001\t11.0\t21.0\t901.0\t...\n" + End(1001));
+    WriteFile(dir / "dot.asc",
+              Header(1000, "LEFT") + "1000\t10.0\t20.0\t.\t...\n1001\t11.0\t21.0\t901.0\t...\n" + End(1001));
     ASSERT_EQ(Fenwold(dir, {"dot.asc", "-p"}).code, 0);
     EXPECT_EQ(MatEntry(MatDump(dir / "dot.asc.mat"), "EyetrackerAcq.Data.raw"),
               "EyetrackerAcq.Data.raw double 4x2 10 20 -2000 0 11 21 901 0");
@@ -400,15 +413,21 @@ TEST(AscConverter, FilesRefusedBeforeTheirBody)
     };
     const Case cases[] = {
         // A recording may span one day, however small its file.
-        {"tiny.asc", Header(1000, "LEFT", "250.00") + sample + "MSG\t86401004 END\n", {},
+        {"tiny.asc",
+         Header(1000, "LEFT", "250.00") + sample + "MSG\t86401004 END\n",
+         {},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 1000 to "
          "86401004 ./tiny.asc\n"},
         // 10.7 hours at 1000 Hz: the matrix of both eyes with their pupils passes the MAT file's limit.
-        {"long.asc", Header(1000) + "MSG\t38401000 END\n", {"-p"},
+        {"long.asc",
+         Header(1000) + "MSG\t38401000 END\n",
+         {"-p"},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording too large for a MAT file : its "
          "38400001 samples of 7 channels need 2150400120 bytes, the limit is 2147483647 bytes : ./long.asc\n"},
         // Samples only outside the recording blocks: nothing on the grid.
-        {"outside.asc", Header(1000, "LEFT") + End(1000) + "1001\t1.0\t2.0\t3.0\t...\n", {},
+        {"outside.asc",
+         Header(1000, "LEFT") + End(1000) + "1001\t1.0\t2.0\t3.0\t...\n",
+         {},
          "ERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (231) No sample line of the ASC file lies in its "
          "recording blocks : ./outside.asc\n",
          true},
@@ -457,11 +476,12 @@ TEST(AscConverter, CorruptedFilesNameTheTrackerTimeOrTheLine)
     }
 
     // The notes name tracker times too: at 250 Hz a fixation's end at 1040 without its start.
-    WriteFile(dir / "note.asc",
-              Header(1000, "LEFT", "250.00") + Samples(1000, 1040, false, 4) + "EFIX L 1004\t1040\t37\t1\t1\t1\n" + End(1040));
+    WriteFile(dir / "note.asc", Header(1000, "LEFT", "250.00") + Samples(1000, 1040, false, 4) +
+                                    "EFIX L 1004\t1040\t37\t1\t1\t1\n" + End(1040));
     ASSERT_EQ(Fenwold(dir, {"note.asc"}).code, 0);
-    EXPECT_EQ(ReadFile(dir / "note.asc.log.txt"), "InFixL = false. It means a detection of an event END after a previous event END ( at "
-                             "position 1040 )\n");
+    EXPECT_EQ(ReadFile(dir / "note.asc.log.txt"),
+              "InFixL = false. It means a detection of an event END after a previous event END ( at "
+              "position 1040 )\n");
 }
 
 TEST(AscConverter, BadOptionValuesGetTheUsage)
@@ -478,7 +498,8 @@ TEST(AscConverter, BadOptionValuesGetTheUsage)
         {{"-f", "-5"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : -5\n"},
         {{"-f", "abc"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : abc\n"},
         {{"-f", "0x10"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : 0x10\n"},
-        {{"-f", "65536000"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : 65536000\n"},
+        {{"-f", "65536000"},
+         "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : 65536000\n"},
         {{"-f", "65536"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : 65536\n"},
         {{"-f", "1.5"}, "Invalid argument list\n-f takes a whole number of milliseconds from 0 to 65535 : 1.5\n"},
         // A trigger-name file that is missing, a folder or unreadable is refused alike.
@@ -519,10 +540,12 @@ TEST(AscConverter, ParseDumpOfAnotherSourceOrOtherOptionsIsMadeAgain)
     TempDir dir;
     // A 10 ms blink between valid samples: false under -f 500.
     auto text = [](unsigned last) {
-        return Header(1000, "LEFT") + Samples(1000, last, false) + "SBLINK L 1010\nEBLINK L 1010\t1019\t10\n" + End(last);
+        return Header(1000, "LEFT") + Samples(1000, last, false) + "SBLINK L 1010\nEBLINK L 1010\t1019\t10\n" +
+               End(last);
     };
-    const std::string warning = "WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (2100) Parse dump not usable, "
-                                "the ASC file is parsed again : ./g.asc.dbg\n";
+    const std::string warning =
+        "WARNING in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (2100) Parse dump not usable, "
+        "the ASC file is parsed again : ./g.asc.dbg\n";
     struct Case {
         const char* what;
         unsigned last;  // the source's last sample, rewritten when it changes
@@ -531,10 +554,16 @@ TEST(AscConverter, ParseDumpOfAnotherSourceOrOtherOptionsIsMadeAgain)
         std::string entry;
     };
     const Case cases[] = {
-        {"pupils", 1099, {"-p"}, "EyetrackerAcq.Data.Params.channelNames",
+        {"pupils",
+         1099,
+         {"-p"},
+         "EyetrackerAcq.Data.Params.channelNames",
          "EyetrackerAcq.Data.Params.channelNames char 4x16 'eyeLx' 'eyeLy' 'eyeLp' 'blink'"},
         {"false blinks", 1099, {"-f", "500"}, "EyetrackerAcq.Events.BlinksLeft.time", ""},
-        {"shorter source", 1049, {}, "EyetrackerAcq.Data.Params.nbOfSamples",
+        {"shorter source",
+         1049,
+         {},
+         "EyetrackerAcq.Data.Params.nbOfSamples",
          "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 50"},
     };
     for (const Case& c : cases) {
@@ -563,7 +592,8 @@ TEST(AscConverter, EventTypeFieldsAreNamesMatlabLoads)
     const std::string longName(70, 'a');
     WriteFile(dir / "n.asc", Header(1000, "LEFT") + Samples(1000, 1010, false) +
                                  "INPUT\t1001\t1\nINPUT\t1002\t2\nINPUT\t1003\t3\nINPUT\t1004\t4\nINPUT\t1005\t5\n"
-                                 "INPUT\t1006\t6\n" + End(1010));
+                                 "INPUT\t1006\t6\n" +
+                                 End(1010));
     WriteFile(dir / "n.txt", "1 R\xe9ponse 2 Go-Go 3 1000 4 " + longName + " 5 Go_Go 6 _x\n");
     const RunResult r = Fenwold(dir, {"n.asc", "-t", "n.txt"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -577,8 +607,9 @@ TEST(AscConverter, EventTypeFieldsAreNamesMatlabLoads)
     }
     EXPECT_EQ(testsupport::FieldNamesWithOctave(dir / "n.asc.mat", "EyetrackerAcq.Events.EventTypes"), octave);
     // The log keeps the names as the file gives them.
-    EXPECT_EQ(ReadFile(dir / "n.asc.event.txt").rfind("1         R\xe9ponse                        1\n"
-                                                      "2         Go-Go                          1\n",
-                                                      0),
+    EXPECT_EQ(ReadFile(dir / "n.asc.event.txt")
+                  .rfind("1         R\xe9ponse                        1\n"
+                         "2         Go-Go                          1\n",
+                         0),
               0u);
 }

@@ -39,14 +39,15 @@ std::string WriteRecording(const TempDir& dir, const HeaderSpec& header, const s
 
 std::string Stimulus(int code, int filePosition, int points = 1)
 {
-    return "Stimulus,S" + std::to_string(code) + "," + std::to_string(filePosition) + "," + std::to_string(points) + ",0";
+    return "Stimulus,S" + std::to_string(code) + "," + std::to_string(filePosition) + "," + std::to_string(points) +
+           ",0";
 }
 
 // Runs fenwold under a limit on the size of the files it writes, so that a write fails part way.
 RunResult RunWithFileSizeLimit(int blocks, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"",
-                                      FENWOLD_BINARY};
+    std::vector<std::string> shell = {
+        "-c", "ulimit -f " + std::to_string(blocks) + "; trap '' XFSZ; exec \"$0\" \"$@\"", FENWOLD_BINARY};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     return RunProgram("/bin/sh", shell);
 }
@@ -56,9 +57,10 @@ RunResult RunWithFileSizeLimit(int blocks, const std::vector<std::string>& argum
 TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
 {
     TempDir dir;
-    const std::string rec = WriteRecording(
-        dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(256, 21), Stimulus(1001, 31), Stimulus(1017, 41, 3),
-                            Stimulus(2003, 51), Stimulus(300, 61), Stimulus(5, 71)});
+    const std::string rec =
+        WriteRecording(dir, HeaderSpec(),
+                       {Stimulus(5, 11), Stimulus(256, 21), Stimulus(1001, 31), Stimulus(1017, 41, 3),
+                        Stimulus(2003, 51), Stimulus(300, 61), Stimulus(5, 71)});
     // Named by its header: the data file is read, and the names follow it.
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".vhdr"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -68,35 +70,39 @@ TEST(Converter, MarkersAreSortedIntoTheirFamiliesAndNamedInTheLog)
     EXPECT_FALSE(Exists(rec + ".raw"));
 
     const auto dump = MatDump(rec + ".eeg.mat");
-    ExpectMatLines(dump, {
-        "EegAcq struct 1x1 Data,Events",
-        "EegAcq.Events struct 1x1 EventTypes,Displayables,FixationSaccadesRight,EventStims,Segments,Triggers,AllEvents",
-        "EegAcq.Events.EventTypes struct 1x1 trigger005,segment256,code300,displayableImage,flowFixationRight,"
-        "EventStim2003",
-        "EegAcq.Events.EventTypes.code300 uint16 1x1 300",
-        "EegAcq.Events.Triggers.value uint16 1x2 5 5",
-        "EegAcq.Events.Segments.time uint32 2x1 21 22",
-        "EegAcq.Events.EventStims.value uint16 1x1 2003",
-        "EegAcq.Events.FixationSaccadesRight struct 1x1 value,time,fseek,startPos,endPos",
-        "EegAcq.Events.FixationSaccadesRight.time uint32 2x1 41 44",
-        "EegAcq.Events.FixationSaccadesRight.endPos double 2x1 0 0",
-        "EegAcq.Events.Displayables struct 1x1 value,time,fseek,frameDuration,frameNb,framePlayed,frameFirst,"
-        "leftRect,topRect,rightRect,bottomRect,name,relativePath",
-        "EegAcq.Events.Displayables.frameNb uint16 1x1 0",
-        "EegAcq.Events.Displayables.name char 1x50 ''",
-        "EegAcq.Events.Displayables.relativePath char 1x256 ''",
-        "EegAcq.Events.AllEvents.value uint16 1x7 5 256 1001 1017 2003 300 5",
-        "EegAcq.Events.AllEvents.time uint32 2x7 11 12 21 22 31 32 41 44 51 52 61 62 71 72",
-        "EegAcq.Events.AllEvents.fseek uint32 1x7 0 0 0 0 0 0 0",
-    });
+    ExpectMatLines(
+        dump,
+        {
+            "EegAcq struct 1x1 Data,Events",
+            "EegAcq.Events struct 1x1 "
+            "EventTypes,Displayables,FixationSaccadesRight,EventStims,Segments,Triggers,AllEvents",
+            "EegAcq.Events.EventTypes struct 1x1 trigger005,segment256,code300,displayableImage,flowFixationRight,"
+            "EventStim2003",
+            "EegAcq.Events.EventTypes.code300 uint16 1x1 300",
+            "EegAcq.Events.Triggers.value uint16 1x2 5 5",
+            "EegAcq.Events.Segments.time uint32 2x1 21 22",
+            "EegAcq.Events.EventStims.value uint16 1x1 2003",
+            "EegAcq.Events.FixationSaccadesRight struct 1x1 value,time,fseek,startPos,endPos",
+            "EegAcq.Events.FixationSaccadesRight.time uint32 2x1 41 44",
+            "EegAcq.Events.FixationSaccadesRight.endPos double 2x1 0 0",
+            "EegAcq.Events.Displayables struct 1x1 value,time,fseek,frameDuration,frameNb,framePlayed,frameFirst,"
+            "leftRect,topRect,rightRect,bottomRect,name,relativePath",
+            "EegAcq.Events.Displayables.frameNb uint16 1x1 0",
+            "EegAcq.Events.Displayables.name char 1x50 ''",
+            "EegAcq.Events.Displayables.relativePath char 1x256 ''",
+            "EegAcq.Events.AllEvents.value uint16 1x7 5 256 1001 1017 2003 300 5",
+            "EegAcq.Events.AllEvents.time uint32 2x7 11 12 21 22 31 32 41 44 51 52 61 62 71 72",
+            "EegAcq.Events.AllEvents.fseek uint32 1x7 0 0 0 0 0 0 0",
+        });
 
     // The log names and counts every code; the placeholder keeps a code without a kind readable.
-    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "5         trigger005                     2\n"
-                                                "256       segment256                     1\n"
-                                                "300       code300                        1\n"
-                                                "1001      displayableImage               1\n"
-                                                "1017      flowFixationRight              1\n"
-                                                "2003      EventStim2003                  1\n");
+    EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"),
+              "5         trigger005                     2\n"
+              "256       segment256                     1\n"
+              "300       code300                        1\n"
+              "1001      displayableImage               1\n"
+              "1017      flowFixationRight              1\n"
+              "2003      EventStim2003                  1\n");
 }
 
 TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
@@ -122,38 +128,38 @@ TEST(Converter, EveryFamilyAndSampleTypeReadsBackInScipy)
 
         const auto dump = MatDump(rec + ".eeg.mat");
         EXPECT_EQ(dump.rfind("top EegAcq struct\n", 0), 0u);
-        ExpectMatLines(dump, {
-            "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
-            "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains",
-            std::string("EegAcq.Data.Params.valNaN ") + c.valNaN,
-            "EegAcq.Data.Params.samplingRate double 1x1 977",
-            "EegAcq.Data.Params.nbOfChannels uint32 1x1 3",
-            "EegAcq.Data.Params.nbOfSamples uint32 1x1 197",
-            "EegAcq.Data.Params.channelNames char 3x16 'E1' 'E2' 'E3'",
-            "EegAcq.Data.Params.channelGains double 1x3 0.5 0.5 0.5",
-            "EegAcq.Data.BinaryFormat struct 1x1 tInt16,tFloat32,tFloat64",
-            "EegAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
-            "Transitions,FixationSaccadesLeft,FixationSaccadesRight,BlinksLeft,BlinksRight,EventStims,"
-            "Segments,Triggers,AllEvents",
-            "EegAcq.Events.Transitions.name char 9x50 '' '' '' '' '' '' '' '' ''",
-            "EegAcq.Events.Sequences struct 1x1 value,time,fseek,index,name",
-            "EegAcq.Events.EventTypes.recordStep uint16 1x1 1024",
-            // The stimulus after the gap moved onto the recording's clock: 150 ms at 1024 µs give 146 points
-            // from the first start, 49 of which the data holds, so 97 points later.
-            "EegAcq.Events.EventStims.time uint32 2x1 157 158",
-        });
+        ExpectMatLines(dump,
+                       {
+                           "EegAcq.Data.Params struct 1x1 binaryFormat,dataOrientation,dataType,segmentationType,"
+                           "segmentDataPoints,samplingRate,nbOfChannels,nbOfSamples,valNaN,channelNames,channelGains",
+                           std::string("EegAcq.Data.Params.valNaN ") + c.valNaN,
+                           "EegAcq.Data.Params.samplingRate double 1x1 977",
+                           "EegAcq.Data.Params.nbOfChannels uint32 1x1 3",
+                           "EegAcq.Data.Params.nbOfSamples uint32 1x1 197",
+                           "EegAcq.Data.Params.channelNames char 3x16 'E1' 'E2' 'E3'",
+                           "EegAcq.Data.Params.channelGains double 1x3 0.5 0.5 0.5",
+                           "EegAcq.Data.BinaryFormat struct 1x1 tInt16,tFloat32,tFloat64",
+                           "EegAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,Sequences,Displayables,Frames,"
+                           "Transitions,FixationSaccadesLeft,FixationSaccadesRight,BlinksLeft,BlinksRight,EventStims,"
+                           "Segments,Triggers,AllEvents",
+                           "EegAcq.Events.Transitions.name char 9x50 '' '' '' '' '' '' '' '' ''",
+                           "EegAcq.Events.Sequences struct 1x1 value,time,fseek,index,name",
+                           "EegAcq.Events.EventTypes.recordStep uint16 1x1 1024",
+                           // The stimulus after the gap moved onto the recording's clock: 150 ms at 1024 µs give 146
+                           // points from the first start, 49 of which the data holds, so 97 points later.
+                           "EegAcq.Events.EventStims.time uint32 2x1 157 158",
+                       });
         struct Family {
             const char* name;
             const char* values;
         };
-        for (const Family& f : {Family{"AcqPhases", "1x2 1022 1023"}, Family{"RecordSteps", "1x1 1024"},
-                                Family{"Sequences", "1x1 1015"}, Family{"Displayables", "1x5 1000 1001 1002 1003 1004"},
-                                Family{"Frames", "1x1 1005"},
-                                Family{"Transitions", "1x9 1006 1007 1008 1009 1010 1011 1012 1013 1014"},
-                                Family{"FixationSaccadesLeft", "1x2 1016 1018"},
-                                Family{"FixationSaccadesRight", "1x2 1017 1019"}, Family{"BlinksLeft", "1x1 1020"},
-                                Family{"BlinksRight", "1x1 1021"}, Family{"EventStims", "1x1 2001"},
-                                Family{"Segments", "1x2 256 256"}, Family{"Triggers", "1x1 7"}})
+        for (const Family& f :
+             {Family{"AcqPhases", "1x2 1022 1023"}, Family{"RecordSteps", "1x1 1024"}, Family{"Sequences", "1x1 1015"},
+              Family{"Displayables", "1x5 1000 1001 1002 1003 1004"}, Family{"Frames", "1x1 1005"},
+              Family{"Transitions", "1x9 1006 1007 1008 1009 1010 1011 1012 1013 1014"},
+              Family{"FixationSaccadesLeft", "1x2 1016 1018"}, Family{"FixationSaccadesRight", "1x2 1017 1019"},
+              Family{"BlinksLeft", "1x1 1020"}, Family{"BlinksRight", "1x1 1021"}, Family{"EventStims", "1x1 2001"},
+              Family{"Segments", "1x2 256 256"}, Family{"Triggers", "1x1 7"}})
             EXPECT_EQ(MatEntry(dump, std::string("EegAcq.Events.") + f.name + ".value"),
                       std::string("EegAcq.Events.") + f.name + ".value uint16 " + f.values);
     }
@@ -167,9 +173,9 @@ TEST(Converter, WithoutMarkersOrLogTheTypesAreEmptyAndAnEmptyLogIsWritten)
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     const auto dump = MatDump(rec + ".eeg.mat");
     ExpectMatLines(dump, {
-        "EegAcq.Events struct 1x1 EventTypes",
-        "EegAcq.Events.EventTypes struct 1x1 ",
-    });
+                             "EegAcq.Events struct 1x1 EventTypes",
+                             "EegAcq.Events.EventTypes struct 1x1 ",
+                         });
     EXPECT_TRUE(Exists(rec + ".eeg.event.txt"));
     EXPECT_EQ(ReadFile(rec + ".eeg.event.txt"), "");
 }
@@ -192,8 +198,9 @@ TEST(Converter, EventTypeFieldsOfAnyLogNameAreNamesMatlabLoads)
 {
     TempDir dir;
     const std::string rec = WriteRecording(dir, HeaderSpec(), {Stimulus(5, 11), Stimulus(6, 12), Stimulus(2003, 21)});
-    const std::string log = "5         Go-Go                          1\n6         1000                           1\n"
-                            "2003      R\xe9ponse                        1\n";
+    const std::string log =
+        "5         Go-Go                          1\n6         1000                           1\n"
+        "2003      R\xe9ponse                        1\n";
     WriteFile(rec + ".eeg.event.txt", log);
     const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
@@ -278,10 +285,27 @@ TEST(Converter, RefusalsAndFatalExitsLeaveNoMatFile)
     const std::string rec = dir / "rec";
     const Case cases[] = {
         {"unknown sample type", HeaderSpec().Format("INT_24"), {}, 10, 0, {}, "!!! Invalid EEG data format\n"},
-        {"no channel", HeaderSpec().Channels(0), {}, 10, 0, {}, "!!! Can not process the EEG files -> " + rec + ".eeg\n"},
-        {"output path under a file", HeaderSpec(), {}, 10, 0, {"-h", rec + ".eeg/sub"},
+        {"no channel",
+         HeaderSpec().Channels(0),
+         {},
+         10,
+         0,
+         {},
+         "!!! Can not process the EEG files -> " + rec + ".eeg\n"},
+        {"output path under a file",
+         HeaderSpec(),
+         {},
+         10,
+         0,
+         {"-h", rec + ".eeg/sub"},
          "!!! Can not create output path -> " + rec + ".eeg/sub\n"},
-        {"MAT file cut short", HeaderSpec(), many, 4000, 8, {}, "!!! Can not create a valid MAT file -> " + rec + ".eeg.mat\n"},
+        {"MAT file cut short",
+         HeaderSpec(),
+         many,
+         4000,
+         8,
+         {},
+         "!!! Can not create a valid MAT file -> " + rec + ".eeg.mat\n"},
         {"raw copy cut short",
          HeaderSpec().Channels(8),
          {testsupport::SegmentStart(1, "100000"), testsupport::SegmentStart(2000, "100010")},

@@ -46,10 +46,11 @@ TEST(Driver, EveryListIsRunInTurnAndTheWorstEndCounts)
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "list.txt", "");
     auto r = RunProgram(OMBRIX_BINARY, {"-P", "missing.txt", "list.txt"}, dir.path());
-    EXPECT_EQ(r.out, kBanner + "Ombrix -P missing.txt\n\nSource file does not exist : missing.txt\n\n\n\n" + kUsageTail +
-                         kBanner + "Ombrix -P list.txt\n\n"
-                                   "Processing \n  OmbrixFileName    : list.txt\n\n"
-                                   "!!! Ombrix END !!! \n");
+    EXPECT_EQ(r.out, kBanner + "Ombrix -P missing.txt\n\nSource file does not exist : missing.txt\n\n\n\n" +
+                         kUsageTail + kBanner +
+                         "Ombrix -P list.txt\n\n"
+                         "Processing \n  OmbrixFileName    : list.txt\n\n"
+                         "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 255);
 }
@@ -61,11 +62,12 @@ TEST(Driver, UnreadableListEndsTheRunWithoutTheEndLine)
     testsupport::TempDir dir;
     std::filesystem::create_directory(dir / "list.txt");
     auto r = RunProgram(OMBRIX_BINARY, {"list.txt"}, dir.path());
-    EXPECT_EQ(r.out, kBanner + "Ombrix list.txt\n\n"
-                               "Processing \n  OmbrixFileName    : list.txt\n\n"
-                               "\nERROR in : lib/lumevalib/lumevalib/File.cpp (201) File::Read::File::pf list.txt\n"
-                               "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (64) "
-                               "OmbrixList::OmbrixList::File::ReadInString list.txt\n");
+    EXPECT_EQ(r.out, kBanner +
+                         "Ombrix list.txt\n\n"
+                         "Processing \n  OmbrixFileName    : list.txt\n\n"
+                         "\nERROR in : lib/lumevalib/lumevalib/File.cpp (201) File::Read::File::pf list.txt\n"
+                         "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (64) "
+                         "OmbrixList::OmbrixList::File::ReadInString list.txt\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 255);
 }
@@ -95,13 +97,14 @@ TEST(Driver, NamesModeListsEveryEnvironmentsDerivedFiles)
     const std::string s = "/";
     const std::string out = "." + s + "out" + s + "s01_stim-s01_reject.";
     const std::string here = "." + s + "s02_stim-s02_reject.";
-    EXPECT_EQ(r.out, "2\trec" + s + "s01_reject.eeg\t" + out + "eeg\t" + out + "vhdr\t" + out + "vmrk\t" +
-                         out + "eeg.event.txt\t" + out + "eeg.mat\t" + out + "summary.json\t\n" +
-                         "7\t." + s + "s02_reject.eeg\t" + here + "eeg\t" + here + "vhdr\t" + here + "vmrk\t" +
-                         here + "eeg.event.txt\t" + here + "eeg.mat\t" + here + "summary.json\t\n" +
-                         "11\t." + s + "s03_reject.eeg\t\t\t\t\t\t\t\n");
-    EXPECT_EQ(r.err, "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (96) OmbrixList::Read referenceTrigger "
-                     "first in block : list.txt line 14\n");
+    EXPECT_EQ(r.out, "2\trec" + s + "s01_reject.eeg\t" + out + "eeg\t" + out + "vhdr\t" + out + "vmrk\t" + out +
+                         "eeg.event.txt\t" + out + "eeg.mat\t" + out + "summary.json\t\n" + "7\t." + s +
+                         "s02_reject.eeg\t" + here + "eeg\t" + here + "vhdr\t" + here + "vmrk\t" + here +
+                         "eeg.event.txt\t" + here + "eeg.mat\t" + here + "summary.json\t\n" + "11\t." + s +
+                         "s03_reject.eeg\t\t\t\t\t\t\t\n");
+    EXPECT_EQ(r.err,
+              "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (96) OmbrixList::Read referenceTrigger "
+              "first in block : list.txt line 14\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
 

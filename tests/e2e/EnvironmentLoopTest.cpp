@@ -14,11 +14,12 @@ TEST(EnvironmentLoop, ReportsEveryEnvironmentWithMissingFilesAndEndsOnce)
     testsupport::WriteFile(dir / "rec2.vhdr", "");
     const std::string list = std::string(OMBRIX_FIXTURES) + "/lists/missing-files.txt";
     auto r = RunProgram(OMBRIX_BINARY, {list}, dir.path());
-    EXPECT_EQ(r.out, testsupport::kBanner + "Ombrix " + list + "\n\n"
-                     "Processing \n"
-                     "  OmbrixFileName    : " + list + "\n\n" +
-                     FileMissing("absent/rec1.vhdr") + FileMissing("absent/sync2.vhdr") + FileMissing("") +
-                     "!!! Ombrix END !!! \n");
+    EXPECT_EQ(r.out, testsupport::kBanner + "Ombrix " + list +
+                         "\n\n"
+                         "Processing \n"
+                         "  OmbrixFileName    : " +
+                         list + "\n\n" + FileMissing("absent/rec1.vhdr") + FileMissing("absent/sync2.vhdr") +
+                         FileMissing("") + "!!! Ombrix END !!! \n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(testsupport::Exists(dir / "made/by/validate"));  // created before the missing synchro was found

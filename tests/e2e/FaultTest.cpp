@@ -111,8 +111,8 @@ protected:
                 // The environment's record is left whether it succeeded or not.
                 if (!entry.path().string().ends_with(".summary.json")) ++files;
             }
-        EXPECT_EQ(files, static_cast<std::size_t>(std::count_if(states.begin(), states.end(),
-                                                                [](char c) { return c != '-'; })));
+        EXPECT_EQ(files, static_cast<std::size_t>(
+                             std::count_if(states.begin(), states.end(), [](char c) { return c != '-'; })));
     }
 
     static TempDir* dir;
@@ -128,9 +128,9 @@ struct Row {
     std::string fault;  // OMBRIX_FAULT: kind, which call of that kind, error
     bool older;         // the output folder holds an older file of every name
     int code;
-    std::string out;    // standard output after the "Processing" header
+    std::string out;  // standard output after the "Processing" header
     std::string err;
-    std::string states; // the outputs afterwards, see ExpectOutputs
+    std::string states;  // the outputs afterwards, see ExpectOutputs
 };
 
 TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
@@ -181,7 +181,8 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          "", "OOOOOO"},
         // The output copy: header, marker file, data file and log, in that order.
         {"mkdir:1:EACCES", false, 0,
-         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") + testsupport::FileMissing(study + "/out") + end,
+         Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") + testsupport::FileMissing(study + "/out") +
+             end,
          "", "------"},
         {"write:1:ENOSPC", true, 253, headerFailed(noSpace), saveFailed, "OOOOOO"},
         {"write:1:ENOSPC", false, 253, headerFailed(noSpace), saveFailed, "------"},
@@ -191,8 +192,8 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
          Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed(inputOutput),
          saveFailed, "NNOOOO"},
         {"open:1:ENOSPC:.eeg.part", true, 253,
-         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed(noSpace), saveFailed,
-         "NNOOOO"},
+         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed(noSpace),
+         saveFailed, "NNOOOO"},
         {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed(noSpace), saveFailed, "NNOOOO"},
         {"close:1:EIO:.eeg.part", true, 253, dataFailed(inputOutput), saveFailed, "NNOOOO"},
         // An older log goes first: reported when it cannot, and the new one replaces it all the same.
@@ -260,8 +261,8 @@ TEST_F(FaultStudy, ConverterFailuresEndWithItsOwnMessages)
         // The copy of the restored samples comes first; without it there is no MAT file either.
         {"rename:1:EIO:.raw", settings + Report("Brainamp.cpp", 96, "Brainamp::SaveMatFile::myEEG.SaveRawData", ""),
          matFailed},
-        {"write:1:ENOSPC:.mat.part", settings + Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat),
-         matFailed},
+        {"write:1:ENOSPC:.mat.part",
+         settings + Report("Brainamp.cpp", 118, "Brainamp::SaveMatFile can not write MAT file", mat), matFailed},
     };
     for (const ConverterRow& row : rows) {
         SCOPED_TRACE(row.fault);
@@ -311,7 +312,8 @@ TEST(AscFault, EveryFailingCallLeavesCompleteFilesOrNone)
     const std::string settings = complete.out.substr(0, complete.out.find(" 25 %"));
     const std::string mat = "./s.asc.mat";
     const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
-    const std::string matNotWritten = Report("asc/AscRawData.cpp", 1352, "AscRawData::SaveMatFile writing MAT file", mat);
+    const std::string matNotWritten =
+        Report("asc/AscRawData.cpp", 1352, "AscRawData::SaveMatFile writing MAT file", mat);
 
     struct Row {
         std::string fault;

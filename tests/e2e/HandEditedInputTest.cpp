@@ -73,7 +73,8 @@ std::vector<std::string> Reports(const std::string& out, const std::string& dir)
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("WARNING in : ", 0) != 0 && line.rfind("ERROR in : ", 0) != 0) continue;
-        for (auto at = line.find(dir); at != std::string::npos; at = line.find(dir)) line.replace(at, dir.size(), "<dir>");
+        for (auto at = line.find(dir); at != std::string::npos; at = line.find(dir))
+            line.replace(at, dir.size(), "<dir>");
         reports.push_back(line);
     }
     return reports;
@@ -117,7 +118,8 @@ Change EditLines(const std::string& name, const std::function<void(std::vector<s
 
 Change Prepend(const std::string& name, const std::string& bytes)
 {
-    return [name, bytes](ExampleStudy& study) { study.Edit(name, [&bytes](std::string& text) { text = bytes + text; }); };
+    return
+        [name, bytes](ExampleStudy& study) { study.Edit(name, [&bytes](std::string& text) { text = bytes + text; }); };
 }
 
 void RemoveLine(std::vector<std::string>& lines, const std::string& start)
@@ -148,25 +150,34 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
              EditLines(kMarkers, [](auto& lines) { RemoveLine(lines, "Mk10="); })(s);
              s.Edit(kMarkers, [](std::string& text) { text = Renumbered(text); });
          },
-         {"WARNING in : " + kLib + "BrainampVmrk.cpp (230) BrainampVmrk::Process marker number missing : "
+         {"WARNING in : " + kLib +
+          "BrainampVmrk.cpp (230) BrainampVmrk::Process marker number missing : "
           "<dir>/s01_reject.vmrk Mk10"}},
         {"markers Mk10 to Mk12 deleted: one report for the run",
-         EditLines(kMarkers, [](auto& lines) { for (const char* mk : {"Mk10=", "Mk11=", "Mk12="}) RemoveLine(lines, mk); }),
+         EditLines(kMarkers,
+                   [](auto& lines) {
+                       for (const char* mk : {"Mk10=", "Mk11=", "Mk12="}) RemoveLine(lines, mk);
+                   }),
          [](ExampleStudy& s) {
-             EditLines(kMarkers, [](auto& lines) { for (const char* mk : {"Mk10=", "Mk11=", "Mk12="}) RemoveLine(lines, mk); })(s);
+             EditLines(kMarkers, [](auto& lines) {
+                 for (const char* mk : {"Mk10=", "Mk11=", "Mk12="}) RemoveLine(lines, mk);
+             })(s);
              s.Edit(kMarkers, [](std::string& text) { text = Renumbered(text); });
          },
-         {"WARNING in : " + kLib + "BrainampVmrk.cpp (230) BrainampVmrk::Process marker number missing : "
+         {"WARNING in : " + kLib +
+          "BrainampVmrk.cpp (230) BrainampVmrk::Process marker number missing : "
           "<dir>/s01_reject.vmrk Mk10 to Mk12"}},
         {"Mk3 written before Mk2: read in the order of the numbers",
-         EditLines(kMarkers, [](auto& lines) { std::swap(lines[LineIndex(lines, "Mk2=")], lines[LineIndex(lines, "Mk3=")]); }),
+         EditLines(kMarkers,
+                   [](auto& lines) { std::swap(lines[LineIndex(lines, "Mk2=")], lines[LineIndex(lines, "Mk3=")]); }),
          nullptr,
          {}},
         {"Mk5 written twice: both read, the number reported",
-         EditLines(kMarkers, [](auto& lines) {
-             const std::size_t at = LineIndex(lines, "Mk5=");
-             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1, lines[at]);
-         }),
+         EditLines(kMarkers,
+                   [](auto& lines) {
+                       const std::size_t at = LineIndex(lines, "Mk5=");
+                       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1, lines[at]);
+                   }),
          [](ExampleStudy& s) {
              EditLines(kMarkers, [](auto& lines) {
                  const std::size_t at = LineIndex(lines, "Mk5=");
@@ -174,7 +185,8 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
              })(s);
              s.Edit(kMarkers, [](std::string& text) { text = Renumbered(text); });
          },
-         {"WARNING in : " + kLib + "BrainampVmrk.cpp (229) BrainampVmrk::Process marker number repeated : "
+         {"WARNING in : " + kLib +
+          "BrainampVmrk.cpp (229) BrainampVmrk::Process marker number repeated : "
           "<dir>/s01_reject.vmrk Mk5"}},
         {"a stimulus marker cut short on line 12: that marker alone is skipped",
          EditLines(kMarkers, [](auto& lines) { lines[LineIndex(lines, "Mk5=")] = "Mk5=Stimulus,S  3\r\n"; }),
@@ -184,15 +196,18 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
          },
          {"WARNING in : " + kLib + "TextScan.cpp (20) Line does not parse, skipped : <dir>/s01_reject.vmrk line 12"}},
         {"stimulation file without a final line end",
-         [](ExampleStudy& s) { s.Edit(kStimulations, [](std::string& text) { text.pop_back(); }); }, nullptr, {}},
+         [](ExampleStudy& s) { s.Edit(kStimulations, [](std::string& text) { text.pop_back(); }); },
+         nullptr,
+         {}},
         {"synchronisation log whose last line, the reference trigger, has no line end",
-         EditLines(kSyncLog, [](auto& lines) {
-             const std::size_t at = LineIndex(lines, "20 ");
-             std::string last = lines[at];
-             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-             last.pop_back();
-             lines.push_back(last);
-         }),
+         EditLines(kSyncLog,
+                   [](auto& lines) {
+                       const std::size_t at = LineIndex(lines, "20 ");
+                       std::string last = lines[at];
+                       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+                       last.pop_back();
+                       lines.push_back(last);
+                   }),
          nullptr,
          {}},
         {"a stimulation name with a blank on line 10: that line alone is skipped",
@@ -206,7 +221,8 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
         {"a synchronisation log line with a count that is no number",
          EditLines(kSyncLog, [](auto& lines) { lines[0] = "1 Fixation four\n"; }),
          EditLines(kSyncLog, [](auto& lines) { lines.erase(lines.begin()); }),
-         {"WARNING in : " + kLib + "TextScan.cpp (20) Line does not parse, skipped : <dir>/s01_sync.eeg.event.txt line 1"}},
+         {"WARNING in : " + kLib +
+          "TextScan.cpp (20) Line does not parse, skipped : <dir>/s01_sync.eeg.event.txt line 1"}},
         {"byte-order mark in the list", Prepend("study.txt", kBom), nullptr, {}},
         {"byte-order mark in the stimulation file", Prepend(kStimulations, kBom), nullptr, {}},
         {"byte-order mark in the clean file", Prepend(kClean, kBom), nullptr, {}},
@@ -225,8 +241,9 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
              });
          },
          nullptr,
-         {"ERROR in : " + kLib + "BrainampVhdr.cpp (69) BrainampVhdr::Process NumberOfChannels out of range "
-          "<dir>/s01_reject.vhdr",
+         {"ERROR in : " + kLib +
+              "BrainampVhdr.cpp (69) BrainampVhdr::Process NumberOfChannels out of range "
+              "<dir>/s01_reject.vhdr",
           "ERROR in : " + kLib + "Brainamp.cpp (72) Brainamp::Process::myVhdr.Process ",
           "ERROR in : " + kLib + "Types.h (13) Processing BRAINAMP file <dir>/s01_reject.eeg"},
          false},
@@ -281,24 +298,31 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
              std::rotate(lines.begin(), lines.end() - 1, lines.end());
              return Join(lines) + "\n" + second;
          },
-         {"ERROR in : " + kLib + "OmbrixList.cpp (96) OmbrixList::Read referenceTrigger first in block : <dir>/list.txt line 1",
-          "ERROR in : " + kLib + "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 2"},
-         false, true},
+         {"ERROR in : " + kLib +
+              "OmbrixList.cpp (96) OmbrixList::Read referenceTrigger first in block : <dir>/list.txt line 1",
+          "ERROR in : " + kLib +
+              "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 2"},
+         false,
+         true},
         {"last block without referenceTrigger, nor a final line end",
          [](const std::string& first, const std::string& second) {
              std::string cut = second.substr(0, second.rfind("referenceTrigger"));
              cut.pop_back();
              return first + "\n" + cut;
          },
-         {"ERROR in : " + kLib + "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 8"},
-         true, false},
+         {"ERROR in : " + kLib +
+          "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 8"},
+         true,
+         false},
         {"keys in any order, referenceTrigger last",
          [](const std::string& first, const std::string& second) {
              std::vector<std::string> lines = Lines(first);
              std::reverse(lines.begin(), lines.end() - 1);
              return Join(lines) + "\n" + second;
          },
-         {}, true, true},
+         {},
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,15 +366,20 @@ TEST(HandEditedInput, SegmentDatesRunOnAcrossMidnightAndMonthEnds)
         {"within one day", "20240131100000500000", "20240131100005500000", 7500, {}},
         {"across midnight and a month end", "20240131235958500000", "20240201000003500000", 7500, {}},
         {"across a year end", "20231231235958500000", "20240101000003500000", 7500, {}},
-        {"running backwards", "20240201000003500000", "20240131235958500000", 0,
-         {"WARNING in : " + kLib + "Brainamp.cpp (86) Brainamp::ProcessDataSegments gap too large, not restored "
+        {"running backwards",
+         "20240201000003500000",
+         "20240131235958500000",
+         0,
+         {"WARNING in : " + kLib +
+          "Brainamp.cpp (86) Brainamp::ProcessDataSegments gap too large, not restored "
           "New Segment,,2501,1,0,20240131235958500000"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string rec = WriteRecording(
-            dir, {"New Segment,,1,1,0," + c.first, "New Segment,,2501,1,0," + c.second, "Stimulus,S  2,3001,1,0"}, 5000);
+            dir, {"New Segment,,1,1,0," + c.first, "New Segment,,2501,1,0," + c.second, "Stimulus,S  2,3001,1,0"},
+            5000);
         const RunResult r = RunProgram(FENWOLD_BINARY, {rec + ".eeg"});
         EXPECT_EQ(r.code, 0) << r.out << r.err;
         // A recording without its stimulation log gets one written, with no report: that is the usual case.
@@ -387,9 +416,10 @@ TEST(HandEditedInput, HeaderNumbersOutOfRangeRefuseTheRecording)
         const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "rec.eeg"});
         EXPECT_EQ(r.code, 253);
         EXPECT_EQ(r.err, "!!! Can not process the EEG files -> " + dir / "rec.eeg" + "\n");
-        EXPECT_EQ(Reports(r.out, dir.path()),
-                  (std::vector<std::string>{"ERROR in : " + kLib + "BrainampVhdr.cpp " + c.report + " <dir>/rec.vhdr",
-                                            "ERROR in : " + kLib + "Brainamp.cpp (72) Brainamp::Process::myVhdr.Process "}))
+        EXPECT_EQ(
+            Reports(r.out, dir.path()),
+            (std::vector<std::string>{"ERROR in : " + kLib + "BrainampVhdr.cpp " + c.report + " <dir>/rec.vhdr",
+                                      "ERROR in : " + kLib + "Brainamp.cpp (72) Brainamp::Process::myVhdr.Process "}))
             << r.out;
         EXPECT_FALSE(Exists(dir / "rec.eeg.mat"));
     }
@@ -415,7 +445,9 @@ TEST(HandEditedInput, StimulationLogsCountPast16BitsAndAreReadWhole)
     } cases[] = {
         {"no final line end", "5 Fixation 7\n2003 FaceLeft 1", "Fixation,FaceLeft", {}},
         {"byte-order mark", kBom + "5 Fixation 7\n2003 FaceLeft 1\n", "Fixation,FaceLeft", {}},
-        {"a broken line between two good ones", "5 Fixation 7\n9 Two Words 1\n2003 FaceLeft 1\n", "Fixation,FaceLeft",
+        {"a broken line between two good ones",
+         "5 Fixation 7\n9 Two Words 1\n2003 FaceLeft 1\n",
+         "Fixation,FaceLeft",
          {"WARNING in : " + kLib + "TextScan.cpp (20) Line does not parse, skipped : <dir>/rec.eeg.event.txt line 2"}},
     };
     for (const auto& c : cases) {
@@ -427,7 +459,8 @@ TEST(HandEditedInput, StimulationLogsCountPast16BitsAndAreReadWhole)
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(Reports(r.out, dir.path()), c.reports) << r.out;
         const std::string dump = testsupport::MatDump(rec + ".eeg.mat");
-        EXPECT_EQ(testsupport::MatEntry(dump, "EegAcq.Events.EventTypes"), "EegAcq.Events.EventTypes struct 1x1 " + c.types);
+        EXPECT_EQ(testsupport::MatEntry(dump, "EegAcq.Events.EventTypes"),
+                  "EegAcq.Events.EventTypes struct 1x1 " + c.types);
     }
 }
 

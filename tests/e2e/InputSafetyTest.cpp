@@ -48,7 +48,8 @@ RunResult Fenwold(const std::vector<std::string>& arguments, const std::string& 
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -114,8 +115,7 @@ TEST(InputSafety, InputsThatAreNoRegularFilesAreRefused)
         {"marker file a FIFO", "rec.vmrk", true, "rec.vhdr", 255,
          kInvalidSource + (dir / "rec.vhdr") + "\nMissing file        : " + (dir / "rec.vmrk")},
         {"header a FIFO", "rec.vhdr", true, "rec.vhdr", 255, kInvalidSource + (dir / "rec.vhdr")},
-        {"eye tracker's file a FIFO", "eye.asc", true, "eye.asc", 254,
-         "(98) File creating file " + (dir / "eye.asc")},
+        {"eye tracker's file a FIFO", "eye.asc", true, "eye.asc", 254, "(98) File creating file " + (dir / "eye.asc")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,13 +151,22 @@ TEST(InputSafety, FailuresAroundTheInputsAreReported)
     TempDir dir;
     const std::string report = "\nERROR in : lib/lumevalib/lumevalib/";
     const Case cases[] = {
-        {"marker file unreadable", "open:1:EACCES:rec.vmrk", {dir / "rec.eeg"}, 253,
+        {"marker file unreadable",
+         "open:1:EACCES:rec.vmrk",
+         {dir / "rec.eeg"},
+         253,
          report + "MemoryFile.cpp (18) MemoryFile::Read::File::ReadInString \n" + report +
              "Brainamp.cpp (74) Brainamp::Process::myVmrk.Process \n"},
-        {"header unreadable while the data file is looked up", "read:2:EIO:rec.vhdr", {dir / "rec.vhdr"}, 255,
+        {"header unreadable while the data file is looked up",
+         "read:2:EIO:rec.vhdr",
+         {dir / "rec.vhdr"},
+         255,
          report + "BrainampVhdr.cpp (335) BrainampVhdr::ResolveDataFile header can not be read " + (dir / "rec.vhdr") +
              "\n"},
-        {"output folder refused", "mkdir:1:EACCES", {dir / "rec.eeg", "-h", dir / "out"}, 253,
+        {"output folder refused",
+         "mkdir:1:EACCES",
+         {dir / "rec.eeg", "-h", dir / "out"},
+         253,
          report + "File.cpp (259) File::Mkdir::EACCES " + (dir / "out") + "\n"},
     };
     for (const Case& c : cases) {

@@ -142,13 +142,13 @@ struct Study {
     std::optional<std::string> clean;
     int reference = 20;
     bool markerFileFirst = false;
-    bool spacedKeys = false;               // the recording's header writes "DataFile = ..."
-    std::string recording = "reject.eeg";  // how the list names the recording after rejection
-    bool recordingWithoutFolder = false;   // the list names it by its file name alone
-    bool defaultOutput = false;            // the list gives no output directory
+    bool spacedKeys = false;                          // the recording's header writes "DataFile = ..."
+    std::string recording = "reject.eeg";             // how the list names the recording after rejection
+    bool recordingWithoutFolder = false;              // the list names it by its file name alone
+    bool defaultOutput = false;                       // the list gives no output directory
     std::function<void(std::string&)> prepareHeader;  // changes the recording's header text
-    bool cleanIsDirectory = false;     // a directory stands where the clean file is named
-    bool stimulationsMissing = false;  // the event-stimulation file is not written
+    bool cleanIsDirectory = false;                    // a directory stands where the clean file is named
+    bool stimulationsMissing = false;                 // the event-stimulation file is not written
 
     TempDir dir;
 
@@ -173,8 +173,10 @@ struct Study {
                            "eventStimFileFullPath = " + dir / "stim.txt" + "\n" +
                            "synchroFileFullPath = " + dir / "sync.eeg" + "\n" +
                            "outputFullPath = " + (defaultOutput ? std::string() : dir / "out") + "\n";
-        if (cleanIsDirectory) std::filesystem::create_directory(dir / "clean.txt");
-        else if (clean) WriteFile(dir / "clean.txt", *clean);
+        if (cleanIsDirectory)
+            std::filesystem::create_directory(dir / "clean.txt");
+        else if (clean)
+            WriteFile(dir / "clean.txt", *clean);
         if (clean || cleanIsDirectory) list += "cleanFileFullPath = " + dir / "clean.txt" + "\n";
         list += "referenceTrigger = " + std::to_string(reference) + "\n";
         WriteFile(dir / "list.txt", list);
@@ -207,9 +209,13 @@ std::size_t RecordCount(const std::string& record, const std::string& name)
 
 Account RecordAccount(const std::string& record)
 {
-    Account a{RecordCount(record, "stimulations"), RecordCount(record, "inserted"),
-              RecordCount(record, "inRejectedTrials"), RecordCount(record, "notPlaced"),
-              RecordCount(record, "kept"), RecordCount(record, "paired"), ""};
+    Account a{RecordCount(record, "stimulations"),
+              RecordCount(record, "inserted"),
+              RecordCount(record, "inRejectedTrials"),
+              RecordCount(record, "notPlaced"),
+              RecordCount(record, "kept"),
+              RecordCount(record, "paired"),
+              ""};
     const auto open = record.find("\"unpairedTrials\": [");
     if (open != std::string::npos) {
         std::istringstream list(record.substr(open + 19, record.find(']', open) - open - 19));
@@ -247,7 +253,8 @@ struct Layout {
             const auto ref = static_cast<std::uint32_t>(300 * t);
             for (const std::string& m : {Stim(20, ref), Stim(1, ref + 50), Stim(2, ref + 100)}) sync.push_back(m);
             for (const auto& [code, offset] : std::vector<std::pair<int, int>>{{5, 0}, {1, 50}, {2, 100}})
-                stimulations += std::to_string(code) + " T" + std::to_string(t) + " " + std::to_string(ref + offset) + "\n";
+                stimulations +=
+                    std::to_string(code) + " T" + std::to_string(t) + " " + std::to_string(ref + offset) + "\n";
         }
         std::uint32_t start = 1;
         for (const std::vector<int>& segment : segments) {
@@ -269,8 +276,12 @@ struct Layout {
 TEST(Insertion, PlacesStimulationsIntoTheirSegments)
 {
     const std::vector<PlacementCase> cases = {
-        {"a stimulation at 1235 meets the synchronisation marker there and lands at 801", OneTrialSync(),
-         OneTrialReject(), "5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}), {}},
+        {"a stimulation at 1235 meets the synchronisation marker there and lands at 801",
+         OneTrialSync(),
+         OneTrialReject(),
+         "5 Face 1235\n",
+         OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         {}},
         {"the second trial is rejected: the second segment gets the third trial",
          {Segment(1), Stim(20, 1000), Stim(1, 1100), Stim(20, 3000), Stim(1, 3100), Stim(20, 5000), Stim(1, 5100)},
          TwoSegmentOutput(),
@@ -291,8 +302,13 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
          TwoSegmentOutput({"Stimulus,S2001,201,1,0"}),
          {"(330) Kept trials and segments cannot be paired one to one : 1 kept trials, 2 reference markers, 2 segments "
           "with a reference marker in <dir>/reject.eeg\n"},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{1, 1, 0, 0, 1, 1, ""}},
-        {"a code whose EVENT_STIM code is no marker code is not placed", OneTrialSync(), OneTrialReject(),
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{1, 1, 0, 0, 1, 1, ""}},
+        {"a code whose EVENT_STIM code is no marker code is not placed",
+         OneTrialSync(),
+         OneTrialReject(),
          "65535 Max 1235\n-3 Negative 1235\n63536 Wraps 1235\n63535 Largest 1235\n",
          OneTrialOutput({"Stimulus,S65535,801,1,0"}),
          {"(350) EventStim Negative (-3) at 1235 of trial 1 not placed, its code is no EVENT_STIM code (0 to 63535) "
@@ -301,20 +317,42 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
           ": line 3 of <dir>/stim.txt\n",
           "(350) EventStim Max (65535) at 1235 of trial 1 not placed, its code is no EVENT_STIM code (0 to 63535) "
           ": line 1 of <dir>/stim.txt\n"},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 1, 0, 3, 1, 1, ""}},
-        {"a negative position is not placed, named with its line", OneTrialSync(), OneTrialReject(),
-         "5 Face 1235\n6 Early -5\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{4, 1, 0, 3, 1, 1, ""}},
+        {"a negative position is not placed, named with its line",
+         OneTrialSync(),
+         OneTrialReject(),
+         "5 Face 1235\n6 Early -5\n",
+         OneTrialOutput({"Stimulus,S2005,801,1,0"}),
          {"(350) EventStim Early (6) at -5 of no trial not placed, its position is no sample (1 to 4294967295) : "
           "line 2 of <dir>/stim.txt\n"},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 1, 0, 1, 1, 1, ""}},
-        {"two entries with one code and position are two stimulations", OneTrialSync(), OneTrialReject(),
-         "5 Face 1235\n5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0", "Stimulus,S2005,801,1,0"}), {},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 2, 0, 0, 1, 1, ""}},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{2, 1, 0, 1, 1, 1, ""}},
+        {"two entries with one code and position are two stimulations",
+         OneTrialSync(),
+         OneTrialReject(),
+         "5 Face 1235\n5 Face 1235\n",
+         OneTrialOutput({"Stimulus,S2005,801,1,0", "Stimulus,S2005,801,1,0"}),
+         {},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{2, 2, 0, 0, 1, 1, ""}},
         {"a stimulation after the last synchronisation marker is not placed, the others are",
-         OneTrialSync(), OneTrialReject(), "5 Face 1235\n6 Late 1236\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+         OneTrialSync(),
+         OneTrialReject(),
+         "5 Face 1235\n6 Late 1236\n",
+         OneTrialOutput({"Stimulus,S2005,801,1,0"}),
          {"(350) EventStim Late (6) at 1236 of no trial not placed, after the last marker of the synchronisation "
           "recording : line 2 of <dir>/stim.txt\n"},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{2, 1, 0, 1, 1, 1, ""}},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{2, 1, 0, 1, 1, 1, ""}},
         {"a stimulation between two markers gives one warning and no marker",
          {Segment(1), Stim(20, 1000), Stim(1, 1235), Stim(2, 1300)},
          {Segment(1), Stim(20, 566), Stim(1, 801), Stim(2, 866)},
@@ -331,8 +369,11 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
          std::nullopt,
          0,
          "0 Zero 1\n"},
-        {"a stimulation at position 0 is skipped with a warning", OneTrialSync(), OneTrialReject(),
-         "9 Early 0\n5 Face 1235\n", OneTrialOutput({"Stimulus,S2005,801,1,0"}),
+        {"a stimulation at position 0 is skipped with a warning",
+         OneTrialSync(),
+         OneTrialReject(),
+         "9 Early 0\n5 Face 1235\n",
+         OneTrialOutput({"Stimulus,S2005,801,1,0"}),
          {"(350) EventStim Early (9) at 0 of no trial not placed, its position is no sample (1 to 4294967295) : line "
           "1 of <dir>/stim.txt\n"}},
         {"markers a segment cannot hold are reported each with its trial, the trial's others still go in",
@@ -343,30 +384,56 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
           Segment(1001), Stim(20, 1101), Stim(1, 1201), "Stimulus,S2004,1201,1,0"},
          {"(350) EventStim Two (2) at 1200 of trial 1 not placed, the recording holds no marker at its offset from the "
           "trial's reference marker : line 2 of <dir>/stim.txt\n"},
-         std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 3, 0, 1, 2, 2, ""}},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{4, 3, 0, 1, 2, 2, ""}},
         {"several kept trials in one segment are each paired by their own reference marker",
-         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).sync, Layout(8, {{1, 2}, {4, 5}, {7, 8}}).reject,
-         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).stimulations, Layout(8, {{1, 2}, {4, 5}, {7, 8}}).expected, {}, "3 6\n",
-         20, "20 Trial 1\n256 NewSegment 1\n", Account{24, 18, 6, 0, 6, 6, ""}},
-        {"one segment per trial, kept trials at both ends", Layout(5, {{1}, {3}, {5}}).sync,
-         Layout(5, {{1}, {3}, {5}}).reject, Layout(5, {{1}, {3}, {5}}).stimulations, Layout(5, {{1}, {3}, {5}}).expected,
-         {}, "2\n4\n", 20, "20 Trial 1\n256 NewSegment 1\n", Account{15, 9, 6, 0, 3, 3, ""}},
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).sync,
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).reject,
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).stimulations,
+         Layout(8, {{1, 2}, {4, 5}, {7, 8}}).expected,
+         {},
+         "3 6\n",
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{24, 18, 6, 0, 6, 6, ""}},
+        {"one segment per trial, kept trials at both ends",
+         Layout(5, {{1}, {3}, {5}}).sync,
+         Layout(5, {{1}, {3}, {5}}).reject,
+         Layout(5, {{1}, {3}, {5}}).stimulations,
+         Layout(5, {{1}, {3}, {5}}).expected,
+         {},
+         "2\n4\n",
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{15, 9, 6, 0, 3, 3, ""}},
         {"a reference trigger with a neighbour on the next sample still opens its trial",
          {Segment(1), Stim(20, 300), Stim(3, 301), Stim(1, 400), Stim(20, 600), Stim(3, 601), Stim(1, 700)},
          {Segment(1), Stim(20, 51), Stim(3, 52), Stim(1, 151), Segment(301), Stim(20, 351), Stim(3, 352), Stim(1, 451)},
          "7 A 300\n8 B 400\n7 A 600\n8 B 700\n",
          {Segment(1), Stim(20, 51), EventStim(2007, 51), Stim(3, 52), Stim(1, 151), EventStim(2008, 151), Segment(301),
           Stim(20, 351), EventStim(2007, 351), Stim(3, 352), Stim(1, 451), EventStim(2008, 451)},
-         {}, std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{4, 4, 0, 0, 2, 2, ""}},
+         {},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{4, 4, 0, 0, 2, 2, ""}},
         {"a stimulation on the reference marker's sample lands in its own trial, whatever marker is listed first",
          {Segment(1), Stim(20, 1), Stim(1, 101), Response(301), Stim(20, 301), Stim(1, 401)},
          {Segment(1), Stim(20, 1), Stim(1, 101), Segment(501), Response(551), Stim(20, 551), Stim(1, 651)},
          "7 X 1\n7 Y 301\n8 Z 401\n",
          {Segment(1), Stim(20, 1), EventStim(2007, 1), Stim(1, 101), Segment(501), Response(551), Stim(20, 551),
           EventStim(2007, 551), Stim(1, 651), EventStim(2008, 651)},
-         {}, std::nullopt, 20, "20 Trial 1\n256 NewSegment 1\n", Account{3, 3, 0, 0, 2, 2, ""}},
+         {},
+         std::nullopt,
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{3, 3, 0, 0, 2, 2, ""}},
         {"a clean file counted from 0: the 0 is named, and the kept trial left over is reported",
-         Layout(6, {}).sync, Layout(6, {{2}, {4}, {6}}).reject, Layout(6, {}).stimulations,
+         Layout(6, {}).sync,
+         Layout(6, {{2}, {4}, {6}}).reject,
+         Layout(6, {}).stimulations,
          Layout(6, {{1}, {3}, {5}}).expected,  // the codes of the trials the clean file keeps, in their order
          {"(300) Trial number 0 names no trial (trials are 1 to 6), nothing rejected : line 1 of <dir>/clean.txt\n",
           "(330) Kept trials and segments cannot be paired one to one : 4 kept trials, 3 reference markers, 3 segments "
@@ -379,7 +446,10 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
           "recording : line 17 of <dir>/stim.txt\n",
           "(350) EventStim T6 (2) at 1900 of trial 6 not placed, its trial is paired with no reference marker of the "
           "recording : line 18 of <dir>/stim.txt\n"},
-         "0 2 4\n", 20, "20 Trial 1\n256 NewSegment 1\n", Account{18, 9, 6, 3, 4, 3, "6"}},
+         "0 2 4\n",
+         20,
+         "20 Trial 1\n256 NewSegment 1\n",
+         Account{18, 9, 6, 3, 4, 3, "6"}},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -396,14 +466,16 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
         EXPECT_EQ(Count(r.out, "ERROR in : "), 0u) << r.out;
         EXPECT_EQ(Count(r.out, "WARNING in : "), c.warnings.size()) << r.out;
         for (std::string w : c.warnings) {
-            for (auto p = w.find("<dir>"); p != std::string::npos; p = w.find("<dir>")) w.replace(p, 5, study.dir.path());
+            for (auto p = w.find("<dir>"); p != std::string::npos; p = w.find("<dir>"))
+                w.replace(p, 5, study.dir.path());
             EXPECT_NE(r.out.find(w), std::string::npos) << r.out;
         }
         EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), c.expected);
         EXPECT_EQ(ReadFile(study.Output("eeg")), ReadFile(study.dir / "reject.eeg"));
         const Account account = RecordAccount(ReadFile(study.Output("summary.json")));
         EXPECT_EQ(account.stimulations, account.inserted + account.inRejectedTrials + account.notPlaced) << account;
-        EXPECT_EQ(account.kept, account.paired + (account.unpairedTrials.empty() ? 0 : 1 + Count(account.unpairedTrials, " ")))
+        EXPECT_EQ(account.kept,
+                  account.paired + (account.unpairedTrials.empty() ? 0 : 1 + Count(account.unpairedTrials, " ")))
             << account;
         if (c.account) {
             EXPECT_EQ(account, *c.account);
@@ -474,11 +546,13 @@ TEST(Insertion, AHeaderNamingAnotherRecordingsDataIsRefused)
     study.prepareHeader = [](std::string& text) { text.replace(text.find("reject.eeg"), 10, "other.eeg"); };
     const auto r = study.Run();
     EXPECT_EQ(r.code, 0);
-    const std::string tail = "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile "
-                             "header names the data file of another recording " + study.dir / "reject.vhdr" + " -> " +
-                             study.dir / "other.eeg" + "\n"
-                             "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file " +
-                             study.dir / "reject.vhdr" + "\n!!! Ombrix END !!! \n";
+    const std::string tail =
+        "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile "
+        "header names the data file of another recording " +
+        study.dir / "reject.vhdr" + " -> " + study.dir / "other.eeg" +
+        "\n"
+        "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file " +
+        study.dir / "reject.vhdr" + "\n!!! Ombrix END !!! \n";
     EXPECT_TRUE(r.out.ends_with(tail)) << r.out;
     EXPECT_FALSE(testsupport::Exists(study.dir / "out/stim-other.vhdr"));
     EXPECT_FALSE(testsupport::Exists(study.Output("vhdr")));
@@ -492,24 +566,20 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
         std::string (*report)(const Study&);
     };
     const FailureCase cases[] = {
-        {"clean file that cannot be read",
-         [](Study& s) { s.cleanIsDirectory = true; },
+        {"clean file that cannot be read", [](Study& s) { s.cleanIsDirectory = true; },
          [](const Study& s) { return "(266) Reading aesCleanFile file " + s.dir / "clean.txt" + " \n"; }},
-        {"reference trigger missing from the stimulation log",
-         [](Study& s) { s.log = "21 Other 1\n"; },
+        {"reference trigger missing from the stimulation log", [](Study& s) { s.log = "21 Other 1\n"; },
          [](const Study& s) {
              return "(269) Processing reference trigger in file " + s.dir / "sync.eeg.event.txt" + " \n";
          }},
-        {"event-stimulation file missing",
-         [](Study& s) { s.stimulationsMissing = true; },
+        {"event-stimulation file missing", [](Study& s) { s.stimulationsMissing = true; },
          [](const Study& s) { return "(273) Reading eventStimFileName file " + s.dir / "stim.txt" + " \n"; }},
         {"event-stimulation file with no entry",
          [](Study& s) { s.stimulations = "5 Face Left 1235\n"; },  // its one line is skipped with a warning
          [](const Study& s) {
              return "(276) EventStimFileName file " + s.dir / "stim.txt" + " is empty (size = 0) \n";
          }},
-        {"synchronisation marker file without markers",
-         [](Study& s) { s.sync = {}; },
+        {"synchronisation marker file without markers", [](Study& s) { s.sync = {}; },
          [](const Study& s) { return "(291) VMRK file " + s.dir / "sync.vmrk" + " holds no marker (size = 0) \n"; }},
     };
     for (const FailureCase& c : cases) {
@@ -534,10 +604,10 @@ TEST(Insertion, SaveThatCannotWriteEndsTheRun)
     // that cannot be: what came before stays, nothing after it is written.
     const std::vector<std::string> order = {"vhdr", "vmrk", "eeg", "eeg.event.txt"};
     // Each report names the file that was not saved and the system's cause.
-    const std::vector<std::string> lastReport = {"Brainamp.cpp (469) Brainamp::myVhdr.SaveEegLab, EISDIR, Is a directory : ",
-                                                 "Brainamp.cpp (472) Brainamp::myVmrk.SaveEegLab, EISDIR, Is a directory : ",
-                                                 "Brainamp.cpp (475) Brainamp::myEEG.SaveEegLab, EISDIR, Is a directory : ",
-                                                 "Opening log file :  "};
+    const std::vector<std::string> lastReport = {
+        "Brainamp.cpp (469) Brainamp::myVhdr.SaveEegLab, EISDIR, Is a directory : ",
+        "Brainamp.cpp (472) Brainamp::myVmrk.SaveEegLab, EISDIR, Is a directory : ",
+        "Brainamp.cpp (475) Brainamp::myEEG.SaveEegLab, EISDIR, Is a directory : ", "Opening log file :  "};
     for (std::size_t blocked = 0; blocked < order.size(); ++blocked) {
         SCOPED_TRACE(order[blocked]);
         Study study;

@@ -30,7 +30,8 @@ TEST(RealRecordings, FenwoldConvertsOrRefusesEachOne)
         SCOPED_TRACE(name);
         testsupport::TempDir dir;
         for (const auto& entry : fs::directory_iterator(fs::path(header).parent_path()))
-            if (entry.is_regular_file()) fs::create_symlink(entry.path(), fs::path(dir.path()) / entry.path().filename());
+            if (entry.is_regular_file())
+                fs::create_symlink(entry.path(), fs::path(dir.path()) / entry.path().filename());
         const std::string source = dir / fs::path(header).filename().string();
         const auto r = testsupport::RunProgram(FENWOLD_BINARY, {source});
         if (r.code == 0) {
@@ -51,7 +52,8 @@ TEST(RealRecordings, FenwoldConvertsOrRefusesEachOne)
             // Refused with the usage screen (a missing file) or one of the converter's fatal messages.
             EXPECT_TRUE((r.code == 255 && r.out.find("Invalid Source file : ") != std::string::npos) ||
                         (r.code == 253 && r.err.rfind("!!! ", 0) == 0))
-                << "exit " << r.code << "\n" << r.out << r.err;
+                << "exit " << r.code << "\n"
+                << r.out << r.err;
         }
     }
     std::printf("real recordings: %zu headers, %d converted%s\n", headers.size(), converted, refused.c_str());

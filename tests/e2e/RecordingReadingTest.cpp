@@ -78,85 +78,161 @@ TEST(RecordingReading, EachRecordingIsReadAsItsFilesSayOrRefusedByName)
     const HeaderSpec two = HeaderSpec().Channels(2);
     const Case cases[] = {
         {"a 10 GiB recording of 64 channels counts its samples in 64 bits",
-         testsupport::HeaderText(HeaderSpec().Channels(64)), {}, std::uint64_t{10} << 30, "rec.eeg", 0, {}, "",
+         testsupport::HeaderText(HeaderSpec().Channels(64)),
+         {},
+         std::uint64_t{10} << 30,
+         "rec.eeg",
+         0,
+         {},
+         "",
          {"EegAcq.Data.Params.nbOfSamples uint32 1x1 83886080", "EegAcq.Data.Params.nbOfChannels uint32 1x1 64"}},
         {"2^32 + 1 samples do not fit nbOfSamples: refused, named, never clamped",
-         testsupport::HeaderText(HeaderSpec().Channels(1)), {}, (std::uint64_t{1} << 33) + 2, "rec.eeg", 253,
-         {"ERROR in : " + kLib + "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
+         testsupport::HeaderText(HeaderSpec().Channels(1)),
+         {},
+         (std::uint64_t{1} << 33) + 2,
+         "rec.eeg",
+         253,
+         {"ERROR in : " + kLib +
+          "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
           "field : nbOfSamples 4294967297"},
-         "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n", {}},
+         "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n",
+         {}},
         {"a marker whose end passes the uint32 time field: refused, named",
-         testsupport::HeaderText(two), {Stimulus("S  1", 4294967295)}, 100 * 2 * 2, "rec.eeg", 253,
-         {"WARNING in : " + kLib + "Brainamp.cpp (82) Brainamp::Process markers past the end of the data, kept "
-          "from : <dir>/rec.vmrk Stimulus,S  1,4294967295,1,0",
-          "ERROR in : " + kLib + "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
-          "field : time 4294967296"},
-         "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n", {}},
+         testsupport::HeaderText(two),
+         {Stimulus("S  1", 4294967295)},
+         100 * 2 * 2,
+         "rec.eeg",
+         253,
+         {"WARNING in : " + kLib +
+              "Brainamp.cpp (82) Brainamp::Process markers past the end of the data, kept "
+              "from : <dir>/rec.vmrk Stimulus,S  1,4294967295,1,0",
+          "ERROR in : " + kLib +
+              "Brainamp.cpp (94) Brainamp::SaveMatFile number out of range of its uint32 MAT "
+              "field : time 4294967296"},
+         "!!! Can not create a valid MAT file -> <dir>/rec.eeg.mat\n",
+         {}},
         {"a data file 100 samples short of its markers: they are kept, the run of them warned of",
-         testsupport::HeaderText(two), {Stimulus("S  1", 100), Stimulus("S  2", 1951), Stimulus("S  3", 1960)},
-         1900 * 2 * 2, "rec.eeg", 0,
-         {"WARNING in : " + kLib + "Brainamp.cpp (82) Brainamp::Process markers past the end of the data, kept "
+         testsupport::HeaderText(two),
+         {Stimulus("S  1", 100), Stimulus("S  2", 1951), Stimulus("S  3", 1960)},
+         1900 * 2 * 2,
+         "rec.eeg",
+         0,
+         {"WARNING in : " + kLib +
+          "Brainamp.cpp (82) Brainamp::Process markers past the end of the data, kept "
           "from : <dir>/rec.vmrk Stimulus,S  2,1951,1,0"},
          "",
          {"EegAcq.Data.Params.nbOfSamples uint32 1x1 1900",
           "EegAcq.Events.AllEvents.time uint32 2x3 100 101 1951 1952 1960 1961"}},
         {"an empty data file with markers holds no sample: refused",
-         testsupport::HeaderText(two), {Stimulus("S  1", 100)}, 0, "rec.eeg", 253,
-         {"ERROR in : " + kLib + "Brainamp.cpp (79) Brainamp::Process data file holds no whole sample : <dir>/rec.eeg"},
-         "!!! Can not process the EEG files -> <dir>/rec.eeg\n", {}},
-        {"a data file of less than one sample: refused",
-         testsupport::HeaderText(two), {}, 3, "rec.eeg", 253,
-         {"ERROR in : " + kLib + "Brainamp.cpp (79) Brainamp::Process data file holds no whole sample : <dir>/rec.eeg"},
-         "!!! Can not process the EEG files -> <dir>/rec.eeg\n", {}},
-        {"VECTORIZED data 2 values short: the channels' runs are unknown, refused",
-         testsupport::HeaderText(HeaderSpec().Channels(3).Orientation("VECTORIZED")), {}, 100 * 3 * 2 - 4, "rec.eeg",
+         testsupport::HeaderText(two),
+         {Stimulus("S  1", 100)},
+         0,
+         "rec.eeg",
          253,
-         {"ERROR in : " + kLib + "Brainamp.cpp (80) Brainamp::Process VECTORIZED data file is not a whole number of "
+         {"ERROR in : " + kLib + "Brainamp.cpp (79) Brainamp::Process data file holds no whole sample : <dir>/rec.eeg"},
+         "!!! Can not process the EEG files -> <dir>/rec.eeg\n",
+         {}},
+        {"a data file of less than one sample: refused",
+         testsupport::HeaderText(two),
+         {},
+         3,
+         "rec.eeg",
+         253,
+         {"ERROR in : " + kLib + "Brainamp.cpp (79) Brainamp::Process data file holds no whole sample : <dir>/rec.eeg"},
+         "!!! Can not process the EEG files -> <dir>/rec.eeg\n",
+         {}},
+        {"VECTORIZED data 2 values short: the channels' runs are unknown, refused",
+         testsupport::HeaderText(HeaderSpec().Channels(3).Orientation("VECTORIZED")),
+         {},
+         100 * 3 * 2 - 4,
+         "rec.eeg",
+         253,
+         {"ERROR in : " + kLib +
+          "Brainamp.cpp (80) Brainamp::Process VECTORIZED data file is not a whole number of "
           "values per channel : <dir>/rec.eeg (596 bytes, 3 channels)"},
-         "!!! Can not process the EEG files -> <dir>/rec.eeg\n", {}},
+         "!!! Can not process the EEG files -> <dir>/rec.eeg\n",
+         {}},
         {"MULTIPLEXED data 2 values short: read to its last whole sample",
-         testsupport::HeaderText(HeaderSpec().Channels(3)), {}, 100 * 3 * 2 - 4, "rec.eeg", 0, {}, "",
+         testsupport::HeaderText(HeaderSpec().Channels(3)),
+         {},
+         100 * 3 * 2 - 4,
+         "rec.eeg",
+         0,
+         {},
+         "",
          {"EegAcq.Data.Params.nbOfSamples uint32 1x1 99"}},
         {"channel values that hold other channels' keys: each line is its key's alone",
          WithChannelLines(HeaderSpec().Channels(4),
                           "Ch1=Ch1-Ch2,,0.1\r\nCh2=Ch2-Ch3,,0.2\r\nCh3=Ch3-Ch4,,0.3\r\nCh4=Ch4-Ch1,,0.4\r\n"),
-         {}, 100 * 4 * 2, "rec.eeg", 0, {}, "",
+         {},
+         100 * 4 * 2,
+         "rec.eeg",
+         0,
+         {},
+         "",
          {"EegAcq.Data.Params.channelNames char 4x16 'Ch1-Ch2' 'Ch2-Ch3' 'Ch3-Ch4' 'Ch4-Ch1'",
           "EegAcq.Data.Params.channelGains double 1x4 0.1 0.2 0.3 0.4"}},
         {"a channel table short of NumberOfChannels: the channels missing are named",
-         WithChannelLines(HeaderSpec().Channels(6), "Ch1=E1,,0.5\r\nCh2=E2,,0.5\r\nCh4=E4,,0.5\r\n"), {},
-         100 * 6 * 2, "rec.eeg", 0,
-         {"WARNING in : " + kLib + "BrainampVhdr.cpp (75) BrainampVhdr::Process channels without a line in [Channel "
+         WithChannelLines(HeaderSpec().Channels(6), "Ch1=E1,,0.5\r\nCh2=E2,,0.5\r\nCh4=E4,,0.5\r\n"),
+         {},
+         100 * 6 * 2,
+         "rec.eeg",
+         0,
+         {"WARNING in : " + kLib +
+          "BrainampVhdr.cpp (75) BrainampVhdr::Process channels without a line in [Channel "
           "Infos], empty name and gain 1 : <dir>/rec.vhdr Ch3, Ch5 to Ch6"},
          "",
          {"EegAcq.Data.Params.channelNames char 6x16 'E1' 'E2' '' 'E4' '' ''",
           "EegAcq.Data.Params.channelGains double 1x6 0.5 0.5 1 0.5 1 1"}},
         {"channel names longer than 16 characters keep every character",
-         WithChannelLines(two, "Ch1=BrainVision RDA_Fp1,,0.5\r\nCh2=BrainVision RDA_Fp2,,0.5\r\n"), {}, 100 * 2 * 2,
-         "rec.eeg", 0, {}, "",
+         WithChannelLines(two, "Ch1=BrainVision RDA_Fp1,,0.5\r\nCh2=BrainVision RDA_Fp2,,0.5\r\n"),
+         {},
+         100 * 2 * 2,
+         "rec.eeg",
+         0,
+         {},
+         "",
          {"EegAcq.Data.Params.channelNames char 2x19 'BrainVision RDA_Fp1' 'BrainVision RDA_Fp2'"}},
         {"marker descriptions without a letter: the whole number is the code",
-         testsupport::HeaderText(two), {Stimulus("254", 10), Stimulus("255", 20), Stimulus("S  1", 30)}, 100 * 2 * 2,
-         "rec.eeg", 0, {}, "",
+         testsupport::HeaderText(two),
+         {Stimulus("254", 10), Stimulus("255", 20), Stimulus("S  1", 30)},
+         100 * 2 * 2,
+         "rec.eeg",
+         0,
+         {},
+         "",
          {"EegAcq.Events.Triggers.value uint16 1x3 254 255 1",
           "EegAcq.Events.EventTypes struct 1x1 trigger001,trigger254,trigger255"}},
         {"keys repeated in the header: the first lines count, each key warned of once",
-         testsupport::HeaderText(HeaderSpec(two).ExtraCommon("NumberOfChannels=3\r\nDataFile=other.eeg\r\nMarkerFile=other.vmrk\r\n"
-                                                 "NumberOfChannels=4\r\n")),
-         {}, 100 * 2 * 2, "rec.eeg", 0,
-         {"WARNING in : " + kLib + "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
-          ": <dir>/rec.vhdr NumberOfChannels",
-          "WARNING in : " + kLib + "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
-          ": <dir>/rec.vhdr DataFile",
-          "WARNING in : " + kLib + "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
-          ": <dir>/rec.vhdr MarkerFile"},
+         testsupport::HeaderText(
+             HeaderSpec(two).ExtraCommon("NumberOfChannels=3\r\nDataFile=other.eeg\r\nMarkerFile=other.vmrk\r\n"
+                                         "NumberOfChannels=4\r\n")),
+         {},
+         100 * 2 * 2,
+         "rec.eeg",
+         0,
+         {"WARNING in : " + kLib +
+              "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
+              ": <dir>/rec.vhdr NumberOfChannels",
+          "WARNING in : " + kLib +
+              "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
+              ": <dir>/rec.vhdr DataFile",
+          "WARNING in : " + kLib +
+              "BrainampVhdr.cpp (74) BrainampVhdr::Process key repeated, its first line is read "
+              ": <dir>/rec.vhdr MarkerFile"},
          "",
          {"EegAcq.Data.Params.nbOfChannels uint32 1x1 2", "EegAcq.Data.Params.nbOfSamples uint32 1x1 100"}},
         {"a header that names files that do not exist: the recording's own are read, each named",
-         testsupport::HeaderText(HeaderSpec(two).DataFile("gone.eeg")), {Stimulus("S  1", 10)}, 100 * 2 * 2, "rec.vhdr", 0,
-         {"WARNING in : " + kLib + "BrainampVhdr.cpp (76) BrainampVhdr::Process file named by the header does not "
+         testsupport::HeaderText(HeaderSpec(two).DataFile("gone.eeg")),
+         {Stimulus("S  1", 10)},
+         100 * 2 * 2,
+         "rec.vhdr",
+         0,
+         {"WARNING in : " + kLib +
+          "BrainampVhdr.cpp (76) BrainampVhdr::Process file named by the header does not "
           "exist, read instead : <dir>/gone.eeg -> <dir>/rec.eeg"},
-         "", {"EegAcq.Data.Params.nbOfSamples uint32 1x1 100"}},
+         "",
+         {"EegAcq.Data.Params.nbOfSamples uint32 1x1 100"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,18 +279,20 @@ TEST(RecordingReading, ARefusedSourceIsNamedAsGiven)
         const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "rec.ahdr"});
         EXPECT_EQ(r.code, 255);
         EXPECT_EQ(r.out.substr(0, r.out.find("Converts")),
-                  usageHead + (dir / "rec.ahdr") + "\n\n======================\nInvalid Source file : " +
-                      (dir / "rec.ahdr") + "\nMissing file        : " + (dir / "rec.vhdr") +
-                      "\n======================\n\n\n\n");
+                  usageHead + (dir / "rec.ahdr") +
+                      "\n\n======================\nInvalid Source file : " + (dir / "rec.ahdr") +
+                      "\nMissing file        : " + (dir / "rec.vhdr") + "\n======================\n\n\n\n");
     }
     {
         const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "mine.vhdr"});
         EXPECT_EQ(r.code, 255);
         EXPECT_EQ(r.out.substr(0, r.out.find("Converts")),
-                  "\nERROR in : " + kLib + "BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile header names the "
-                  "data file of another recording " + (dir / "mine.vhdr") + " -> " + (dir / "other.eeg") + "\n" +
-                      usageHead + (dir / "mine.vhdr") + "\n\n======================\nInvalid Source file : " +
-                      (dir / "mine.vhdr") + "\n======================\n\n\n\n");
+                  "\nERROR in : " + kLib +
+                      "BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile header names the "
+                      "data file of another recording " +
+                      (dir / "mine.vhdr") + " -> " + (dir / "other.eeg") + "\n" + usageHead + (dir / "mine.vhdr") +
+                      "\n\n======================\nInvalid Source file : " + (dir / "mine.vhdr") +
+                      "\n======================\n\n\n\n");
     }
 }
 
@@ -238,7 +316,8 @@ TEST(RecordingReading, TheCopyOfAHeaderWithRepeatedFileKeysNamesItsOwnFilesOnEve
     std::string expected = text;
     for (const std::string name : {"eeg", "vmrk"}) {
         const std::string from = "s01_reject." + name, to = "s01_stim-s01_reject." + name;
-        for (auto place = expected.find(from); place != std::string::npos; place = expected.find(from, place + to.size()))
+        for (auto place = expected.find(from); place != std::string::npos;
+             place = expected.find(from, place + to.size()))
             expected.replace(place, from.size(), to);
     }
     EXPECT_EQ(copy, expected);
@@ -266,9 +345,11 @@ TEST(RecordingReading, AnOmbrixRunWarnsOfMarkersPastAShortDataFile)
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("WARNING in : ", 0) == 0 || line.rfind("ERROR in : ", 0) == 0) reports.push_back(line);
-    const std::string past = "WARNING in : " + kLib + "Brainamp.cpp (82) Brainamp::Process markers past the end of "
+    const std::string past = "WARNING in : " + kLib +
+                             "Brainamp.cpp (82) Brainamp::Process markers past the end of "
                              "the data, kept from : ";
-    EXPECT_EQ(reports, (std::vector<std::string>{past + root + "/s01_reject.vmrk Stimulus,S  1,3909,1,0",
-                                                 past + root + "/out/s01_stim-s01_reject.vmrk Stimulus,S  1,3909,1,0"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{past + root + "/s01_reject.vmrk Stimulus,S  1,3909,1,0",
+                                        past + root + "/out/s01_stim-s01_reject.vmrk Stimulus,S  1,3909,1,0"}));
     EXPECT_TRUE(Exists(root + "/out/s01_stim-s01_reject.eeg.mat"));
 }

@@ -18,10 +18,17 @@ std::string Error(const std::string& where, const std::string& message, const st
 
 std::string Environment(const std::string& dir, const std::string& recording, const std::string& synchro)
 {
-    return "eegRejectFileFullPath = " + dir + "/" + recording + "\n"
-           "eventStimFileFullPath = " + dir + "/stim.txt\n"
-           "synchroFileFullPath = " + dir + "/" + synchro + "\n"
-           "outputFullPath = " + dir + "\n"
+    return "eegRejectFileFullPath = " + dir + "/" + recording +
+           "\n"
+           "eventStimFileFullPath = " +
+           dir +
+           "/stim.txt\n"
+           "synchroFileFullPath = " +
+           dir + "/" + synchro +
+           "\n"
+           "outputFullPath = " +
+           dir +
+           "\n"
            "referenceTrigger = 20\n\n";
 }
 
@@ -48,8 +55,9 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
                                     Environment(dir.path(), "rec.vhdr", "nolog.vhdr"));
 
     auto r = testsupport::RunProgram(OMBRIX_BINARY, {"list.txt"}, dir.path());
-    EXPECT_EQ(r.out, testsupport::kBanner + "Ombrix list.txt\n\n"
-                     "Processing \n  OmbrixFileName    : list.txt\n\n" +
+    EXPECT_EQ(r.out, testsupport::kBanner +
+                         "Ombrix list.txt\n\n"
+                         "Processing \n  OmbrixFileName    : list.txt\n\n" +
                          Error("Types.h (13)", "Invalid BRAINAMP file", dir / "nomarkers.eeg") +
                          Error("BrainampVhdr.cpp (70)", "BrainampEEG::Process nbChannels < 1") +
                          Error("Brainamp.cpp (72)", "Brainamp::Process::myVhdr.Process") +

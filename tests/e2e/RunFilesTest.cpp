@@ -28,7 +28,8 @@ using testsupport::WriteFile;
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -59,11 +60,9 @@ std::vector<std::vector<std::string>> NamesLines(const std::string& out)
 // them, so that its conversion writes a .raw copy; without a stimulation log, so that it writes one.
 void WriteGappedRecording(const std::string& dir, const std::string& name = "rec", const std::string& data = ".eeg")
 {
-    WriteFile(dir + "/" + name + ".vhdr",
-              testsupport::HeaderText(testsupport::HeaderSpec().DataFile(name + data)));
-    WriteFile(dir + "/" + name + ".vmrk",
-              testsupport::MarkerText({testsupport::SegmentStart(1, "100000"),
-                                       testsupport::SegmentStart(51, "100000", "060000")}));
+    WriteFile(dir + "/" + name + ".vhdr", testsupport::HeaderText(testsupport::HeaderSpec().DataFile(name + data)));
+    WriteFile(dir + "/" + name + ".vmrk", testsupport::MarkerText({testsupport::SegmentStart(1, "100000"),
+                                                                   testsupport::SegmentStart(51, "100000", "060000")}));
     WriteFile(dir + "/" + name + data, std::string(100 * 2 * 2, '\x01'));
 }
 
@@ -99,7 +98,8 @@ TEST(RunFiles, AnEnvironmentWhoseResultsAnEarlierOneWritesIsSkipped)
     const RunResult r = RunProgram(OMBRIX_BINARY, {list});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string clash = kTypes + "Results of the environment at " + second +
-                              " would replace those of the environment at " + first + ", skipped : " + lines[1][2] + "\n";
+                              " would replace those of the environment at " + first + ", skipped : " + lines[1][2] +
+                              "\n";
     EXPECT_NE(r.out.find(clash), std::string::npos) << r.out;
     EXPECT_EQ(Count(r.out, "!!! Fenwold END !!!"), 2u) << r.out;
     EXPECT_TRUE(Exists(lines[2][6]));
@@ -116,13 +116,14 @@ TEST(RunFiles, EveryListOfTheCommandLineIsRun)
     const RunResult r = RunProgram(OMBRIX_BINARY, {"missing.txt", list, list}, study.dir.path());
     EXPECT_EQ(r.code, 255);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out.starts_with(testsupport::kBanner + "Ombrix missing.txt\n\nSource file does not exist : missing.txt\n"))
+    EXPECT_TRUE(
+        r.out.starts_with(testsupport::kBanner + "Ombrix missing.txt\n\nSource file does not exist : missing.txt\n"))
         << r.out;
     EXPECT_EQ(Count(r.out, testsupport::kBanner + "Ombrix " + list + "\n\nProcessing \n"), 2u) << r.out;
     EXPECT_EQ(Count(r.out, "!!! Fenwold END !!!"), 1u) << r.out;
     EXPECT_EQ(Count(r.out, "!!! Ombrix END !!! \n"), 2u) << r.out;
-    EXPECT_NE(r.out.find("Results of the environment at " + list + " line 1 would replace those of the environment at " +
-                         list + " line 1, skipped"),
+    EXPECT_NE(r.out.find("Results of the environment at " + list +
+                         " line 1 would replace those of the environment at " + list + " line 1, skipped"),
               std::string::npos)
         << r.out;
 }
@@ -132,8 +133,9 @@ TEST(RunFiles, EveryListOfTheCommandLineIsRun)
 TEST(RunFiles, NamesModeEscapesWhatWouldBreakItsLines)
 {
     TempDir dir;
-    WriteFile(dir / "list.txt", "eegRejectFileFullPath = /a\tb/x\\y\rz.eeg\neventStimFileFullPath = /s/stim.txt\n"
-                                "outputFullPath = /o\nreferenceTrigger = 1\n");
+    WriteFile(dir / "list.txt",
+              "eegRejectFileFullPath = /a\tb/x\\y\rz.eeg\neventStimFileFullPath = /s/stim.txt\n"
+              "outputFullPath = /o\nreferenceTrigger = 1\n");
     const RunResult r = RunProgram(OMBRIX_BINARY, {"--names", "list.txt"}, dir.path());
     EXPECT_EQ(r.code, 0);
     const auto lines = NamesLines(r.out);
@@ -166,8 +168,8 @@ TEST(RunFiles, FenwoldConvertsEverySource)
     WriteGappedRecording(dir / "b", "a");
     const RunResult twice = RunProgram(FENWOLD_BINARY, {"a.vhdr", "b/a.vhdr", "-h", "mat"}, dir.path());
     EXPECT_EQ(twice.code, 253);
-    EXPECT_EQ(twice.err, "!!! Result would replace a result of an earlier source -> " + testsupport::Native("mat/a.raw") +
-                             " of b/a.vhdr is one of a.vhdr\n");
+    EXPECT_EQ(twice.err, "!!! Result would replace a result of an earlier source -> " +
+                             testsupport::Native("mat/a.raw") + " of b/a.vhdr is one of a.vhdr\n");
     EXPECT_EQ(Count(twice.out, "!!! Fenwold END !!! \n"), 1u);
 
     const RunResult usage = RunProgram(FENWOLD_BINARY, {"x.asc", "-f", "0.5", "y.asc"}, dir.path());
@@ -202,7 +204,8 @@ TEST(RunFiles, EachAscConversionHasItsOwnLog)
     testsupport::TempFolderSwap swap(temporary.path());
     WriteFile(dir / "noted.asc", asctext::Header(1000, "LEFT") + "1000\t-5.0\t1.0\t1.0\n" +
                                      asctext::Samples(1001, 1005, false) + asctext::End(1005));
-    WriteFile(dir / "clean.asc", asctext::Header(1000, "LEFT") + asctext::Samples(1000, 1005, false) + asctext::End(1005));
+    WriteFile(dir / "clean.asc",
+              asctext::Header(1000, "LEFT") + asctext::Samples(1000, 1005, false) + asctext::End(1005));
     WriteGappedRecording(dir.path());
     const RunResult noted = RunProgram(FENWOLD_BINARY, {"noted.asc", "-h", "mat"}, dir.path());
     ASSERT_EQ(noted.code, 0) << noted.out << noted.err;
@@ -211,8 +214,8 @@ TEST(RunFiles, EachAscConversionHasItsOwnLog)
     const std::string notes = ReadFile(dir / log);
     EXPECT_NE(notes.find("Negative value"), std::string::npos) << notes;
 
-    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"clean.asc", "-h", "mat"},
-                                                      std::vector<std::string>{"rec.vhdr", "-h", "mat"}}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"clean.asc", "-h", "mat"}, std::vector<std::string>{"rec.vhdr", "-h", "mat"}}) {
         const RunResult r = RunProgram(FENWOLD_BINARY, arguments, dir.path());
         ASSERT_EQ(r.code, 0) << r.out << r.err;
         EXPECT_EQ(r.out.find("Useful information"), std::string::npos) << r.out;
@@ -236,11 +239,17 @@ TEST(RunFiles, ARefusedResultNamesWhatItsInputIs)
         std::vector<std::string> arguments;
         std::string refusal;
     } cases[] = {
-        {"the stimulation log named as the trigger names", "x.asc.event.txt", {"x.asc", "-t", "x.asc.event.txt"},
+        {"the stimulation log named as the trigger names",
+         "x.asc.event.txt",
+         {"x.asc", "-t", "x.asc.event.txt"},
          "./x.asc.event.txt is x.asc.event.txt (the trigger names)"},
-        {"the log a link to the trigger names", "x.asc.log.txt", {"x.asc", "-t", "names.txt"},
+        {"the log a link to the trigger names",
+         "x.asc.log.txt",
+         {"x.asc", "-t", "names.txt"},
          "./x.asc.log.txt is names.txt (the trigger names)"},
-        {"a data file named as its restored copy", "", {"odd.vhdr"},
+        {"a data file named as its restored copy",
+         "",
+         {"odd.vhdr"},
          "./odd.raw is ./odd.raw (the recording's data file)"},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The header: the record, the sample type, the data file it names and the
 // output copy's header.
 #include "FuzzSupport.h"
-#include "text/RunContext.h"
 #include "brainvision/BrainampVhdr.h"
+#include "text/RunContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,8 +1,8 @@
 // The marker file: read with and without the markers of other types, the
 // output copy's marker file written from it and read back.
 #include "FuzzSupport.h"
-#include "text/RunContext.h"
 #include "brainvision/BrainampVmrk.h"
+#include "text/RunContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -24,11 +24,20 @@ inline std::string Header(unsigned start, const std::string& eyes = "LEFT RIGHT"
 {
     return "** CONVERTED FROM C:\\data\\s01.edf using edfapi 3.1\n"
            "** DATE: Wed Aug 20 06:55:27 2014\n"
-           "MSG\t" + std::to_string(start) + " DISPLAY_COORDS 0 0 1023 767\n"
-           "MSG\t" + std::to_string(start) + " SCREEN WIDTH 1024\n"
-           "MSG\t" + std::to_string(start) + " SCREEN HEIGHT 768\n"
-           "START\t" + std::to_string(start) + " \t" + eyes + "\tSAMPLES\tEVENTS\n"
-           "SAMPLES\tGAZE\t" + eyes + "\tRATE\t" + rate + "\tTRACKING\tCR\tFILTER\t2\n";
+           "MSG\t" +
+           std::to_string(start) +
+           " DISPLAY_COORDS 0 0 1023 767\n"
+           "MSG\t" +
+           std::to_string(start) +
+           " SCREEN WIDTH 1024\n"
+           "MSG\t" +
+           std::to_string(start) +
+           " SCREEN HEIGHT 768\n"
+           "START\t" +
+           std::to_string(start) + " \t" + eyes +
+           "\tSAMPLES\tEVENTS\n"
+           "SAMPLES\tGAZE\t" +
+           eyes + "\tRATE\t" + rate + "\tTRACKING\tCR\tFILTER\t2\n";
 }
 
 // Sample lines from first to last time (inclusive, every step ms); x = 100 + i, y = 200 + i.

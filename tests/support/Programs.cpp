@@ -25,8 +25,7 @@ namespace {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                     const std::string& cwd)
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments, const std::string& cwd)
 {
     TempDir scratch;
     const std::string outPath = scratch / "out";
@@ -79,7 +78,8 @@ std::string RepeatedStudyList(const std::string& study, const std::vector<std::s
     return list;
 }
 
-std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile, const std::vector<std::string>& paths)
+std::string ReadMatWithScipy(const std::string& matDump, const std::string& matFile,
+                             const std::vector<std::string>& paths)
 {
     std::vector<std::string> arguments{matDump, matFile};
     arguments.insert(arguments.end(), paths.begin(), paths.end());

@@ -20,12 +20,36 @@ struct HeaderSpec {
     std::string dataFile = "rec.eeg";
     std::string extraCommon;  // further [Common Infos] lines, each ending in "\r\n"
 
-    HeaderSpec& Channels(int v) { channels = v; return *this; }
-    HeaderSpec& Format(std::string v) { format = std::move(v); return *this; }
-    HeaderSpec& Interval(std::string v) { interval = std::move(v); return *this; }
-    HeaderSpec& Orientation(std::string v) { orientation = std::move(v); return *this; }
-    HeaderSpec& DataFile(std::string v) { dataFile = std::move(v); return *this; }
-    HeaderSpec& ExtraCommon(std::string v) { extraCommon = std::move(v); return *this; }
+    HeaderSpec& Channels(int v)
+    {
+        channels = v;
+        return *this;
+    }
+    HeaderSpec& Format(std::string v)
+    {
+        format = std::move(v);
+        return *this;
+    }
+    HeaderSpec& Interval(std::string v)
+    {
+        interval = std::move(v);
+        return *this;
+    }
+    HeaderSpec& Orientation(std::string v)
+    {
+        orientation = std::move(v);
+        return *this;
+    }
+    HeaderSpec& DataFile(std::string v)
+    {
+        dataFile = std::move(v);
+        return *this;
+    }
+    HeaderSpec& ExtraCommon(std::string v)
+    {
+        extraCommon = std::move(v);
+        return *this;
+    }
 };
 
 // A header as recorders write it, channels "Ch<i>=E<i>,,0.5,µV".
@@ -35,14 +59,24 @@ inline std::string HeaderText(const HeaderSpec& spec)
         "Brain Vision Data Exchange Header File Version 1.0\r\n"
         "; Data created by the tests\r\n\r\n"
         "[Common Infos]\r\n"
-        "DataFile=" + spec.dataFile + "\r\n"
+        "DataFile=" +
+        spec.dataFile +
+        "\r\n"
         "MarkerFile=rec.vmrk\r\n"
         "DataFormat=BINARY\r\n"
-        "DataOrientation=" + spec.orientation + "\r\n"
-        "NumberOfChannels=" + std::to_string(spec.channels) + "\r\n"
-        "SamplingInterval=" + spec.interval + "\r\n" + spec.extraCommon + "\r\n"
+        "DataOrientation=" +
+        spec.orientation +
+        "\r\n"
+        "NumberOfChannels=" +
+        std::to_string(spec.channels) +
+        "\r\n"
+        "SamplingInterval=" +
+        spec.interval + "\r\n" + spec.extraCommon +
+        "\r\n"
         "[Binary Infos]\r\n"
-        "BinaryFormat=" + spec.format + "\r\n\r\n"
+        "BinaryFormat=" +
+        spec.format +
+        "\r\n\r\n"
         "[Channel Infos]\r\n";
     for (int i = 1; i <= spec.channels; ++i)
         text += "Ch" + std::to_string(i) + "=E" + std::to_string(i) + ",,0.5,\xC2\xB5V\r\n";

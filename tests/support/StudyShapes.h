@@ -47,8 +47,10 @@ struct Study {
     std::string clean;
     std::size_t trials = 0, rejected = 0;
     std::vector<bool> isRejected;
-    std::vector<std::uint32_t> syncRef, trialEnd;  // each trial's reference sample and end, in the synchronisation recording
-    std::map<std::size_t, std::uint32_t> targetRef;  // each kept trial's reference sample in the recording after rejection
+    std::vector<std::uint32_t> syncRef,
+        trialEnd;  // each trial's reference sample and end, in the synchronisation recording
+    std::map<std::size_t, std::uint32_t>
+        targetRef;  // each kept trial's reference sample in the recording after rejection
 };
 
 inline std::string Stimulus(int code)
@@ -84,7 +86,7 @@ inline Study Generate(std::uint64_t seed)
     for (std::size_t t = 0; t < study.trials; ++t) {
         const std::uint32_t ref = at;
         std::vector<Line>& lines = trialLines[t];
-        if (coin(15)) lines.push_back({"Response", "R  1", ref});  // listed before the reference, same sample
+        if (coin(15)) lines.push_back({"Response", "R  1", ref});         // listed before the reference, same sample
         if (t > 0 && coin(8)) lines.push_back({"New Segment", "", ref});  // the recording restarted here
         lines.push_back({"Stimulus", Stimulus(kReference), ref});
         onMarker.push_back({ref, t});
@@ -221,8 +223,9 @@ inline Study Generate(std::uint64_t seed)
 
 inline std::string MarkerFile(const std::vector<Line>& lines)
 {
-    std::string text = "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=x.eeg\r\n\r\n"
-                       "[Marker Infos]\r\n";
+    std::string text =
+        "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Common Infos]\r\nDataFile=x.eeg\r\n\r\n"
+        "[Marker Infos]\r\n";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         text += "Mk" + std::to_string(i + 1) + "=" + line.type + "," + line.description + "," +
@@ -244,15 +247,16 @@ inline std::string Check(const Study& study, const std::string& dir)
 {
     std::string stimulations;
     for (const Stimulation& s : study.stimulations)
-        stimulations += std::to_string(s.code) + " Stim" + std::to_string(s.code) + " " + std::to_string(s.position) + "\n";
+        stimulations +=
+            std::to_string(s.code) + " Stim" + std::to_string(s.code) + " " + std::to_string(s.position) + "\n";
     Write(dir + "/sync.vmrk", MarkerFile(study.sync));
     Write(dir + "/reject.vmrk", MarkerFile(study.target));
     Write(dir + "/stim.txt", stimulations);
     Write(dir + "/clean.txt", study.clean);
     Write(dir + "/sync.eeg.event.txt", "20 Trial 1\n256 NewSegment 1\n");
 
-    const InsertionInputs inputs{dir + "/stim.txt", dir + "/sync.eeg", dir + "/sync.eeg.event.txt",
-                                 dir + "/clean.txt", dir + "/reject.eeg"};
+    const InsertionInputs inputs{dir + "/stim.txt", dir + "/sync.eeg", dir + "/sync.eeg.event.txt", dir + "/clean.txt",
+                                 dir + "/reject.eeg"};
     BrainampVmrk target;
     RunContext console;
     target.Process(console, dir + "/reject.vmrk", true);
@@ -286,7 +290,8 @@ inline std::string Check(const Study& study, const std::string& dir)
         std::size_t trial = kNoTrial;
         for (const auto& [t, ref] : study.targetRef)
             if (m.position >= ref && m.position < ref + (study.trialEnd[t] - study.syncRef[t])) trial = t;
-        if (trial == kNoTrial) return "an EVENT_STIM marker at " + std::to_string(m.position + 1) + " lies in no kept trial";
+        if (trial == kNoTrial)
+            return "an EVENT_STIM marker at " + std::to_string(m.position + 1) + " lies in no kept trial";
         const std::int64_t sample = study.syncRef[trial] + (m.position - study.targetRef.at(trial));
         bool found = false;
         for (std::size_t i = 0; i < study.stimulations.size() && !found; ++i) {

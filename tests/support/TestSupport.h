@@ -60,8 +60,7 @@ struct RunResult {
 };
 
 // Runs binary with arguments in directory cwd (standard input empty); captures both streams.
-RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments,
-                     const std::string& cwd = "");
+RunResult RunProgram(const std::string& binary, const std::vector<std::string>& arguments, const std::string& cwd = "");
 
 // Starts binary with arguments, its standard streams on /dev/null; returns its process id.
 int StartProgram(const std::string& binary, const std::vector<std::string>& arguments);

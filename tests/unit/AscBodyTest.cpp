@@ -29,9 +29,10 @@ TEST(AscBodyTest, SamplesGazeTestsAndMissingEyes)
 {
     asctext::LogDir log;
     auto data = Parse(Header(1000) +
-                      "1000\t.\t200.0\t900.0\t1024.0\t10.0\t800.0\t.....\n"   // left x missing, right x at the width
+                      "1000\t.\t200.0\t900.0\t1024.0\t10.0\t800.0\t.....\n"     // left x missing, right x at the width
                       "1001\t1023.9\t767.9\t900.0\t-1.0\t10.0\t800.0\t.....\n"  // on screen left, negative right x
-                      "1002\t5.0\t6.0\t7.0\t.\t.\t0.0\t.....\n" + End(1002));
+                      "1002\t5.0\t6.0\t7.0\t.\t.\t0.0\t.....\n" +
+                      End(1002));
     EXPECT_EQ(data->myNbSamples, 3u);
     EXPECT_EQ(data->Value(kEyeLx, 0), -2000.0);
     EXPECT_EQ(data->Value(kEyeLy, 0), -2000.0);
@@ -84,9 +85,9 @@ TEST(AscBodyTest, TrackerEventsAndTheirStates)
                       "EBLINK L 1016\t1018\t3\n"
                       "SFIX L   1000\n"  // on the first sample: opens the state as anywhere
                       "EFIX L   1000\t1001\t2\t 5.0\t 6.0\t 900\n"
-                      "SFIX L   abc\n"         // not a time: skipped with a note
-                      "SFIX R   999\n"         // before the grid
-                      "EFIX L   1002\n"        // too short for its kind
+                      "SFIX L   abc\n"   // not a time: skipped with a note
+                      "SFIX R   999\n"   // before the grid
+                      "EFIX L   1002\n"  // too short for its kind
                       + End(1030));
     ASSERT_EQ(data->myFixSaccLeft.size(), 2u);
     const FixationSaccade& fix = *data->myFixSaccLeft[0];
@@ -108,8 +109,10 @@ TEST(AscBodyTest, TrackerEventsAndTheirStates)
     EXPECT_EQ(data->myRecords[0]->end, 30);
 
     const std::string notes = log.Log();
-    EXPECT_NE(notes.find("InFixR = false. It means a detection of an event END after a previous event END ( at position 1012 )"),
-              std::string::npos);
+    EXPECT_NE(
+        notes.find(
+            "InFixR = false. It means a detection of an event END after a previous event END ( at position 1012 )"),
+        std::string::npos);
     EXPECT_EQ(notes.find("InFixL"), std::string::npos);
     EXPECT_EQ(Count(notes, "outside the recording and is skipped"), 2u);
     EXPECT_EQ(Count(notes, "is too short for its kind and is skipped"), 1u);
@@ -118,8 +121,8 @@ TEST(AscBodyTest, TrackerEventsAndTheirStates)
 TEST(AscBodyTest, RecordingLeftOpenIsNotedAtTheEnd)
 {
     asctext::LogDir log;
-    auto data = Parse("MSG\t1000 !CAL Calibration points:\nSTART\t1002 LEFT SAMPLES EVENTS\n" +
-                      Samples(1002, 1005, false));
+    auto data =
+        Parse("MSG\t1000 !CAL Calibration points:\nSTART\t1002 LEFT SAMPLES EVENTS\n" + Samples(1002, 1005, false));
     // Noted at the last sample: where the file ends, not where its grid starts.
     EXPECT_NE(log.Log().find("End - inRecord = true. It means a detection of an event BEGIN after a previous event "
                              "BEGIN ( at position 1005 )"),
@@ -137,7 +140,8 @@ TEST(AscBodyTest, StimulationMessages)
                       "MSG\t1001 END SEQUENCE\n"  // no sequence open: one named unknown after the last
                       "MSG\t1002 BEGIN SEQUENCE 4 main\n"
                       "MSG\t1003 BEGIN PHASE LEARNING\n"
-                      "MSG\t1004" + transition + Samples(1004, 1004) +
+                      "MSG\t1004" +
+                      transition + Samples(1004, 1004) +
                       "MSG\t1005 BEGIN FRAME 1\n"
                       "MSG\t1006 BEGIN FRAME 2\n"
                       "MSG\t1008 BEGIN FRAME 4\n"
@@ -196,13 +200,14 @@ TEST(AscBodyTest, StimulationMessages)
 TEST(AscBodyTest, EndMessagesWithNothingToCompleteAreNoted)
 {
     asctext::LogDir log;
-    auto data = Parse("** CONVERTED FROM s.edf\n"
-                      "MSG\t1000 !CAL Calibration points:\n"
-                      "MSG\t1001 END TRANSITION TIMEOUT\n"
-                      "MSG\t1002 END PHASE\n"
-                      "MSG\t1003 END SEQUENCE\n"
-                      "MSG\t1004 BEGIN\n"
-                      "MSG\t1005 nothing\n");
+    auto data = Parse(
+        "** CONVERTED FROM s.edf\n"
+        "MSG\t1000 !CAL Calibration points:\n"
+        "MSG\t1001 END TRANSITION TIMEOUT\n"
+        "MSG\t1002 END PHASE\n"
+        "MSG\t1003 END SEQUENCE\n"
+        "MSG\t1004 BEGIN\n"
+        "MSG\t1005 nothing\n");
     EXPECT_TRUE(data->myDisplayables.empty());
     EXPECT_TRUE(data->mySequences.empty());
     const std::string notes = log.Log();
@@ -237,7 +242,8 @@ TEST(AscBodyTest, CorruptedFilesStopTheParse)
         std::string body;
         const char* message;
     } cases[] = {
-        {Samples(1000, 1002) + "1001\t1.0\t1.0\t1.0\t1.0\t1.0\t1.0\n" + End(1003), "Corrupted ASC file s01.asc at position 1001"},
+        {Samples(1000, 1002) + "1001\t1.0\t1.0\t1.0\t1.0\t1.0\t1.0\n" + End(1003),
+         "Corrupted ASC file s01.asc at position 1001"},
         {Samples(1000, 1002) + "1010 1 1 1 1 1 1\nMSG\t1003 x\n", "Corrupted ASC file s01.asc at position 1010"},
         {"1000\tx\t1.0\t1.0\t1.0\t1.0\t1.0\n" + End(1001), "Corrupted ASC file s01.asc at position 1000"},
         {"1000\t1.0\t1.0\t1.0\t1.0\t1e3\t1.0\n" + End(1001), "Corrupted ASC file s01.asc at position 1000"},
@@ -275,14 +281,31 @@ TEST(AscBodyTest, SampleValuesReadAsTheFullConversionReadsThem)
 {
     asctext::LogDir log;
     // Plain decimals, then words that only start like one and take the general reader.
-    const char* values[] = {"0.1",    "-0.3",  "1023.9", "512.25",  "7",     "-0",       "99999999999999.9",
-                            "0.000001", "12345678901234567", "1.2.3", "--5", "-", "3.",  ".5",
-                            "-.5",    "12-3",  "1.5-",   "-.",      "0-"};
+    const char* values[] = {"0.1",
+                            "-0.3",
+                            "1023.9",
+                            "512.25",
+                            "7",
+                            "-0",
+                            "99999999999999.9",
+                            "0.000001",
+                            "12345678901234567",
+                            "1.2.3",
+                            "--5",
+                            "-",
+                            "3.",
+                            ".5",
+                            "-.5",
+                            "12-3",
+                            "1.5-",
+                            "-.",
+                            "0-"};
     std::string body;
     unsigned t = 1000;
     // Blanks or tabs between the words, and line ends with or without a carriage return.
     for (const char* v : values)
-        body += t % 2 ? std::to_string(t++) + "  " + v + "   1.0 1.0\r\n" : std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
+        body +=
+            t % 2 ? std::to_string(t++) + "  " + v + "   1.0 1.0\r\n" : std::to_string(t++) + "\t" + v + "\t1.0\t1.0\n";
     auto data = Parse(Header(1000, "LEFT") + body + End(t));
     for (std::size_t i = 0; i < std::size(values); ++i) {
         const double x = data->Value(kEyeLx, static_cast<std::uint32_t>(i));
@@ -311,8 +334,13 @@ TEST(AscBodyTest, LongBodyReadAheadKeepsTheOrderOfLines)
         const struct {
             std::uint32_t sample;
             double x;
-        } samples[] = {{0, 100.0}, {19999, 100.0 + 19999}, {20000, -1.0}, {20001, 100.0}, {40000, 1.0},
-                       {40001, 100.0}, {kLast - 1000, 100.0 + (kLast - 41001)}};
+        } samples[] = {{0, 100.0},
+                       {19999, 100.0 + 19999},
+                       {20000, -1.0},
+                       {20001, 100.0},
+                       {40000, 1.0},
+                       {40001, 100.0},
+                       {kLast - 1000, 100.0 + (kLast - 41001)}};
         for (const auto& s : samples) EXPECT_EQ(data->Value(kEyeLx, s.sample), s.x) << s.sample;
         EXPECT_EQ(data->Value(kEyeRx, 40000), -3.0);
         EXPECT_EQ(data->myStoredSamples, kLast - 1000 + 1);
@@ -348,8 +376,8 @@ TEST(AscBodyTest, TimeWordsOfSampleLines)
                       ".1004\t14.0\t10.0\t1.0\n"
                       "-1004\t14.0\t10.0\t1.0\n"
                       "1004.5.1\t14.0\t10.0\t1.0\n"
-                      "1005\t15.0\t10.0\t1.0\n" + End(1005));
+                      "1005\t15.0\t10.0\t1.0\n" +
+                      End(1005));
     const double expected[] = {10.0, 11.0, 12.0, 13.0, -2000.0, 15.0};
-    for (std::uint32_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(data->Value(kEyeLx, i), expected[i]) << i;
+    for (std::uint32_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(data->Value(kEyeLx, i), expected[i]) << i;
 }

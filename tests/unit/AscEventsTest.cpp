@@ -84,7 +84,7 @@ TEST(AscEventsTest, AllEventsOrderedByStartWithRecordStepsLast)
     auto data = Parse(Header(1000, "LEFT") + "SFIX L 1000\n" + Samples(1000, 1010, false) +
                       "EFIX L 1000\t1005\t6\t1.0\t1.0\t9\n"  // starts with the block, on sample 0
                       "SSACC L 1006\nESACC L 1006\t1008\t3\t1\t1\t2\t2\t1\t1\n"
-                      "START\t1009 LEFT SAMPLES EVENTS\n"   // a second block, same start as a blink
+                      "START\t1009 LEFT SAMPLES EVENTS\n"  // a second block, same start as a blink
                       "SBLINK L 1009\nEBLINK L 1009\t1010\t2\n" +
                       End(1010));
     ASSERT_EQ(data->myAllEvents.size(), 5u);
@@ -98,8 +98,10 @@ TEST(AscEventsTest, AllEventsOrderedByStartWithRecordStepsLast)
 TEST(AscEventsTest, OpenPhaseClosesEverythingAtTheLastSample)
 {
     asctext::LogDir log;
-    auto data = Parse(Header(1000) + Samples(1000, 1009) + "MSG\t1002 BEGIN PHASE TEST\n"
-                      "MSG\t1003 BEGIN SEQUENCE 1 s\n" + End(1009));
+    auto data = Parse(Header(1000) + Samples(1000, 1009) +
+                      "MSG\t1002 BEGIN PHASE TEST\n"
+                      "MSG\t1003 BEGIN SEQUENCE 1 s\n" +
+                      End(1009));
     EXPECT_EQ(data->myAcqPhases[0]->end, 9);
     EXPECT_EQ(data->mySequences[0]->end, 9);
     EXPECT_EQ(data->myRecords[0]->end, 9);
@@ -113,7 +115,9 @@ TEST(AscEventsTest, ChannelsFollowTheEyesAndThePupilOption)
         bool pupil;
         std::vector<std::string> channels;
     } cases[] = {
-        {Header(1000) + Samples(1000, 1003) + End(1003), true, {"eyeLx", "eyeLy", "eyeLp", "eyeRx", "eyeRy", "eyeRp", "blink"}},
+        {Header(1000) + Samples(1000, 1003) + End(1003),
+         true,
+         {"eyeLx", "eyeLy", "eyeLp", "eyeRx", "eyeRy", "eyeRp", "blink"}},
         {Header(1000) + Samples(1000, 1003) + End(1003), false, {"eyeLx", "eyeLy", "eyeRx", "eyeRy", "blink"}},
         {Header(1000, "RIGHT") + Samples(1000, 1003, false) + End(1003), false, {"eyeRx", "eyeRy", "blink"}},
     };
@@ -133,12 +137,14 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
 {
     asctext::LogDir log;
     testsupport::TempDir dir;
-    const std::string text = Header(1000) + Samples(1000, 1020) + "MSG\t1002 BEGIN PHASE TEST\n"
+    const std::string text = Header(1000) + Samples(1000, 1020) +
+                             "MSG\t1002 BEGIN PHASE TEST\n"
                              "MSG\t1003 BEGIN SEQUENCE 1 seq\n"
                              "MSG\t1004 BEGIN TRANSITION mouse_transition next 3000 1 x IMAGE pic.bmp p 1 0 1 2 3 4\n"
                              "MSG\t1008 END TRANSITION KEYBOARD abc\n"
                              "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
-                             "INPUT\t1009\t7\n" + End(1020);
+                             "INPUT\t1009\t7\n" +
+                             End(1020);
     AscOptions options;
     options.debugDump = true;
     const std::string source = dir / "s.asc";
@@ -186,10 +192,11 @@ TEST(AscEventsTest, MatFileWrittenTwiceIsTheSame)
     asctext::LogDir log;
     testsupport::TempDir dir;
     const std::string source = dir / "s.asc";
-    testsupport::WriteFile(source,
-                           Header(1000) + Samples(1000, 1020) + "MSG\t1002 BEGIN PHASE TEST\n"
-                           "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
-                           "INPUT\t1009\t7\n" + End(1020));
+    testsupport::WriteFile(source, Header(1000) + Samples(1000, 1020) +
+                                       "MSG\t1002 BEGIN PHASE TEST\n"
+                                       "SFIX R 1005\nEFIX R 1005\t1007\t3\t1.5\t2.5\t9\n"
+                                       "INPUT\t1009\t7\n" +
+                                       End(1020));
     testsupport::CaptureStdout capture;
     AscReader reader(asctext::Console(), AscOptions());
     ASSERT_TRUE(reader.Read(source));
@@ -256,8 +263,7 @@ TEST(AscEventsTest, ReaderFillsTheRecording)
     EXPECT_EQ(recording.events.triggers.Rows(), 1u);
     EXPECT_EQ(recording.events.fixationsLeft.time, (std::vector<std::uint32_t>{5, 6}));
     // All events: the block, the fixation and the trigger, by start.
-    EXPECT_EQ(recording.events.allEvents.value,
-              (std::vector<std::uint16_t>{kRecordStep, 7, kFlowFixationLeft}));
+    EXPECT_EQ(recording.events.allEvents.value, (std::vector<std::uint16_t>{kRecordStep, 7, kFlowFixationLeft}));
     EXPECT_EQ(recording.events.frames.Rows(), 0u);
 
     // The header's messages on the first sample, then the body's.

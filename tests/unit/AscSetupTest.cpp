@@ -97,7 +97,8 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
         std::uint16_t period;
         std::uint16_t falseBlinkSamples;
     } cases[] = {
-        {"500.00", 100, 2, 50}, {"250.00", 0, 4, 0}, {"1000.00", 30, 1, 30}, {"333.33", 10, 3, 3}, {"2000.00", 20, 1, 20},
+        {"500.00", 100, 2, 50}, {"250.00", 0, 4, 0},    {"1000.00", 30, 1, 30},
+        {"333.33", 10, 3, 3},   {"2000.00", 20, 1, 20},
     };
     for (const auto& c : cases) {
         AscParse data(asctext::Console(), log.Path());
@@ -121,27 +122,28 @@ TEST(AscSetupTest, HeaderValuesAndSamplingPeriod)
     }
 
     AscParse data(asctext::Console());
-    ASSERT_TRUE(data.LoadLines("** CONVERTED FROM /data/u/s02.edf using edfapi\n"
-                               "MSG 10 RECORDED BY x\n"
-                               "MSG 20 !CAL Calibration points:\n"
-                               "MSG 30 !CAL Calibration points:\n"
-                               "MSG 35 SUBJECT NAME Ann\n"
-                               "MSG 35 FRAMERATE 60 Hz\n"
-                               "MSG 35 GUIDING EYE LEFT\n"
-                               "START 40 LEFT SAMPLES EVENTS\n"
-                               "SAMPLES GAZE LEFT RATE 500.00\n"
-                               "MSG 40 SCREEN WIDTH 99\n"
-                               "90 1 1 1\n"
-                               "\n"));
+    ASSERT_TRUE(
+        data.LoadLines("** CONVERTED FROM /data/u/s02.edf using edfapi\n"
+                       "MSG 10 RECORDED BY x\n"
+                       "MSG 20 !CAL Calibration points:\n"
+                       "MSG 30 !CAL Calibration points:\n"
+                       "MSG 35 SUBJECT NAME Ann\n"
+                       "MSG 35 FRAMERATE 60 Hz\n"
+                       "MSG 35 GUIDING EYE LEFT\n"
+                       "START 40 LEFT SAMPLES EVENTS\n"
+                       "SAMPLES GAZE LEFT RATE 500.00\n"
+                       "MSG 40 SCREEN WIDTH 99\n"
+                       "90 1 1 1\n"
+                       "\n"));
     ASSERT_TRUE(ParseAscHeader(data, 0));
     EXPECT_EQ(data.myHeader.fileName, "s02.edf");
     EXPECT_EQ(data.myHeader.subjectName, "Ann");
     EXPECT_EQ(data.myHeader.frameRate, 60);
     EXPECT_EQ(data.myHeader.guidingEye, "LEFT");
     EXPECT_EQ(data.myHeader.screenWidth, 0);  // header lines after the rate are body lines
-    EXPECT_EQ(data.myCurrentLine, 2u);         // the first calibration message opens the body
+    EXPECT_EQ(data.myCurrentLine, 2u);        // the first calibration message opens the body
     EXPECT_EQ(data.myStartTime, 20u);
-    EXPECT_EQ(data.myEndTime, 90u);            // a last sample line gives the end
+    EXPECT_EQ(data.myEndTime, 90u);  // a last sample line gives the end
 }
 
 TEST(AscSetupTest, EndTimeFromTheLastTimedLine)

@@ -103,8 +103,10 @@ TEST(BrainampEEG, ProcessReportsAMissingFileOnce)
     BrainampEEG<float> eeg(console);
     CaptureStdout capture;
     EXPECT_FALSE(eeg.Process(dir / "none.eeg"));
-    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
-                                "BrainampEEG::Process::File::Exists " + (dir / "none.eeg") + "\n");
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (63) "
+              "BrainampEEG::Process::File::Exists " +
+                  (dir / "none.eeg") + "\n");
     EXPECT_EQ(eeg.dataPath, dir / "none.eeg");
 
     // A path that exists but cannot be opened as a file: the reader's report, then the store's.
@@ -133,8 +135,8 @@ TEST(BrainampEEG, VectorizedGapsGoIntoEveryChannelsRun)
 {
     // 2 channels of 6 points: channel 1 holds 0..5, channel 2 holds 6..11.
     EXPECT_EQ(Restored(12, {{2, 1}, {4, 2}}, 2, true),
-              Join({Range(0, 2), Fill(1), Range(2, 4), Fill(2), Range(4, 6),
-                    Range(6, 8), Fill(1), Range(8, 10), Fill(2), Range(10, 12)}));
+              Join({Range(0, 2), Fill(1), Range(2, 4), Fill(2), Range(4, 6), Range(6, 8), Fill(1), Range(8, 10),
+                    Fill(2), Range(10, 12)}));
     // 13 values: the part of a run the file ends with stays last.
     EXPECT_EQ(Restored(13, {{0, 1}}, 2, true), Join({Fill(1), Range(0, 6), Fill(1), Range(6, 13)}));
 }
@@ -287,8 +289,10 @@ TEST(BrainampEEG, ARestoreThatCannotFitIsRefusedWithAReport)
     ASSERT_TRUE(eeg.ProcessRestored(dir / "s.eeg", {{1, INT64_MAX}, {2, INT64_MAX}}, 2, false));
     CaptureStdout capture;
     EXPECT_FALSE(eeg.InsertMissingSegments());
-    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (112) "
-                                "BrainampEEG::InsertMissingSegments::reserve " + (dir / "s.eeg") + "\n");
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : lib/lumevalib/lumevalib/BrainampEEG.cpp (112) "
+              "BrainampEEG::InsertMissingSegments::reserve " +
+                  (dir / "s.eeg") + "\n");
     EXPECT_EQ(std::vector<std::int16_t>(eeg.values.begin(), eeg.values.end()), Range(0, 4));
     EXPECT_FALSE(eeg.modified);
 }

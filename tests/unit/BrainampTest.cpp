@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
-#include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
+#include "text/RunContext.h"
 
 namespace {
 
@@ -114,10 +114,11 @@ void ExpectWorkedGap(const std::string& format, SampleType type, auto fillBits)
     SCOPED_TRACE(format);
     TempDir dir;
     const auto values = Counting<T>(3000);
-    WriteRecording(dir / "rec", HeaderText(HeaderSpec().Format(format)),
-                   MarkerText({SegmentStart(1, "100000"), "Stimulus,S  1,101,1,0", SegmentStart(1001, "100001", "500000"),
-                               "Stimulus,S  2,1201,1,0", "Comment,no sound,1301,1,0", "Stimulus,S  3,1401,1,0"}),
-                   Bytes(values));
+    WriteRecording(
+        dir / "rec", HeaderText(HeaderSpec().Format(format)),
+        MarkerText({SegmentStart(1, "100000"), "Stimulus,S  1,101,1,0", SegmentStart(1001, "100001", "500000"),
+                    "Stimulus,S  2,1201,1,0", "Comment,no sound,1301,1,0", "Stimulus,S  3,1401,1,0"}),
+        Bytes(values));
 
     Read insertion;
     ReadRecording(insertion, dir / "rec.eeg", ReadPurpose::Copy);
@@ -137,12 +138,13 @@ void ExpectWorkedGap(const std::string& format, SampleType type, auto fillBits)
     ASSERT_EQ(restored.size(), 4000u);
     EXPECT_TRUE(std::equal(values.begin(), values.begin() + 2000, restored.begin()));
     EXPECT_TRUE(std::equal(values.begin() + 2000, values.end(), restored.begin() + 3000));
-    for (std::size_t i = 2000; i < 3000; ++i)
-        ASSERT_EQ(std::bit_cast<decltype(fillBits)>(restored[i]), fillBits) << i;
+    for (std::size_t i = 2000; i < 3000; ++i) ASSERT_EQ(std::bit_cast<decltype(fillBits)>(restored[i]), fillBits) << i;
     EXPECT_TRUE(dynamic_cast<BrainampEEG<T>&>(*conversion.recording.myEEG).modified);
     const double fill = conversion.recording.myEEG->GetValNaN();
-    if constexpr (std::is_floating_point_v<T>) EXPECT_TRUE(std::isnan(fill));
-    else EXPECT_EQ(fill, -32768.0);
+    if constexpr (std::is_floating_point_v<T>)
+        EXPECT_TRUE(std::isnan(fill));
+    else
+        EXPECT_EQ(fill, -32768.0);
 }
 
 TEST(Brainamp, ProcessRestoresTheCutOutPointsForEverySampleType)
@@ -162,23 +164,38 @@ TEST(Brainamp, GapsThatCannotBePutBackLeaveTheDataAsRead)
         std::vector<std::uint32_t> positions;  // after restoration
         std::size_t fill;                      // fill values inserted
     } cases[] = {
-        {"no sampling interval", HeaderSpec().Interval("0"),
-         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
-         {0, 1000, 1200}, 0},
-        {"dates running backwards across midnight", {},
-         {SegmentStart(1, "235959"), SegmentStart(1001, "000001"), "Stimulus,S  2,1201,1,0"}, 1500,
-         {0, 1000, 1200}, 0},
-        {"segment past the end of truncated data", {},
-         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 600,
-         {0, 1000, 1200}, 0},
-        {"marker-based segments", HeaderSpec().ExtraCommon("SegmentationType=MARKERBASED\r\n"),
-         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
-         {0, 1000, 1200}, 0},
+        {"no sampling interval",
+         HeaderSpec().Interval("0"),
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"},
+         1500,
+         {0, 1000, 1200},
+         0},
+        {"dates running backwards across midnight",
+         {},
+         {SegmentStart(1, "235959"), SegmentStart(1001, "000001"), "Stimulus,S  2,1201,1,0"},
+         1500,
+         {0, 1000, 1200},
+         0},
+        {"segment past the end of truncated data",
+         {},
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"},
+         600,
+         {0, 1000, 1200},
+         0},
+        {"marker-based segments",
+         HeaderSpec().ExtraCommon("SegmentationType=MARKERBASED\r\n"),
+         {SegmentStart(1, "100000"), SegmentStart(1001, "100001", "500000"), "Stimulus,S  2,1201,1,0"},
+         1500,
+         {0, 1000, 1200},
+         0},
         // Every stimulus names its own sample in the restored data, also when the first
         // segment does not start at the first point.
-        {"first segment after the start", {},
-         {SegmentStart(11, "100000"), SegmentStart(1011, "100001", "500000"), "Stimulus,S  2,1201,1,0"}, 1500,
-         {10, 1010, 1700}, 1000},
+        {"first segment after the start",
+         {},
+         {SegmentStart(11, "100000"), SegmentStart(1011, "100001", "500000"), "Stimulus,S  2,1201,1,0"},
+         1500,
+         {10, 1010, 1700},
+         1000},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -215,8 +232,10 @@ TEST(Brainamp, AGapBeyondADayIsReportedNotAllocated)
         Read read;
         ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
         ASSERT_TRUE(read.ok) << c.what << read.reports;
-        EXPECT_EQ(read.reports, "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
-                                "Brainamp::ProcessDataSegments gap too large, not restored " + c.start + "\n")
+        EXPECT_EQ(read.reports,
+                  "\nWARNING in : lib/lumevalib/lumevalib/Brainamp.cpp (86) "
+                  "Brainamp::ProcessDataSegments gap too large, not restored " +
+                      c.start + "\n")
             << c.what;
         EXPECT_EQ(Positions(read.recording), (std::vector<std::uint32_t>{0, 1000, 1000})) << c.what;
         EXPECT_EQ(ValuesOf<std::int16_t>(read.recording).size(), values) << c.what;
@@ -233,24 +252,24 @@ TEST(Brainamp, TheRestorationCountsPointsAndValuesIn64Bits)
         header.nbOfChannels = channels;
         header.samplingInterval = 1000.0;
         BrainampVmrk markers;
-        markers.markers = {CMarker("New Segment,,1,1,0,20240101100000000000", 0, "20240101100000000000"),
-                           CMarker("New Segment,,1001,1,0,20240101" + second + "000000", 1000,
-                                   "20240101" + second + "000000")};
+        markers.markers = {
+            CMarker("New Segment,,1,1,0,20240101100000000000", 0, "20240101100000000000"),
+            CMarker("New Segment,,1001,1,0,20240101" + second + "000000", 1000, "20240101" + second + "000000")};
         markers.segments = {0, 1};
         const SegmentPlan result = PlanSegmentRestoration(markers, header, values);
         return std::make_tuple(header.nbOfSamples, result.gaps.size(), result.refused.size(),
                                markers.markers[1].missingPoints);
     };
     // Two minutes of 60000 channels put back: 7.2e9 values, past a 32-bit count.
-    EXPECT_EQ(plan(60000, 1001 * 60000ull, "100200"), std::make_tuple(std::int64_t{120001}, std::size_t{1},
-                                                                      std::size_t{0}, std::int64_t{119000}));
+    EXPECT_EQ(plan(60000, 1001 * 60000ull, "100200"),
+              std::make_tuple(std::int64_t{120001}, std::size_t{1}, std::size_t{0}, std::int64_t{119000}));
     // A 10 GiB file of 64 channels of 16-bit values: 83,886,080 points, no longer 2^32 - 1 values.
     EXPECT_EQ(plan(64, (std::uint64_t{10} << 30) / 2, "100000"),
               std::make_tuple(std::int64_t{83886080}, std::size_t{0}, std::size_t{0}, std::int64_t{0}));
     // One channel of 2^32 + 5 points: nbOfSamples holds it; the MAT file refuses it, not this count.
-    EXPECT_EQ(plan(1, (std::uint64_t{1} << 32) + 5, "100000"),
-              std::make_tuple(std::int64_t{(std::int64_t{1} << 32) + 5}, std::size_t{0}, std::size_t{0},
-                              std::int64_t{0}));
+    EXPECT_EQ(
+        plan(1, (std::uint64_t{1} << 32) + 5, "100000"),
+        std::make_tuple(std::int64_t{(std::int64_t{1} << 32) + 5}, std::size_t{0}, std::size_t{0}, std::int64_t{0}));
 }
 
 TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
@@ -258,14 +277,16 @@ TEST(Brainamp, AStimulusMovedPastA32BitPositionIsRefusedNotClamped)
     // A gap of 1000 points before a stimulus that the marker file puts near the last 32-bit
     // sample: moved, it would name a sample that no marker position and no MAT "time" holds.
     TempDir dir;
-    WriteRecording(dir / "rec", HeaderText({}),
-                   MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
-                   Bytes(Counting<std::int16_t>(1001 * 2)));
+    WriteRecording(
+        dir / "rec", HeaderText({}),
+        MarkerText({SegmentStart(1, "100000"), SegmentStart(1001, "100002"), "Stimulus,S  2,4294967000,1,0"}),
+        Bytes(Counting<std::int16_t>(1001 * 2)));
     Read read;
     ReadRecording(read, dir / "rec.eeg", ReadPurpose::Convert);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.reports, "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
-                            "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
+    EXPECT_EQ(read.reports,
+              "\nERROR in : lib/lumevalib/lumevalib/Brainamp.cpp (88) Brainamp::ProcessDataSegments marker "
+              "moved out of range of the uint32 MAT field : time 4294968000 Stimulus,S  2,4294967000,1,0\n");
 }
 
 TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
@@ -280,7 +301,7 @@ TEST(Brainamp, VectorizedDataGetsEachChannelsFillInItsOwnRun)
     ASSERT_TRUE(read.ok) << read.reports;
     const std::int16_t F = -32768;
     EXPECT_EQ(ValuesOf<std::int16_t>(read.recording),
-              (std::vector<std::int16_t>{0, 1, 2, 3, 4, F, F, F, 5, 6, 7, 8, 9,
+              (std::vector<std::int16_t>{0,  1,  2,  3,  4,  F, F, F, 5,  6,  7,  8,  9,
                                          10, 11, 12, 13, 14, F, F, F, 15, 16, 17, 18, 19}));
     EXPECT_EQ(read.recording.myVhdr.nbOfSamples, 13);
 }

@@ -67,8 +67,10 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     CaptureStdout capture;
     ASSERT_TRUE(header.Process(console, path));
     // Ch7 has its line in another section: none in [Channel Infos].
-    EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr + " (75) BrainampVhdr::Process channels without a line in "
-                                "[Channel Infos], empty name and gain 1 : " + path + " Ch7\n");
+    EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr +
+                                    " (75) BrainampVhdr::Process channels without a line in "
+                                    "[Channel Infos], empty name and gain 1 : " +
+                                    path + " Ch7\n");
     EXPECT_EQ(header.dataOrientation, Orientation::Vectorized);
     EXPECT_EQ(header.dataType, DomainType::TimeDomain);
     EXPECT_EQ(header.nbOfChannels, 7);  // leading number of "7 channels"
@@ -101,9 +103,10 @@ TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)
         {"DataOrientation=multiplexed\nDataType=TIMEDOMAIN \nSegmentationType=markerbased\n", Orientation::Unknown,
          DomainType::TimeDomain, Segmentation::NotSegmented, 0.0},
         // A value that does not begin with a number reads 0.
-        {"SamplingInterval=abc\n", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented, 0.0},
-        {"SamplingInterval= 1e3 us\n", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented,
-         1000.0},
+        {"SamplingInterval=abc\n", Orientation::Multiplexed, DomainType::FrequencyDomain, Segmentation::NotSegmented,
+         0.0},
+        {"SamplingInterval= 1e3 us\n", Orientation::Multiplexed, DomainType::FrequencyDomain,
+         Segmentation::NotSegmented, 1000.0},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -122,9 +125,12 @@ TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)
 TEST(BrainampVhdr, BinaryFormatIsAPrefixTest)
 {
     const std::pair<const char*, SampleType> cases[] = {
-        {"INT_16", SampleType::Int16},         {"INT_16_LE", SampleType::Int16},
-        {"IEEE_FLOAT_32", SampleType::Float32}, {"IEEE_FLOAT_64", SampleType::Float64},
-        {"UINT_16", SampleType::Unknown},      {"int_16", SampleType::Unknown},
+        {"INT_16", SampleType::Int16},
+        {"INT_16_LE", SampleType::Int16},
+        {"IEEE_FLOAT_32", SampleType::Float32},
+        {"IEEE_FLOAT_64", SampleType::Float64},
+        {"UINT_16", SampleType::Unknown},
+        {"int_16", SampleType::Unknown},
         {"", SampleType::Unknown} /* empty value: the key's own text */,
     };
     TempDir dir;
@@ -164,18 +170,19 @@ TEST(BrainampVhdr, LookupMatchingRules)
         const char* expected;
     };
     const Case cases[] = {
-        {"Common Infos", "Comment", "real"},          // the key is the text before the first '='
-        {"Common Infos", "Empty", ""},                // nothing after '='
-        {"Common Infos", "Equals", "a=b=="},          // the value runs from the first '='
+        {"Common Infos", "Comment", "real"},  // the key is the text before the first '='
+        {"Common Infos", "Empty", ""},        // nothing after '='
+        {"Common Infos", "Equals", "a=b=="},  // the value runs from the first '='
         {"Common Infos", "Spaced", "padded value"},
-        {"Common Infos", "After", "default"},         // behind the bracketed comment
-        {"Common Infos", "Key", "default"},           // lines before the section are not searched
-        {"Channel", "Ch1", "one"},                    // section names match anywhere; Ch10 is not Ch1
+        {"Common Infos", "After", "default"},  // behind the bracketed comment
+        {"Common Infos", "Key", "default"},    // lines before the section are not searched
+        {"Channel", "Ch1", "one"},             // section names match anywhere; Ch10 is not Ch1
         {"Missing", "Comment", "default"},
     };
     std::vector<std::string> values;
     CaptureStdout capture;
-    for (const auto& c : cases) values.push_back(BrainampVhdr().GetHeaderValue(console, path, c.section, c.key, "default"));
+    for (const auto& c : cases)
+        values.push_back(BrainampVhdr().GetHeaderValue(console, path, c.section, c.key, "default"));
     EXPECT_EQ(capture.Finish(), "");
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(values[i], cases[i].expected) << cases[i].key;
 }
@@ -202,8 +209,10 @@ TEST(BrainampVhdr, NoChannelIsReported)
     // A count past 16 bits is refused as such, never read as its low bits.
     const std::string outOfRange =
         "\nERROR in : " + kVhdr + " (69) BrainampVhdr::Process NumberOfChannels out of range " + path + "\n";
-    for (const auto& [count, report] : {std::pair<const char*, std::string>{"", none}, {"NumberOfChannels=0\n", none},
-                                        {"NumberOfChannels=65536\n", outOfRange}, {"NumberOfChannels=-2\n", outOfRange},
+    for (const auto& [count, report] : {std::pair<const char*, std::string>{"", none},
+                                        {"NumberOfChannels=0\n", none},
+                                        {"NumberOfChannels=65536\n", outOfRange},
+                                        {"NumberOfChannels=-2\n", outOfRange},
                                         {"NumberOfChannels=none\n", none}}) {
         WriteFile(path, std::string("[Common Infos]\nDataType=TIMEDOMAIN\n") + count +
                             "SamplingInterval=1000\n[Channel Infos]\nCh1=A\n");
@@ -212,7 +221,7 @@ TEST(BrainampVhdr, NoChannelIsReported)
         EXPECT_FALSE(header.Process(console, path)) << count;
         EXPECT_EQ(capture.Finish(), report);
         EXPECT_EQ(header.dataType, DomainType::TimeDomain);  // read before the check
-        EXPECT_EQ(header.samplingInterval, 0.0);     // not read after it
+        EXPECT_EQ(header.samplingInterval, 0.0);             // not read after it
         EXPECT_TRUE(header.channelNames.empty());
     }
 }
@@ -254,14 +263,15 @@ TEST(BrainampVhdr, ALineOfManyChannelKeysIsNoChannelsLine)
     for (int i = 1; i <= 3000; ++i) keys += "Ch" + std::to_string(i);
     TempDir dir;
     const std::string path = dir / "h.vhdr";
-    WriteFile(path, "[Common Infos]\nNumberOfChannels=3000\n[Channel Infos]\n" + keys + "=" +
-                        std::string(3000, 'x') + "\n");
+    WriteFile(path,
+              "[Common Infos]\nNumberOfChannels=3000\n[Channel Infos]\n" + keys + "=" + std::string(3000, 'x') + "\n");
     BrainampVhdr header;
     CaptureStdout capture;
     EXPECT_TRUE(header.Process(console, path));
     EXPECT_EQ(capture.Finish(), "\nWARNING in : " + kVhdr +
                                     " (75) BrainampVhdr::Process channels without a line in [Channel Infos], empty "
-                                    "name and gain 1 : " + path + " Ch1 to Ch3000\n");
+                                    "name and gain 1 : " +
+                                    path + " Ch1 to Ch3000\n");
     EXPECT_EQ(header.channelNames, std::vector<std::string>(3000));
 }
 
@@ -269,18 +279,19 @@ TEST(BrainampVhdr, RepeatedKeysAreReportedAndTheFirstLineCounts)
 {
     TempDir dir;
     const std::string path = dir / "h.vhdr";
-    WriteFile(path, "[Common Infos]\nNumberOfChannels=2\nSamplingInterval=500\n NumberOfChannels = 3\n"
-                    "SamplingInterval=1000\nNumberOfChannels=4\n; NumberOfChannels=5\n"
-                    "[Binary Infos]\nBinaryFormat=IEEE_FLOAT_32\nBinaryFormat=INT_16\n"
-                    "[Channel Infos]\nCh1=A,,0.5\nCh2=B,,0.5\nCh1=C,,2\n"
-                    "[Comment]\nx=1\nx=2\n");
+    WriteFile(path,
+              "[Common Infos]\nNumberOfChannels=2\nSamplingInterval=500\n NumberOfChannels = 3\n"
+              "SamplingInterval=1000\nNumberOfChannels=4\n; NumberOfChannels=5\n"
+              "[Binary Infos]\nBinaryFormat=IEEE_FLOAT_32\nBinaryFormat=INT_16\n"
+              "[Channel Infos]\nCh1=A,,0.5\nCh2=B,,0.5\nCh1=C,,2\n"
+              "[Comment]\nx=1\nx=2\n");
     BrainampVhdr header;
     CaptureStdout capture;
     ASSERT_TRUE(header.Process(console, path));
     std::string expected;
     for (const char* key : {"NumberOfChannels", "SamplingInterval", "BinaryFormat", "Ch1"})
-        expected += "\nWARNING in : " + kVhdr + " (74) BrainampVhdr::Process key repeated, its first line is read : " +
-                    path + " " + key + "\n";
+        expected += "\nWARNING in : " + kVhdr +
+                    " (74) BrainampVhdr::Process key repeated, its first line is read : " + path + " " + key + "\n";
     EXPECT_EQ(capture.Finish(), expected);
     EXPECT_EQ(header.nbOfChannels, 2);
     EXPECT_EQ(header.samplingInterval, 500.0);
@@ -362,13 +373,13 @@ TEST(BrainampVhdr, ResolvesTheDataFileOfARecording)
     WriteFile(dir / "blank.vhdr", "[Common Infos]\nDataFile=\n");
     const std::pair<std::string, std::string> cases[] = {
         {dir / "named.vhdr", dir / "named.dat"},
-        {dir / "named.vmrk", dir / "named.dat"},          // through its header
+        {dir / "named.vmrk", dir / "named.dat"},  // through its header
         {dir / "named.VHDR", dir / "named.dat"},
-        {dir / "stale.vhdr", dir / "stale.eeg"},          // names a missing file: the ".eeg" sibling
-        {dir / "self.vhdr", dir / "self.eeg"},            // never the header itself
+        {dir / "stale.vhdr", dir / "stale.eeg"},  // names a missing file: the ".eeg" sibling
+        {dir / "self.vhdr", dir / "self.eeg"},    // never the header itself
         {dir / "blank.vhdr", dir / "blank.eeg"},
         {dir / "nohdr.vmrk", dir / "nohdr.eeg"},
-        {dir / "named.eeg", dir / "named.eeg"},           // a data path stays as it is
+        {dir / "named.eeg", dir / "named.eeg"},  // a data path stays as it is
         {dir / "named.dat", dir / "named.dat"},
     };
     std::vector<std::string> resolved;
@@ -396,8 +407,8 @@ TEST(BrainampVhdr, AHeaderNamingAnotherRecordingsDataFileIsRefused)
             EXPECT_FALSE(BrainampVhdr().ResolveDataFile(console, named, data)) << value;
             EXPECT_EQ(capture.Finish(), "\nERROR in : " + kVhdr +
                                             " (312) BrainampVhdr::ResolveDataFile header names the data file of "
-                                            "another recording " + (dir / "x.vhdr") + " -> " + (dir / "other.eeg") +
-                                            "\n")
+                                            "another recording " +
+                                            (dir / "x.vhdr") + " -> " + (dir / "other.eeg") + "\n")
                 << value;
         }
     }
@@ -445,7 +456,8 @@ TEST(BrainampVhdr, RealHeadersAreReadOrRefused)
             EXPECT_EQ(resolving.Finish(), "") << path;
         } else {
             EXPECT_NE(resolving.Finish().find("header names the data file of another recording " + path + " -> "),
-                      std::string::npos) << path;
+                      std::string::npos)
+                << path;
         }
     }
 }

@@ -76,15 +76,16 @@ TEST(BrainampVmrk, ReadsEveryNumberedMarkerAndReportsTheGaps)
     BrainampVmrk list;
     CaptureStdout capture;
     ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", false));
-    EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
-                                "marker number missing : " + (dir / "s1.vmrk") + " Mk3\n");
+    EXPECT_EQ(capture.Finish(),
+              "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
+              "marker number missing : " +
+                  (dir / "s1.vmrk") + " Mk3\n");
     ASSERT_EQ(list.markers.size(), 3u);
     EXPECT_EQ(list.markers[2].code, 4);
     const CMarker& segment = list.markers[0];
     EXPECT_EQ(segment.text, "New Segment,,1,1,0,20240101093015250000");
     EXPECT_EQ(segment.date, "20240101093015250000");
-    EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}),
-              View({NewSegment, 256, 0, true}));
+    EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}), View({NewSegment, 256, 0, true}));
     const CMarker& stimulus = list.markers[1];
     EXPECT_EQ(stimulus.text, "Stimulus,S  1,100,1,0");
     EXPECT_EQ(stimulus.points, 1);
@@ -103,14 +104,17 @@ TEST(BrainampVmrk, MarkersAreReadInTheOrderOfTheirNumbers)
         {"Mk1=Stimulus,S  1,10,1,0\r\nMk3=Stimulus,S  3,30,1,0\r\nMk2=Stimulus,S  2,20,1,0\r\n", {1, 2, 3}, ""},
         {"Mk1=Stimulus,S  1,10,1,0\r\nMk2=Stimulus,S  2,20,1,0\r\nMk2=Stimulus,S  5,50,1,0\r\n"
          "Mk2=Stimulus,S  6,60,1,0\r\n",
-         {1, 2, 5, 6}, "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (229) BrainampVmrk::Process "
-                       "marker number repeated : <file> Mk2\n"},
-        {"Mk2=Stimulus,S  2,20,1,0\r\nMk5=Stimulus,S  5,50,1,0\r\n", {2, 5},
+         {1, 2, 5, 6},
+         "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (229) BrainampVmrk::Process "
+         "marker number repeated : <file> Mk2\n"},
+        {"Mk2=Stimulus,S  2,20,1,0\r\nMk5=Stimulus,S  5,50,1,0\r\n",
+         {2, 5},
          "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process marker number "
          "missing : <file> Mk1\n\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
          "marker number missing : <file> Mk3 to Mk4\n"},
         // Only the marker section counts; a definition without '=' after its number is reported.
-        {"Mk1=Stimulus,S  1,10,1,0\r\nMk2 Stimulus,S  2,20,1,0\r\n[Other]\r\nMk2=Stimulus,S  9,90,1,0\r\n", {1},
+        {"Mk1=Stimulus,S  1,10,1,0\r\nMk2 Stimulus,S  2,20,1,0\r\n[Other]\r\nMk2=Stimulus,S  9,90,1,0\r\n",
+         {1},
          "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : <file> line 6\n"},
     };
     TempDir dir;
@@ -139,27 +143,27 @@ TEST(BrainampVmrk, FieldsAreReadAsDocumented)
         {"Stimulus,S  1,100,1,0", {{Stimulus, 1, 99, false}}},
         {"Stimulus,S 12,100,1,0", {{Stimulus, 12, 99, false}}},
         {"Stimulus,S255,100,1,0", {{Stimulus, 255, 99, false}}},
-        {"Stimulus,R  7,100,1,0", {{Stimulus, 7, 99, false}}},         // any letter
-        {"Stimulus,,120,1,0", {{Stimulus, 120, 0, false}}},            // empty description: fields shift
-        {"Stimulus,254,100,1,0", {{Stimulus, 254, 99, false}}},        // no letter: the whole number
+        {"Stimulus,R  7,100,1,0", {{Stimulus, 7, 99, false}}},   // any letter
+        {"Stimulus,,120,1,0", {{Stimulus, 120, 0, false}}},      // empty description: fields shift
+        {"Stimulus,254,100,1,0", {{Stimulus, 254, 99, false}}},  // no letter: the whole number
         {"Stimulus, 7,100,1,0", {{Stimulus, 7, 99, false}}},
         {"Stimulus,S65535,100,1,0", {{Stimulus, 65535, 99, false}}},
-        {"Stimulus,S65536,100,1,0", {}},                               // above 16 bits: skipped, reported
+        {"Stimulus,S65536,100,1,0", {}},  // above 16 bits: skipped, reported
         {"Stimulus,65536,100,1,0", {}},
-        {"Stimulus,S  1,100,2147483648,0", {}},                        // a size past 32 bits
-        {"Stimulus,Sxyz,abc,1,0", {{Stimulus, 0, 0, false}}},          // no number: 0
-        {"Stimulus,S  1,0,1,0", {{Stimulus, 1, 0, false}}},            // position 0 does not wrap
-        {"Stimulus,S  1,4294967296,1,0", {}},                          // beyond 32 bits: skipped, reported
+        {"Stimulus,S  1,100,2147483648,0", {}},                // a size past 32 bits
+        {"Stimulus,Sxyz,abc,1,0", {{Stimulus, 0, 0, false}}},  // no number: 0
+        {"Stimulus,S  1,0,1,0", {{Stimulus, 1, 0, false}}},    // position 0 does not wrap
+        {"Stimulus,S  1,4294967296,1,0", {}},                  // beyond 32 bits: skipped, reported
         {"Stimulus,S  1,4294967297,1,0", {}},
         {"New Segment,,4294967297,1,0,20240101", {}},
         {"Comment,far,4294967297,1,0", {}},
-        {"Stimulus,S  1,100", {}},                                     // too few fields
+        {"Stimulus,S  1,100", {}},  // too few fields
         {"New Segment", {}},
         {"New Segment,,abc,1,0,20240101", {{NewSegment, 256, 0, true}}},
         {"Comment,Sync On,7630,1,0", {{Other, 0, 7629, true}}},
-        {"Event,254,1770,1,0", {{Other, 0, 1769, true}}},              // a number as description
+        {"Event,254,1770,1,0", {{Other, 0, 1769, true}}},  // a number as description
         {"Comment,,500,1,0", {{Other, 0, 499, true}}},
-        {"Comment,two, words,42,1,0", {{Other, 0, 41, true}}},         // raw comma in the description
+        {"Comment,two, words,42,1,0", {{Other, 0, 41, true}}},  // raw comma in the description
         {"Comment,no position", {}},
         {"", {}},
     };
@@ -184,13 +188,12 @@ TEST(BrainampVmrk, FieldsAreReadAsDocumented)
 
 TEST(BrainampVmrk, OtherMarkersAreKeptOnlyOnRequest)
 {
-    const std::vector<std::string> lines = {"Stimulus,S  1,100,1,0", "Response,R  1,150,1,0",
-                                            "Comment,hello,160,1,0", "Stimulus,S  2,200,1,0"};
+    const std::vector<std::string> lines = {"Stimulus,S  1,100,1,0", "Response,R  1,150,1,0", "Comment,hello,160,1,0",
+                                            "Stimulus,S  2,200,1,0"};
     EXPECT_EQ(Views(Read(lines, false)), (std::vector<View>{{Stimulus, 1, 99, false}, {Stimulus, 2, 199, false}}));
-    EXPECT_EQ(Views(Read(lines, true)), (std::vector<View>{{Stimulus, 1, 99, false},
-                                                           {Other, 0, 149, true},
-                                                           {Other, 0, 159, true},
-                                                           {Stimulus, 2, 199, false}}));
+    EXPECT_EQ(Views(Read(lines, true)),
+              (std::vector<View>{
+                  {Stimulus, 1, 99, false}, {Other, 0, 149, true}, {Other, 0, 159, true}, {Stimulus, 2, 199, false}}));
 }
 
 TEST(BrainampVmrk, StimulusPairsOneSampleApartAreMerged)
@@ -201,20 +204,22 @@ TEST(BrainampVmrk, StimulusPairsOneSampleApartAreMerged)
         std::int32_t merged;
     };
     const Case cases[] = {
-        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,101,1,0"},
-         {{Stimulus, 1, 99, true}, {Stimulus, 3, 99, false}}, 1},
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,101,1,0"}, {{Stimulus, 1, 99, true}, {Stimulus, 3, 99, false}}, 1},
         {{"Stimulus,S  1,100,1,0", "Stimulus,S300,101,1,0"},
-         {{Stimulus, 1, 99, false}, {Stimulus, 300, 100, false}}, 0},
-        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,102,1,0"},
-         {{Stimulus, 1, 99, false}, {Stimulus, 3, 101, false}}, 0},
+         {{Stimulus, 1, 99, false}, {Stimulus, 300, 100, false}},
+         0},
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  3,102,1,0"}, {{Stimulus, 1, 99, false}, {Stimulus, 3, 101, false}}, 0},
         // The third is compared with the second's new place.
         {{"Stimulus,S  1,100,1,0", "Stimulus,S  2,101,1,0", "Stimulus,S  3,102,1,0"},
-         {{Stimulus, 1, 99, true}, {Stimulus, 2, 99, false}, {Stimulus, 3, 101, false}}, 1},
+         {{Stimulus, 1, 99, true}, {Stimulus, 2, 99, false}, {Stimulus, 3, 101, false}},
+         1},
         // Only two stimuli in a row count.
         {{"Stimulus,S  1,100,1,0", "Comment,c,100,1,0", "Stimulus,S  3,101,1,0"},
-         {{Stimulus, 1, 99, false}, {Other, 0, 99, true}, {Stimulus, 3, 100, false}}, 0},
+         {{Stimulus, 1, 99, false}, {Other, 0, 99, true}, {Stimulus, 3, 100, false}},
+         0},
         {{"New Segment,,100,1,0,2024", "Stimulus,S  3,101,1,0"},
-         {{NewSegment, 256, 99, true}, {Stimulus, 3, 100, false}}, 0},
+         {{NewSegment, 256, 99, true}, {Stimulus, 3, 100, false}},
+         0},
     };
     for (const auto& c : cases) {
         const auto list = Read(c.lines);
@@ -242,14 +247,15 @@ TEST(BrainampVmrk, SegmentStartsGoBeforeTheMarkersAtTheirPosition)
         // and both entries name the index it took.
         {{"New Segment,,10,1,0,A", "New Segment,,10,1,0,B"}, {"B", "A"}, {0, 0}},
         {{"Stimulus,s1,5,1,0", "Stimulus,s2,10,1,0", "Stimulus,s3,10,1,0", "New Segment,,10,1,0,A"},
-         {"s1", "A", "s2", "s3"}, {1}},
+         {"s1", "A", "s2", "s3"},
+         {1}},
         {{"Stimulus,s1,5,1,0", "New Segment,,10,1,0,A"}, {"s1", "A"}, {1}},
-        {{"Stimulus,s1,5,1,0", "New Segment,,5,1,0,A", "Stimulus,s2,8,1,0", "New Segment,,8,1,0,B",
-          "Stimulus,s3,8,1,0", "New Segment,,8,1,0,C", "Comment,c,11,1,0", "New Segment,,8,1,0,D"},
-         {"A", "s1", "C", "B", "s2", "s3", "c", "D"}, {0, 2, 2, 7}},
+        {{"Stimulus,s1,5,1,0", "New Segment,,5,1,0,A", "Stimulus,s2,8,1,0", "New Segment,,8,1,0,B", "Stimulus,s3,8,1,0",
+          "New Segment,,8,1,0,C", "Comment,c,11,1,0", "New Segment,,8,1,0,D"},
+         {"A", "s1", "C", "B", "s2", "s3", "c", "D"},
+         {0, 2, 2, 7}},
         // A merged pair shares its place, so the segment start goes before both.
-        {{"Stimulus,S  1,100,1,0", "Stimulus,S  2,101,1,0", "New Segment,,100,1,0,A"},
-         {"A", "S  1", "S  2"}, {0}},
+        {{"Stimulus,S  1,100,1,0", "Stimulus,S  2,101,1,0", "New Segment,,100,1,0,A"}, {"A", "S  1", "S  2"}, {0}},
     };
     for (const auto& c : cases) {
         const auto list = Read(c.lines);
@@ -280,7 +286,7 @@ TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
     const Case cases[] = {
         {"", 0},
         {"[Marker Infos]\nMk1=Stimulus,S  1,100,1,0\nMk2=Stimulus,S  2,200,1,0\n", 2},  // line feeds only
-        {"Mk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S  2,200,1,0", 2},               // no line end at the end
+        {"Mk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S  2,200,1,0", 2},                  // no line end at the end
         {"Mk1=Stimulus,S  1,100,1,0\r", 1},
         {"Mk1=", 0},
     };
@@ -316,8 +322,8 @@ TEST(CMarker, StartTimeIsTheTimeOfDayInSamples)
         {"20240101093015250000", 1000.0, 34215250.0},
         {"19991231093015250000", 1000.0, 34215250.0},  // the day plays no part
         {"20240101000000000001", 500.0, 0.0005},
-        {"202401010930152", 1000.0, 34215000.002},    // 15 characters: one digit of microseconds
-        {"20240101093015", 1000.0, 0.0},               // shorter: no time
+        {"202401010930152", 1000.0, 34215000.002},  // 15 characters: one digit of microseconds
+        {"20240101093015", 1000.0, 0.0},            // shorter: no time
         {"", 1000.0, 0.0},
     };
     for (const auto& c : cases) {
@@ -336,7 +342,8 @@ TEST(CMarker, ConstructorsSetKindExclusionAndCode)
     const CMarker segment("New Segment,,1,1,0,2024", 0, "2024");
     const CMarker other("Comment,c,3,1,0", 2);
     const CMarker event(2005, "Face", "Stimulus,S2005,", 1234);
-    EXPECT_EQ(View({stimulus.kind, stimulus.code, stimulus.position, stimulus.excluded}), View({Stimulus, 5, 9, false}));
+    EXPECT_EQ(View({stimulus.kind, stimulus.code, stimulus.position, stimulus.excluded}),
+              View({Stimulus, 5, 9, false}));
     EXPECT_EQ(stimulus.points, 2);
     EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}), View({NewSegment, 256, 0, true}));
     EXPECT_EQ(segment.points, 0);
@@ -438,9 +445,9 @@ TEST(BrainampVmrk, OutputFailuresAreReported)
     {
         CaptureStdout capture;
         EXPECT_FALSE(list.SaveEegLab(console, dir / "out.eeg", dir / "none.eeg"));
-        EXPECT_NE(capture.Finish().find("\nERROR in : " + kVmrk +
-                                        " (223) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
-                  std::string::npos);
+        EXPECT_NE(
+            capture.Finish().find("\nERROR in : " + kVmrk + " (223) BrainampVhdr::SaveLumeva::MemoryFile::Read \n"),
+            std::string::npos);
     }
     WriteFile(dir / "s1.vmrk", kHead);
     WriteFile(dir / "blocked", "");
@@ -452,7 +459,8 @@ TEST(BrainampVmrk, OutputFailuresAreReported)
 TEST(BrainampVmrk, ReadsRealMarkerFiles)
 {
     const std::string root = testsupport::RealRecordingsRoot() + "/mne-python/";
-    if (!testsupport::Exists(root + "test.vmrk")) GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
+    if (!testsupport::Exists(root + "test.vmrk"))
+        GTEST_SKIP() << "no real recordings at " << testsupport::RealRecordingsRoot();
     BrainampVmrk list;
     ASSERT_TRUE(list.Process(console, root + "test.vmrk", true));
     ASSERT_EQ(list.markers.size(), 14u);

@@ -18,7 +18,9 @@ TEST(CleanFile, ReadsTrialNumbersWithTheirLines)
         {"3\n7\r\n\t12\n", {{3, 1}, {7, 2}, {12, 3}}},
         {"", {}},
         {" \n\t ", {}},
-        {"\xEF\xBB\xBF" "4\n", {{4, 1}}},                     // a byte-order mark
+        {"\xEF\xBB\xBF"
+         "4\n",
+         {{4, 1}}},                                                          // a byte-order mark
         {"0 1\n-3 4294967296", {{0, 1}, {1, 1}, {-3, 2}, {4294967296, 2}}},  // kept as written
     };
     TempDir dir;
@@ -47,8 +49,10 @@ TEST(CleanFile, ALineThatHoldsNoTrialNumbersIsSkippedWithAWarning)
         Entries rejected;
         CaptureStdout capture;
         ASSERT_TRUE(ReadCleanFile(context, dir / "clean.txt", rejected)) << text;
-        EXPECT_EQ(capture.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, "
-                                    "skipped : " + (dir / "clean.txt") + " line 2\n");
+        EXPECT_EQ(capture.Finish(),
+                  "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, "
+                  "skipped : " +
+                      (dir / "clean.txt") + " line 2\n");
         EXPECT_EQ(rejected, entries) << text;
     }
 }

@@ -114,10 +114,10 @@ TEST(ConverterLibrary, ReportsGoToTheCallersContext)
     testsupport::TempDir dir;
     // The header names a data file that is not there (read from rec.eeg instead), and a date runs
     // backwards (its gap is not put back): two warnings, one of the header and one of the restoration.
-    testsupport::WriteRecording(dir / "rec", testsupport::HeaderText(testsupport::HeaderSpec().DataFile("gone.eeg")),
-                                testsupport::MarkerText({testsupport::SegmentStart(1, "100000"),
-                                                         testsupport::SegmentStart(11, "090000")}),
-                                testsupport::Bytes(std::vector<std::int16_t>(40, 1)));
+    testsupport::WriteRecording(
+        dir / "rec", testsupport::HeaderText(testsupport::HeaderSpec().DataFile("gone.eeg")),
+        testsupport::MarkerText({testsupport::SegmentStart(1, "100000"), testsupport::SegmentStart(11, "090000")}),
+        testsupport::Bytes(std::vector<std::int16_t>(40, 1)));
     ConverterOptions options;
     options.source = dir / "rec.vhdr";
     options.banner = {options.source};

@@ -12,9 +12,9 @@ namespace {
 
 using testsupport::CaptureStdout;
 using testsupport::FileMissing;
+using testsupport::Native;
 using testsupport::TempDir;
 using testsupport::WriteFile;
-using testsupport::Native;
 
 const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 
@@ -34,27 +34,27 @@ TEST(EnvironmentList, SplitsBlocksAndKeepsKeysApart)
     TempDir dir;
     CaptureStdout capture;
     const Environments list = ReadList(dir,
-                                     "\n\n"
-                                     "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
-                                     "a line without equal sign\r\n"
-                                     "outputFullPath = second\n"
-                                     "referenceTrigger = 20\n"
-                                     "\n\n\n\n"
-                                     "synchroFileFullPath=s.vhdr\n"
-                                     "referenceTrigger=abc");
+                                       "\n\n"
+                                       "  eegRejectFileFullPath =  C:\\a=b\\c.vhdr \t\r\n"
+                                       "a line without equal sign\r\n"
+                                       "outputFullPath = second\n"
+                                       "referenceTrigger = 20\n"
+                                       "\n\n\n\n"
+                                       "synchroFileFullPath=s.vhdr\n"
+                                       "referenceTrigger=abc");
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 2u);
 
     const Environment& first = list[0];
     EXPECT_EQ(first.keys.size(), 3u);
     EXPECT_EQ(first.recording, "C:\\a=b\\c.vhdr");  // split at the first '='
-    EXPECT_EQ(first.output, Native("./second"));  // a bare name gets its folder
+    EXPECT_EQ(first.output, Native("./second"));    // a bare name gets its folder
     EXPECT_EQ(first.referenceTrigger, 20);
     EXPECT_TRUE(first.HasReferenceTrigger());
 
     const Environment& second = list[1];
     EXPECT_EQ(second.keys.size(), 2u);
-    EXPECT_EQ(second.recording, "");  // nothing leaks from the first block
+    EXPECT_EQ(second.recording, "");                            // nothing leaks from the first block
     EXPECT_EQ(second.keys.count("eegRejectFileFullPath"), 0u);  // only the keys the block gives
     EXPECT_EQ(second.referenceTrigger, 0);
     EXPECT_FALSE(second.HasReferenceTrigger());
@@ -65,12 +65,13 @@ TEST(EnvironmentList, EachKeyGivesItsOwnPath)
 {
     TempDir dir;
     CaptureStdout capture;
-    const Environments list = ReadList(dir, "cleanFileFullPath = d/clean.txt\n"
-                                            "outputFullPath = d/out\n"
-                                            "synchroFileFullPath = d/sync.eeg\n"
-                                            "eventStimFileFullPath = d/stim.txt\n"
-                                            "eegRejectFileFullPath = d/reject.eeg\n"
-                                            "referenceTrigger = 7\n");
+    const Environments list = ReadList(dir,
+                                       "cleanFileFullPath = d/clean.txt\n"
+                                       "outputFullPath = d/out\n"
+                                       "synchroFileFullPath = d/sync.eeg\n"
+                                       "eventStimFileFullPath = d/stim.txt\n"
+                                       "eegRejectFileFullPath = d/reject.eeg\n"
+                                       "referenceTrigger = 7\n");
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 1u);
     const Environment& environment = list[0];
@@ -82,8 +83,8 @@ TEST(EnvironmentList, EachKeyGivesItsOwnPath)
     EXPECT_EQ(environment.output, "d/out");
     EXPECT_EQ(environment.referenceTrigger, 7);
     const std::map<std::string, std::string> keys = {
-        {"cleanFileFullPath", "d/clean.txt"}, {"outputFullPath", "d/out"},
-        {"synchroFileFullPath", "d/sync.eeg"}, {"eventStimFileFullPath", "d/stim.txt"},
+        {"cleanFileFullPath", "d/clean.txt"},      {"outputFullPath", "d/out"},
+        {"synchroFileFullPath", "d/sync.eeg"},     {"eventStimFileFullPath", "d/stim.txt"},
         {"eegRejectFileFullPath", "d/reject.eeg"}, {"referenceTrigger", "7"}};
     EXPECT_EQ(environment.keys, keys);
 }
@@ -91,8 +92,10 @@ TEST(EnvironmentList, EachKeyGivesItsOwnPath)
 TEST(EnvironmentList, ReferenceTriggerIsASixteenBitCode)
 {
     const std::pair<std::string, std::int16_t> cases[] = {
-        {"20", 20}, {"abc", 0}, {"70000", 4464}, {"65535", -1}, {"  -3x", -3}, {"+7", 7}, {"", 0},
-        {"99999999999999999999999", -1},  // saturates, then keeps the low 16 bits
+        {"20", 20},      {"abc", 0},
+        {"70000", 4464}, {"65535", -1},
+        {"  -3x", -3},   {"+7", 7},
+        {"", 0},         {"99999999999999999999999", -1},  // saturates, then keeps the low 16 bits
     };
     for (const auto& [text, code] : cases) {
         TempDir dir;
@@ -126,7 +129,9 @@ TEST(EnvironmentList, BlockEndsAndTheEndOfTheFile)
     EXPECT_EQ(ReadList(dir, "").size(), 0u);
     EXPECT_EQ(ReadList(dir, "\n\r\n\n").size(), 0u);
     // A byte-order mark is no part of the first key.
-    list = ReadList(dir, "\xEF\xBB\xBF" "outputFullPath=d/1\nreferenceTrigger=2\n");
+    list = ReadList(dir,
+                    "\xEF\xBB\xBF"
+                    "outputFullPath=d/1\nreferenceTrigger=2\n");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].output, "d/1");
     EXPECT_EQ(capture.Finish(), "");
@@ -136,14 +141,17 @@ TEST(EnvironmentList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped
 {
     const struct {
         std::string text;
-        std::vector<std::string> kept;  // value of key outputFullPath of each environment read
+        std::vector<std::string> kept;             // value of key outputFullPath of each environment read
         std::vector<std::pair<int, int>> reports;  // (report line, list line)
     } cases[] = {
         {"referenceTrigger=5\noutputFullPath=d/1\ncleanFileFullPath=d/2\n\noutputFullPath=d/3\nreferenceTrigger=6\n",
-         {"d/3"}, {{96, 1}, {90, 2}}},
+         {"d/3"},
+         {{96, 1}, {90, 2}}},
         {"outputFullPath=d/1\nreferenceTrigger=2\n\noutputFullPath=d/3\ncleanFileFullPath=d/4\n", {"d/1"}, {{90, 4}}},
         {"outputFullPath=d/1\nreferenceTrigger=2\n\noutputFullPath=d/3", {"d/1"}, {{90, 4}}},  // no line end
-        {"outputFullPath=d/1\n\nreferenceTrigger=2\noutputFullPath=d/3\nreferenceTrigger=4\n", {"d/3"}, {{90, 1}, {96, 3}}},
+        {"outputFullPath=d/1\n\nreferenceTrigger=2\noutputFullPath=d/3\nreferenceTrigger=4\n",
+         {"d/3"},
+         {{90, 1}, {96, 3}}},
         {"note\noutputFullPath=d/1\ncleanFileFullPath=d/2\nreferenceTrigger=2\n", {"d/1"}, {}},
     };
     TempDir dir;
@@ -170,7 +178,7 @@ TEST(EnvironmentList, BlocksWithKeyFaultsAreReportedAndSkipped)
     const std::string ok = "outputFullPath=d/ok\nreferenceTrigger=1\n";
     const struct {
         const char* what;
-        std::string text;  // followed by the block ok
+        std::string text;     // followed by the block ok
         std::string reports;  // each "(line) message : LIST line N", LIST written here as @
     } cases[] = {
         {"a key given twice", "outputFullPath=d/s0\ncleanFileFullPath=d/c\noutputFullPath=d/s1\nreferenceTrigger=2\n\n",
@@ -186,14 +194,16 @@ TEST(EnvironmentList, BlocksWithKeyFaultsAreReportedAndSkipped)
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 2"},
         {"a misspelt key with a colon", "cleanFileFullPath=d/c\noutputPath: d/o\nreferenceTrigger=2\n\n",
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 2"},
-        {"a colon for '=' on the block's first line", "outputFullPath : d/o\ncleanFileFullPath=d/c\nreferenceTrigger=2\n\n",
+        {"a colon for '=' on the block's first line",
+         "outputFullPath : d/o\ncleanFileFullPath=d/c\nreferenceTrigger=2\n\n",
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 1"},
         {"a colon for '=' on the referenceTrigger line, the next block running into it",
          "cleanFileFullPath=d/c\nreferenceTrigger : 2\ncleanFileFullPath=d/d\nreferenceTrigger=3\n\n",
          "(110) OmbrixList::Read key line without '=', block skipped : @ line 2\n"
          "\nERROR in : lib/lumevalib/lumevalib/OmbrixList.cpp (106) OmbrixList::Read key cleanFileFullPath given again "
          "(first at line 1; or the block before lacks its referenceTrigger), block skipped : @ line 3"},
-        {"notes inside and before a block", "Subject: s01\ncleanFileFullPath=d/c\n# moved to disk 2\nreferenceTrigger=2\n\n", ""},
+        {"notes inside and before a block",
+         "Subject: s01\ncleanFileFullPath=d/c\n# moved to disk 2\nreferenceTrigger=2\n\n", ""},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -220,8 +230,9 @@ TEST(EnvironmentList, LinesOfAnyLength)
     TempDir dir;
     const std::string path = "d/" + std::string(20000, 'x');
     CaptureStdout capture;
-    const Environments list = ReadList(dir, "outputFullPath=" + path + "\nreferenceTrigger=1\n\n"
-                                          "outputFullPath=d/next\nreferenceTrigger=2\n");
+    const Environments list = ReadList(dir, "outputFullPath=" + path +
+                                                "\nreferenceTrigger=1\n\n"
+                                                "outputFullPath=d/next\nreferenceTrigger=2\n");
     EXPECT_EQ(capture.Finish(), "");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].output, path);
@@ -267,8 +278,9 @@ TEST(Validate, ChecksFilesAndFillsTheOutputDirectory)
 
     EXPECT_FALSE(Validate(context, Environment()));
     EXPECT_EQ(capture.Finish(),
-              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "plain/sub") + "\n" +
-                  FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") + FileMissing(""));
+              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " +
+                  (dir / "plain/sub") + "\n" + FileMissing(dir / "plain/sub") + FileMissing(dir / "missing.vhdr") +
+                  FileMissing(""));
 }
 
 TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
@@ -277,8 +289,9 @@ TEST(Validate, PathsWithoutFolderAreNamesOfTheWorkingDirectory)
     WriteFile(dir / "rec.vhdr", "");
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    Environments list = ReadList(dir, "eegRejectFileFullPath = rec.vhdr\nsynchroFileFullPath = rec.vhdr\n"
-                                    "outputFullPath = \nreferenceTrigger = 1\n");
+    Environments list = ReadList(dir,
+                                 "eegRejectFileFullPath = rec.vhdr\nsynchroFileFullPath = rec.vhdr\n"
+                                 "outputFullPath = \nreferenceTrigger = 1\n");
     RunContext context;
     const bool valid = !list.empty() && Validate(context, list[0]);
     std::filesystem::current_path(saved);

@@ -17,7 +17,8 @@ namespace {
 
 CMarker MakeStimulus(std::uint16_t code, std::uint32_t position)
 {
-    return CMarker("Stimulus,S" + std::to_string(code) + "," + std::to_string(position + 1) + ",1,0", code, position, 1);
+    return CMarker("Stimulus,S" + std::to_string(code) + "," + std::to_string(position + 1) + ",1,0", code, position,
+                   1);
 }
 
 CMarker MakeSegment(std::uint32_t position)
@@ -37,7 +38,7 @@ std::size_t NotPlaced(const InsertionCounts& counts, NotPlacedReason reason)
 TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
 {
     const InsertionOptions options{20, true};
-    const std::vector<CMarker> sync = {MakeStimulus(20, 0),  MakeStimulus(1, 2),  MakeStimulus(20, 10),
+    const std::vector<CMarker> sync = {MakeStimulus(20, 0), MakeStimulus(1, 2),   MakeStimulus(20, 10),
                                        MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22)};
     std::vector<CMarker> target = {MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50),
                                    MakeStimulus(20, 50)};
@@ -60,13 +61,20 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
                                {"stim.txt", "sync.vmrk", "clean.txt", "reject.eeg"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
-              "\n" + loc + "(300) Trial number 7 names no trial (trials are 1 to 3), nothing rejected : line 2 of clean.txt\n"
-              "\n" + loc + "(350) EventStim G (7) at 0 of no trial not placed, its position is no sample (1 to "
-              "4294967295) : line 6 of stim.txt\n"
-              "\n" + loc + "(350) EventStim D (7) at 6 of trial 1 not placed, no marker of the synchronisation recording "
-              "at its sample : line 5 of stim.txt\n"
-              "\n" + loc + "(350) EventStim C (7) at 23 of trial 3 not placed, the recording holds no marker at its "
-              "offset from the trial's reference marker : line 4 of stim.txt\n");
+              "\n" + loc +
+                  "(300) Trial number 7 names no trial (trials are 1 to 3), nothing rejected : line 2 of clean.txt\n"
+                  "\n" +
+                  loc +
+                  "(350) EventStim G (7) at 0 of no trial not placed, its position is no sample (1 to "
+                  "4294967295) : line 6 of stim.txt\n"
+                  "\n" +
+                  loc +
+                  "(350) EventStim D (7) at 6 of trial 1 not placed, no marker of the synchronisation recording "
+                  "at its sample : line 5 of stim.txt\n"
+                  "\n" +
+                  loc +
+                  "(350) EventStim C (7) at 23 of trial 3 not placed, the recording holds no marker at its "
+                  "offset from the trial's reference marker : line 4 of stim.txt\n");
     EXPECT_EQ(counts.stimulations, 6u);
     EXPECT_EQ(counts.trials, 3u);
     EXPECT_EQ(counts.rejected, 1u);
@@ -113,14 +121,21 @@ TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
                                                           {"stim.txt", "sync.vmrk", "", "reject.eeg"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
-              "\n" + loc + "(330) Kept trials and segments cannot be paired one to one : 14 kept trials, 1 reference "
-              "markers, 1 segments with a reference marker in reject.eeg\n"
-              "\n" + loc + "(342) 13 trials kept but not paired, no reference marker of reject.eeg left for them : trials "
-              "2 3 4 5 6 7 8 9 10 11 ... ; stimulations of stim.txt\n"
-              "\n" + loc + "(352) 14 EventStim not placed, no marker of the synchronisation recording at its sample : "
-              "trials 1 2 3 4 5 6 7 8 9 10 ... of stim.txt\n"
-              "\n" + loc + "(352) 13 EventStim not placed, its trial is paired with no reference marker of the recording "
-              ": trials 2 3 4 5 6 7 8 9 10 11 ... of stim.txt\n");
+              "\n" + loc +
+                  "(330) Kept trials and segments cannot be paired one to one : 14 kept trials, 1 reference "
+                  "markers, 1 segments with a reference marker in reject.eeg\n"
+                  "\n" +
+                  loc +
+                  "(342) 13 trials kept but not paired, no reference marker of reject.eeg left for them : trials "
+                  "2 3 4 5 6 7 8 9 10 11 ... ; stimulations of stim.txt\n"
+                  "\n" +
+                  loc +
+                  "(352) 14 EventStim not placed, no marker of the synchronisation recording at its sample : "
+                  "trials 1 2 3 4 5 6 7 8 9 10 ... of stim.txt\n"
+                  "\n" +
+                  loc +
+                  "(352) 13 EventStim not placed, its trial is paired with no reference marker of the recording "
+                  ": trials 2 3 4 5 6 7 8 9 10 11 ... of stim.txt\n");
     EXPECT_EQ(counts.inserted, 1u);
     EXPECT_EQ(counts.unpairedTrials.size(), 13u);
     EXPECT_EQ(counts.unpairedTrials.front(), 2u);

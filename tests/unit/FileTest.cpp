@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "text/File.h"
 #include "text/MemoryFile.h"
-#include "text/Types.h"
 #include "text/RunContext.h"
+#include "text/Types.h"
 
 namespace {
 // Tells the console, where the tests read what the library told.
@@ -51,17 +51,16 @@ TEST(File, ReportsEachFailureOnce)
     EXPECT_FALSE(File::Read(context, missing, buffer, 4));
     EXPECT_FALSE(File::Read(context, dir.path(), buffer, 4));  // a directory is no file to read
     EXPECT_FALSE(File::Write(context, 3, dir / "no/such/dir", "abc"));
-    EXPECT_TRUE(File::Remove(context, missing));               // nothing to remove, nothing said
+    EXPECT_TRUE(File::Remove(context, missing));  // nothing to remove, nothing said
     EXPECT_TRUE(File::Mkdir(context, dir.path()));
     testsupport::WriteFile(dir / "plain", "x");
-    EXPECT_TRUE(File::Mkdir(context, dir / "plain"));          // an existing path of any kind
+    EXPECT_TRUE(File::Mkdir(context, dir / "plain"));  // an existing path of any kind
     EXPECT_TRUE(File::Remove(context, dir / "plain"));
     EXPECT_FALSE(testsupport::Exists(dir / "plain"));
-    EXPECT_EQ(capture.Finish(),
-              "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + missing + "\n" +
-              "\nERROR in : " + kFile + " (195) File::Read::File::Exists " + missing + "\n" +
-              "\nERROR in : " + kFile + " (201) File::Read::File::pf " + dir.path() + "\n" +
-              "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such/dir") + "\n");
+    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + missing + "\n" +
+                                    "\nERROR in : " + kFile + " (195) File::Read::File::Exists " + missing + "\n" +
+                                    "\nERROR in : " + kFile + " (201) File::Read::File::pf " + dir.path() + "\n" +
+                                    "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such/dir") + "\n");
 }
 
 TEST(File, FileTooLargeToHoldIsReported)
@@ -91,9 +90,9 @@ TEST(MemoryFile, ReadReportsTheCascade)
     EXPECT_FALSE(memory.Write(context, dir / "no/such"));
     EXPECT_EQ(capture.Finish(),
               "\nERROR in : " + kFile + " (211) File::ReadInString::Exists " + (dir / "missing") + "\n" +
-              "\nERROR in : " + kMemoryFile + " (18) MemoryFile::Read::File::ReadInString \n" +
-              "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such") + "\n" +
-              "\nERROR in : " + kMemoryFile + " (26) MemoryFile::Write::File::WriteFromString \n");
+                  "\nERROR in : " + kMemoryFile + " (18) MemoryFile::Read::File::ReadInString \n" +
+                  "\nERROR in : " + kFile + " (227) File::Write::pf " + (dir / "no/such") + "\n" +
+                  "\nERROR in : " + kMemoryFile + " (26) MemoryFile::Write::File::WriteFromString \n");
 }
 
 TEST(MemoryFile, FindsAndReplacesValuesInFileOrder)
@@ -103,7 +102,7 @@ TEST(MemoryFile, FindsAndReplacesValuesInFileOrder)
     std::string value;
     ASSERT_TRUE(memory.FindValue("DataFile=", "\r\n", value));
     EXPECT_EQ(value, "s1.eeg");
-    EXPECT_EQ(memory.cursor, 15u);  // on the line feed
+    EXPECT_EQ(memory.cursor, 15u);                               // on the line feed
     EXPECT_FALSE(memory.FindValue("DataFile=", "\r\n", value));  // searches go forward only
     EXPECT_EQ(memory.cursor, 15u);
 

@@ -18,7 +18,8 @@ TEST(JsonString, EscapesWhatJsonForbidsAndKeepsEveryByte)
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"line\nend\r\ttab", "\"line\\nend\\r\\ttab\""},
         {std::string("nul\0bell\a", 9), "\"nul\\u0000bell\\u0007\""},
-        {"\xC2\xB5V caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"\xC2\xB5V caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"\xC2\xB5V caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"\xC2\xB5V caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
         // Bytes of no valid UTF-8 sequence, one by one: a Latin-1 name, a cut sequence, an
         // overlong form, a surrogate, a lone continuation byte.
         {"caf\xE9", "\"caf\\u00e9\""},
@@ -56,8 +57,9 @@ TEST(JsonWriter, LaysOutNestedObjectsAndArrays)
     json.Close();
     json.Close();
     json.Close();
-    EXPECT_EQ(json.Text(), "{\n  \"name\": \"x\",\n  \"empty\": [],\n  \"list\": [\n    1,\n    {\n      \"a\": null\n"
-                           "    }\n  ]\n}\n");
+    EXPECT_EQ(json.Text(),
+              "{\n  \"name\": \"x\",\n  \"empty\": [],\n  \"list\": [\n    1,\n    {\n      \"a\": null\n"
+              "    }\n  ]\n}\n");
 }
 
 }  // namespace

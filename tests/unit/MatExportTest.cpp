@@ -14,12 +14,12 @@
 #include "TestSupport.h"
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
-#include "model/StimulationMap.h"
 #include "mat/BrainampMat.h"
-#include "model/EventKindNames.h"
 #include "mat/EventStructs.h"
 #include "mat/MatFile.h"
 #include "mat/MatVar.h"
+#include "model/EventKindNames.h"
+#include "model/StimulationMap.h"
 #include "text/RunContext.h"
 
 namespace {
@@ -246,10 +246,9 @@ TEST(EventTables, ExtendedTablesSetFromEventsKeepTheirFieldOrderAndRowWidths)
     ASSERT_TRUE(t && d && s && f);
     EXPECT_EQ(FieldNames(t.get()), (std::vector<std::string>{"value", "time", "fseek", "name", "typeAsked", "timeout",
                                                              "nbEvents", "stopAttribute", "posX", "posY"}));
-    EXPECT_EQ(FieldNames(d.get()),
-              (std::vector<std::string>{"value", "time", "fseek", "frameDuration", "frameNb", "framePlayed",
-                                        "frameFirst", "leftRect", "topRect", "rightRect", "bottomRect", "name",
-                                        "relativePath"}));
+    EXPECT_EQ(FieldNames(d.get()), (std::vector<std::string>{"value", "time", "fseek", "frameDuration", "frameNb",
+                                                             "framePlayed", "frameFirst", "leftRect", "topRect",
+                                                             "rightRect", "bottomRect", "name", "relativePath"}));
     EXPECT_EQ(FieldNames(s.get()), (std::vector<std::string>{"value", "time", "fseek", "index", "name"}));
     EXPECT_EQ(FieldNames(f.get()), (std::vector<std::string>{"value", "time", "fseek", "startPos", "endPos"}));
 
@@ -304,8 +303,8 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         model.missingValue = c.valNaN;
         MatVarPtr params = MakeParamsStruct(model);
         ASSERT_NE(params, nullptr);
-        std::vector<std::string> expected = {"binaryFormat",  "dataOrientation", "dataType", "segmentationType",
-                                             "segmentDataPoints", "samplingRate", "nbOfChannels", "nbOfSamples"};
+        std::vector<std::string> expected = {"binaryFormat",      "dataOrientation", "dataType",     "segmentationType",
+                                             "segmentDataPoints", "samplingRate",    "nbOfChannels", "nbOfSamples"};
         if (c.valNaNClass != MAT_C_EMPTY) expected.push_back("valNaN");
         expected.insert(expected.end(), {"channelNames", "channelGains"});
         EXPECT_EQ(FieldNames(params.get()), expected);
@@ -360,8 +359,10 @@ TEST(MatParams, TheFirstNumberAFieldCannotHoldIsNamed)
         RunContext console;
         EXPECT_EQ(FieldsFitMatFile(console, recording), c.expected.empty());
         const std::string said = capture.Finish();
-        if (c.expected.empty()) EXPECT_EQ(said, "");
-        else EXPECT_NE(said.find(" : " + c.expected + "\n"), std::string::npos) << said;
+        if (c.expected.empty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(" : " + c.expected + "\n"), std::string::npos) << said;
     }
     // A format without a MAT layout (one a reader added without its row) writes nothing.
     testsupport::TempDir dir;

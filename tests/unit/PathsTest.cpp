@@ -24,10 +24,10 @@ TEST(SplitPath, TakesLastSeparatorAndLastDot)
     const SplitCase cases[] = {
         {"C:/data/s1.vhdr", "C:/data", "s1", "vhdr"},
         {"C:\\data\\s1.vhdr", "C:/data", "s1", "vhdr"},
-        {"/data/s1", "/data", "s1", "/data/s1"},         // no '.': the whole path is the extension
-        {"/my.dir/s1", "/my.dir", "s1", "dir/s1"},       // '.' before the last separator
+        {"/data/s1", "/data", "s1", "/data/s1"},    // no '.': the whole path is the extension
+        {"/my.dir/s1", "/my.dir", "s1", "dir/s1"},  // '.' before the last separator
         {"/a/b.c.d", "/a", "b.c", "d"},
-        {"s1.eeg", "s1.eeg", "s1", "eeg"},               // no separator: the whole path is the directory
+        {"s1.eeg", "s1.eeg", "s1", "eeg"},  // no separator: the whole path is the directory
         {"/data/.hidden", "/data", "", "hidden"},
     };
     for (const auto& c : cases) {
@@ -52,9 +52,14 @@ TEST(ReplaceExtension, JoinsDirectoryNameAndNewExtension)
 TEST(WithFolder, ABareNameIsAFileOfTheCurrentFolder)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"s1.eeg", testsupport::Native("./s1.eeg")}, {"out", testsupport::Native("./out")}, {"", ""},
+        {"s1.eeg", testsupport::Native("./s1.eeg")},
+        {"out", testsupport::Native("./out")},
+        {"", ""},
         {"d/s1.eeg", "d/s1.eeg"},
-        {"d\\s1.eeg", "d\\s1.eeg"}, {"/s1.eeg", "/s1.eeg"}, {"D:", "D:"}, {"D:s1.eeg", "D:s1.eeg"},
+        {"d\\s1.eeg", "d\\s1.eeg"},
+        {"/s1.eeg", "/s1.eeg"},
+        {"D:", "D:"},
+        {"D:s1.eeg", "D:s1.eeg"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(WithFolder(path), expected) << path;
     // Its siblings are then found beside it.
@@ -96,8 +101,14 @@ TEST(TextClasses, Digits)
 TEST(DecimalValue, ReadsLikeADecimalConversion)
 {
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"20", 20}, {"  -7x", -7}, {"+5", 5}, {"abc", 0}, {"", 0}, {"70000", 70000},
-        {"99999999999999999999999", INT64_MAX}, {"-99999999999999999999999", INT64_MIN},
+        {"20", 20},
+        {"  -7x", -7},
+        {"+5", 5},
+        {"abc", 0},
+        {"", 0},
+        {"70000", 70000},
+        {"99999999999999999999999", INT64_MAX},
+        {"-99999999999999999999999", INT64_MIN},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(DecimalValue(text), value) << text;
 }
@@ -106,7 +117,7 @@ TEST(RealValue, ReadsTheLeadingRealNumber)
 {
     const std::pair<const char*, double> cases[] = {
         {"1000", 1000.0}, {" \t0.5uV", 0.5}, {"+2.5e3 Hz", 2500.0}, {"-.25", -0.25}, {"1,5", 1.0},
-        {"abc", 0.0}, {"", 0.0}, {"+-1", 0.0}, {"--1", 0.0}, {"1e999", 0.0},
+        {"abc", 0.0},     {"", 0.0},         {"+-1", 0.0},          {"--1", 0.0},    {"1e999", 0.0},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(RealValue(text), value) << text;
 }
@@ -123,8 +134,8 @@ TEST(MakeDirectories, CreatesEveryLevelAfterTheRoot)
     testsupport::WriteFile(dir / "file", "x");
     testsupport::CaptureStdout capture;
     EXPECT_FALSE(MakeDirectories(context, dir / "file/a/b"));
-    EXPECT_EQ(capture.Finish(),
-              "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" + testsupport::kMkdirUnderFile + " " + (dir / "file/a") + "\n");
+    EXPECT_EQ(capture.Finish(), "\nERROR in : lib/lumevalib/lumevalib/File.cpp (259) File::Mkdir::" +
+                                    testsupport::kMkdirUnderFile + " " + (dir / "file/a") + "\n");
     EXPECT_FALSE(testsupport::Exists(dir / "file/a/b"));
 }
 

@@ -14,9 +14,9 @@
 #endif
 
 #include "TestSupport.h"
+#include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
-#include "platform/Platform.h"
 
 #include <string>
 #include <string_view>
@@ -50,7 +50,8 @@ TEST(Platform, LargeBlocksAreWritableAndHugePageAligned)
 std::vector<std::string> Names(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -67,8 +68,10 @@ TEST(OutputFile, ReplacesTheOlderFileOnlyWhenComplete)
         Platform::Call kind;
         int error;
     };
-    const Case cases[] = {{Platform::Call::Open, EACCES}, {Platform::Call::Write, ENOSPC},
-                          {Platform::Call::Close, EIO},   {Platform::Call::Rename, EIO}};
+    const Case cases[] = {{Platform::Call::Open, EACCES},
+                          {Platform::Call::Write, ENOSPC},
+                          {Platform::Call::Close, EIO},
+                          {Platform::Call::Rename, EIO}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         testsupport::WriteFile(path, "older");

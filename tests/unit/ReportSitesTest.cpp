@@ -4,8 +4,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "text/Types.h"
 #include "text/RunContext.h"
+#include "text/Types.h"
 
 namespace {
 // Tells the console, where the tests read what the library told.
@@ -57,14 +57,16 @@ TEST(ReportSites, WriteKindLocationLineMessageAndObject)
     EXPECT_FALSE(context.Report(Site::DriverInvalidBrainamp, "/x/s1.vhdr"));
     context.Report(Site::LineSkipped);
     EXPECT_FALSE(context.Report(Site::AscTimeRangeRefused, {"10", "4"}, "s.asc"));
-    context.Report(Site::InsertionStimulationNotPlaced, {"a", "3", "0", "no trial", "its position is no sample", "2"}, "e.txt");
-    EXPECT_EQ(capture.Finish(),
-              "open line\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file /x/s1.vhdr\n"
-              "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : \n"
-              "\nERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 10 "
-              "to 4 s.asc\n"
-              "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (350) EventStim a (3) at 0 of no trial not placed, "
-              "its position is no sample : line 2 of e.txt\n");
+    context.Report(Site::InsertionStimulationNotPlaced, {"a", "3", "0", "no trial", "its position is no sample", "2"},
+                   "e.txt");
+    EXPECT_EQ(
+        capture.Finish(),
+        "open line\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file /x/s1.vhdr\n"
+        "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : \n"
+        "\nERROR in : lib/lumevalib/lumevalib/asc/AscRawData.cpp (206) ASC recording time range refused : 10 "
+        "to 4 s.asc\n"
+        "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (350) EventStim a (3) at 0 of no trial not placed, "
+        "its position is no sample : line 2 of e.txt\n");
 }
 
 }  // namespace

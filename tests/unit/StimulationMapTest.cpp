@@ -79,17 +79,20 @@ TEST(StimulationMap, ReadSkipsEachLineThatIsNoEntryWithAWarning)
         std::vector<std::uint16_t> codes;
         std::vector<int> skipped;  // lines reported
     } cases[] = {
-        {"1 A 2\n3\tB\t4\r\n", {1, 3}, {}},                 // single blanks, tabs and CR LF
-        {"1 A 2\n3 B 4", {1, 3}, {}},                          // the last line without a line end
-        {"\xEF\xBB\xBF" "1 A 2\n", {1}, {}},                  // a byte-order mark
-        {"1 A 2\n\n  \n3 B 4\n", {1, 3}, {}},                 // blank lines
-        {"1 A 2\n70000 B 4\n5 C 6\n", {1, 5}, {2}},            // code beyond 16 bits
-        {"1 A 2\n3 B x\n5 C 6\n", {1, 5}, {2}},                // count not a number
-        {"1 Two Words 2\n5 C 6\n", {5}, {1}},                 // a name with a blank
-        {"1 A 2 3\n5 C\n7 D 8\n", {7}, {1, 2}},               // a field too many, one too few
-        {"1 A 70000\n", {1}, {}},                              // counts hold 32 bits
-        {"1 A 4294967296\n", {}, {1}},                         // but no more
-        {"-1 Minus 2\n", {65535}, {}},                         // stream extraction wraps a minus sign
+        {"1 A 2\n3\tB\t4\r\n", {1, 3}, {}},  // single blanks, tabs and CR LF
+        {"1 A 2\n3 B 4", {1, 3}, {}},        // the last line without a line end
+        {"\xEF\xBB\xBF"
+         "1 A 2\n",
+         {1},
+         {}},                                        // a byte-order mark
+        {"1 A 2\n\n  \n3 B 4\n", {1, 3}, {}},        // blank lines
+        {"1 A 2\n70000 B 4\n5 C 6\n", {1, 5}, {2}},  // code beyond 16 bits
+        {"1 A 2\n3 B x\n5 C 6\n", {1, 5}, {2}},      // count not a number
+        {"1 Two Words 2\n5 C 6\n", {5}, {1}},        // a name with a blank
+        {"1 A 2 3\n5 C\n7 D 8\n", {7}, {1, 2}},      // a field too many, one too few
+        {"1 A 70000\n", {1}, {}},                    // counts hold 32 bits
+        {"1 A 4294967296\n", {}, {1}},               // but no more
+        {"-1 Minus 2\n", {65535}, {}},               // stream extraction wraps a minus sign
         {"", {}, {}},
     };
     TempDir dir;
@@ -117,10 +120,10 @@ TEST(StimulationMap, ReportsFilesItCannotUse)
     EXPECT_FALSE(StimulationMap::Read(context, dir / "missing", map));
     EXPECT_FALSE(StimulationMap::Read(context, dir.path(), map));
     EXPECT_FALSE(StimulationMap::Write(context, dir / "no/such/log", map));
-    EXPECT_EQ(capture.Finish(), "\nERROR in : " + kStimulationMap + " (43) File doesn't exist :  " + (dir / "missing") +
-                                    "\n" + "\nERROR in : " + kStimulationMap + " (47) Opening log file :  " +
-                                    dir.path() + "\n" + "\nERROR in : " + kStimulationMap +
-                                    " (27) Opening log file :  " + (dir / "no/such/log") + "\n");
+    EXPECT_EQ(capture.Finish(),
+              "\nERROR in : " + kStimulationMap + " (43) File doesn't exist :  " + (dir / "missing") + "\n" +
+                  "\nERROR in : " + kStimulationMap + " (47) Opening log file :  " + dir.path() + "\n" +
+                  "\nERROR in : " + kStimulationMap + " (27) Opening log file :  " + (dir / "no/such/log") + "\n");
 }
 
 // Every entry is kept as written, in position then code order: two entries with one position and
@@ -143,8 +146,9 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
     EventStimMap table;
     CaptureStdout skipped;
     ASSERT_TRUE(table.Read(context, dir / "stim.txt"));
-    EXPECT_EQ(skipped.Finish(), "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
-                                    (dir / "stim.txt") + " line 7\n");
+    EXPECT_EQ(skipped.Finish(),
+              "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
+                  (dir / "stim.txt") + " line 7\n");
     std::vector<std::tuple<std::int64_t, std::int64_t, std::string, std::size_t>> entries;
     for (const EventStim& e : table) entries.emplace_back(e.position, e.code, e.name, e.line);
     EXPECT_EQ(entries, (decltype(entries){{-5, -3, "Negative", 8},
@@ -157,8 +161,13 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
                                           {4000000000, 5, "FaceLeft", 3}}));
 
     const std::pair<std::string, std::size_t> cases[] = {
-        {"", 0}, {" \n", 0}, {"5 A 12034\n7 B 15010", 2}, {"5 A 12034\n7 B 15010\n", 2}, {"5 A 4294967296\n", 1},
-        {"5 A 99999999999999999999\n", 0}, {"5 A 1 2\n", 0},
+        {"", 0},
+        {" \n", 0},
+        {"5 A 12034\n7 B 15010", 2},
+        {"5 A 12034\n7 B 15010\n", 2},
+        {"5 A 4294967296\n", 1},
+        {"5 A 99999999999999999999\n", 0},
+        {"5 A 1 2\n", 0},
     };
     for (const auto& [text, size] : cases) {
         WriteFile(dir / "stim.txt", text);

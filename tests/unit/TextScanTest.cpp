@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "text/TextScan.h"
 #include "text/RunContext.h"
+#include "text/TextScan.h"
 
 namespace {
 // Tells the console, where the tests read what the library told.
@@ -39,7 +39,9 @@ TEST(LineWalker, LineEndsOfEveryKind)
         // A text with a line feed anywhere ends its lines there only: a stray carriage return
         // stays inside its line, as before.
         {"a\rb\nc", "a\rb|/c/"},
-        {"\xEF\xBB\xBF" "a\rb", "a|/b/"},
+        {"\xEF\xBB\xBF"
+         "a\rb",
+         "a|/b/"},
         {"", ""},
         {"a", "a/"},
     };

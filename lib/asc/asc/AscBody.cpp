@@ -55,16 +55,16 @@ unsigned Digit(char c)
 // a time, the numbers of its first words. Nine lines in ten are sample lines, and reading their
 // numbers is most of the work of the body; it needs no state, so both cores do it ahead, while
 // the pass handles the lines in order with the state they carry.
-struct alignas(64) ScannedLine {  // one cache line: the pass reads what the other core wrote
+struct alignas(64) ScannedLine {            // one cache line: the pass reads what the other core wrote
     static constexpr std::size_t kMax = 7;  // the time and two eyes of three values
-    std::uint32_t offset = 0;     // of its first byte in the file
-    std::uint32_t length = 0;     // without its line feed
-    std::uint32_t time = 0;       // the time's whole milliseconds, when it is one within 32 bits
-    std::uint8_t shape = 0;       // the words read (up to kMax) and the bits below
-    std::uint8_t numberText = 0;  // bit k: word k holds only digits, '.' and '-'
-    std::uint8_t negative = 0;    // bit k: word k starts with '-'
-    std::uint8_t dot = 0;         // bit k: word k is "." (a missing value)
-    double value[kMax - 1] = {};  // words 1 on as numbers, when the first is a time
+    std::uint32_t offset = 0;               // of its first byte in the file
+    std::uint32_t length = 0;               // without its line feed
+    std::uint32_t time = 0;                 // the time's whole milliseconds, when it is one within 32 bits
+    std::uint8_t shape = 0;                 // the words read (up to kMax) and the bits below
+    std::uint8_t numberText = 0;            // bit k: word k holds only digits, '.' and '-'
+    std::uint8_t negative = 0;              // bit k: word k starts with '-'
+    std::uint8_t dot = 0;                   // bit k: word k is "." (a missing value)
+    double value[kMax - 1] = {};            // words 1 on as numbers, when the first is a time
 
     static constexpr std::uint8_t kWords = 0x07, kMore = 0x08, kTime = 0x10, kBeyond = 0x20;
     std::size_t Count() const { return shape & kWords; }
@@ -83,12 +83,24 @@ struct alignas(64) ScannedLine {  // one cache line: the pass reads what the oth
 // the same pass as it is split; any other word is read as ParseSampleValue reads it.
 const char* ScanLine(const char* text, const char* end, char eol, double missing, ScannedLine& line)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static constexpr std::uint64_t kTens[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                              100000000000ull, 1000000000000ull, 10000000000000ull,
-                                              100000000000000ull, 1000000000000000ull};
+    static constexpr std::uint64_t kTens[] = {1ull,
+                                              10ull,
+                                              100ull,
+                                              1000ull,
+                                              10000ull,
+                                              100000ull,
+                                              1000000ull,
+                                              10000000ull,
+                                              100000000ull,
+                                              1000000000ull,
+                                              10000000000ull,
+                                              100000000000ull,
+                                              1000000000000ull,
+                                              10000000000000ull,
+                                              100000000000000ull,
+                                              1000000000000000ull};
     constexpr std::size_t kMax = ScannedLine::kMax;
     std::string_view word[kMax];
     double plainValue[kMax] = {};
@@ -367,8 +379,7 @@ private:
             return words_[0] != "MSG" || KeepMessage(data_.myCurrentLine);
         }
         if (line.Time()) {
-            if (line.Beyond())
-                return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits, line.offset);
+            if (line.Beyond()) return data_.AbortAtLine(Site::AscSampleTimeBeyond32Bits, line.offset);
             // Most files sample every millisecond: no division per line for them.
             const std::uint32_t offset = line.time - data_.myStartTime;
             const std::uint32_t m = period_ == 1 ? offset : offset / period_;
@@ -511,8 +522,8 @@ private:
         const double ex = fixation ? sx : ParseSampleValue(words_[7], data_.myMissingValue);
         const double ey = fixation ? sy : ParseSampleValue(words_[8], data_.myMissingValue);
         const bool left = eye == 0;
-        const std::uint16_t code = fixation ? (left ? kFlowFixationLeft : kFlowFixationRight)
-                                            : (left ? kFlowSaccadeLeft : kFlowSaccadeRight);
+        const std::uint16_t code =
+            fixation ? (left ? kFlowFixationLeft : kFlowFixationRight) : (left ? kFlowSaccadeLeft : kFlowSaccadeRight);
         auto event = std::make_unique<FixationSaccade>(code, static_cast<std::int32_t>(first),
                                                        static_cast<std::int32_t>(last), sx, sy, ex, ey);
         event->fseek = TakeStartLine(startLine_[kind][eye], data_.myCurrentLine);
@@ -594,7 +605,8 @@ private:
         if (words_.size() > 3) {
             const DecimalRead read = ReadDecimal(words_[2], std::numeric_limits<std::uint32_t>::max());
             if (read.digits && !read.overflow && read.end == words_[2].size()) {
-                offset = read.negative ? -static_cast<std::int64_t>(read.magnitude) : static_cast<std::int64_t>(read.magnitude);
+                offset = read.negative ? -static_cast<std::int64_t>(read.magnitude)
+                                       : static_cast<std::int64_t>(read.magnitude);
                 first = 3;
             }
         }
@@ -613,7 +625,8 @@ private:
         std::string_view text;
         if (first < words_.size()) {
             const char* const begin = words_[first].data();
-            text = std::string_view(begin, static_cast<std::size_t>(words_.back().data() + words_.back().size() - begin));
+            text =
+                std::string_view(begin, static_cast<std::size_t>(words_.back().data() + words_.back().size() - begin));
         }
         auto message = std::make_unique<Message>(static_cast<std::int32_t>(index), std::string(text));
         message->fseek = line;
@@ -642,8 +655,7 @@ private:
         data_.mySampleFlags[s] |= kSampleEventStart;
         lastFrameNumber_ = 0;
         if (n < 18) return Abort(Site::AscTransitionShort, TrackerTime(s));
-        if (n > 18 && !MergeTextWords())
-            return Abort(Site::AscTransitionUnmerged, TrackerTime(s));
+        if (n > 18 && !MergeTextWords()) return Abort(Site::AscTransitionUnmerged, TrackerTime(s));
         TokenCursor cursor(words_.data(), words_.size(), 4);
         auto display = ParseDisplayable(static_cast<std::int32_t>(s), cursor);
         display->fseek = data_.myCurrentLine;
@@ -816,8 +828,8 @@ private:
     void NoteBlockRates()
     {
         if (slowBlocks_.empty()) return;
-        data_.LogNote("Blocks sampled more slowly than the grid's " + std::to_string(1000 / period_) + " Hz: " +
-                          slowBlocks_ +
+        data_.LogNote("Blocks sampled more slowly than the grid's " + std::to_string(1000 / period_) +
+                          " Hz: " + slowBlocks_ +
                           "; each of their samples lies on the grid sample of its time, the grid samples between "
                           "them are missing",
                       kNoPosition);
@@ -903,10 +915,7 @@ private:
     }
 
     // Stops the parse of a corrupted file at tracker time; always false.
-    bool Abort(Site site, std::uint32_t time)
-    {
-        return data_.AbortParse(site, time);
-    }
+    bool Abort(Site site, std::uint32_t time) { return data_.AbortParse(site, time); }
 
     AscParse& data_;
     const double width_;

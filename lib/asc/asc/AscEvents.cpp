@@ -188,10 +188,8 @@ bool OrganizeData(AscParse& d)
         if (d.myPupil) add("eyeRp", kEyeRp);
     }
     add("blink", kBlinkSlot);
-    if (d.myNbSamples == 0 || d.myNbChannels == 0)
-        return d.myContext.Report(Site::AscNoSamples);
-    if (d.myData.size() != std::size_t{d.myNbSamples} * kSlots)
-        return d.myContext.Report(Site::AscNoSamples);
+    if (d.myNbSamples == 0 || d.myNbChannels == 0) return d.myContext.Report(Site::AscNoSamples);
+    if (d.myData.size() != std::size_t{d.myNbSamples} * kSlots) return d.myContext.Report(Site::AscNoSamples);
     // In place, sample after sample: a value moves only towards the start, never
     // over one still to be read, since the kept slots keep their order. With
     // every slot kept (both eyes and their pupils) the values are already in place.

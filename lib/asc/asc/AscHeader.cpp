@@ -30,12 +30,16 @@ constexpr HeaderKey kHeaderKeys[] = {
     {"SOFTWARE NAME", [](EyeTrackerHeader& h, const Words& w) { h.softwareName = std::string(w.back()); }},
     {"SOFTWARE VERSION", [](EyeTrackerHeader& h, const Words& w) { h.softwareVersion = std::string(w.back()); }},
     {"SUBJECT NAME", [](EyeTrackerHeader& h, const Words& w) { h.subjectName = std::string(w.back()); }},
-    {"SUBJECT SESSION", [](EyeTrackerHeader& h, const Words& w) { h.subjectSession = Number16<std::int16_t>(w.back()); }},
+    {"SUBJECT SESSION",
+     [](EyeTrackerHeader& h, const Words& w) { h.subjectSession = Number16<std::int16_t>(w.back()); }},
     {"SCREEN WIDTH", [](EyeTrackerHeader& h, const Words& w) { h.screenWidth = Number16<std::uint16_t>(w.back()); }},
     {"SCREEN HEIGHT", [](EyeTrackerHeader& h, const Words& w) { h.screenHeight = Number16<std::uint16_t>(w.back()); }},
-    {"SCREEN PHYS DIMX MM", [](EyeTrackerHeader& h, const Words& w) { h.screenDimXmm = Number16<std::int16_t>(w.back()); }},
-    {"SCREEN PHYS DIMY MM", [](EyeTrackerHeader& h, const Words& w) { h.screenDimYmm = Number16<std::int16_t>(w.back()); }},
-    {"SCREEN DISTANCE", [](EyeTrackerHeader& h, const Words& w) { h.screenDistance = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN PHYS DIMX MM",
+     [](EyeTrackerHeader& h, const Words& w) { h.screenDimXmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN PHYS DIMY MM",
+     [](EyeTrackerHeader& h, const Words& w) { h.screenDimYmm = Number16<std::int16_t>(w.back()); }},
+    {"SCREEN DISTANCE",
+     [](EyeTrackerHeader& h, const Words& w) { h.screenDistance = Number16<std::int16_t>(w.back()); }},
     {"GUIDING EYE", [](EyeTrackerHeader& h, const Words& w) { h.guidingEye = std::string(w.back()); }},
     // "FRAMERATE 60 Hz": the number before the unit.
     {"FRAMERATE", [](EyeTrackerHeader& h, const Words& w) { h.frameRate = Number16<std::int16_t>(w[w.size() - 2]); }},
@@ -155,7 +159,6 @@ void ReadBlockRates(AscParse& d, std::int32_t falseBlinkMsec)
         static_cast<std::uint16_t>(static_cast<std::uint32_t>(falseBlinkMsec) / d.myHeader.samplePeriod);
 }
 
-
 // The fewest words of a whole line of the kinds that give the end time: a message has a text
 // after its time, an input line its value, the end of a block its SAMPLES and EVENTS, and a
 // sample line the time and the three values of each eye of its block.
@@ -164,7 +167,6 @@ std::size_t WholeLineWords(const std::vector<std::string_view>& words, bool samp
     if (sampleLine) return 1 + 3 * std::size_t{eyes};
     return Contains(words[0], "END") ? 4 : 3;
 }
-
 
 // Marks the line at offset as the cut last timed line, which the body skips, and notes why.
 void NoteCutLine(AscParse& d, std::size_t offset, const std::string& why)
@@ -192,7 +194,8 @@ bool ReadEndTime(AscParse& d)
         end = feed == std::string_view::npos ? 0 : feed;
         if (words.empty()) continue;
         std::uint64_t whole = 0;
-        const bool endLine = GivesEndTime(words) || (last && words.size() < 4 && words.size() >= 2 && words[0] == "END");
+        const bool endLine =
+            GivesEndTime(words) || (last && words.size() < 4 && words.size() >= 2 && words[0] == "END");
         const bool sampleLine = !endLine && ReadAscTime(words[0], whole);
         if (!endLine && !sampleLine) continue;
         const std::uint32_t time = d.TimeValue(sampleLine ? words[0] : words[1]);
@@ -200,8 +203,9 @@ bool ReadEndTime(AscParse& d)
         if (last) {
             last = false;
             if (time < d.myStartTime) {
-                NoteCutLine(d, begin, "has the time " + std::to_string(time) + ", before the file's start " +
-                                          std::to_string(d.myStartTime));
+                NoteCutLine(d, begin,
+                            "has the time " + std::to_string(time) + ", before the file's start " +
+                                std::to_string(d.myStartTime));
                 continue;
             }
             if (words.size() < WholeLineWords(words, sampleLine, d.myLastBlockEyes)) {

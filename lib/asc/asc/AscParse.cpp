@@ -2,9 +2,9 @@
 // the stop of a corrupted file and the sample grid.
 #include "asc/AscParse.h"
 
+#include "platform/Platform.h"
 #include "text/File.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
 #include "text/RunContext.h"
 #include "text/TextScan.h"
 #include "text/Types.h"
@@ -186,10 +186,10 @@ bool AscParse::SizeGrid()
     const std::uint64_t channels = myHeaderEyes * (myPupil ? 3u : 2u) + 1u;
     const std::uint64_t need = samples * channels * sizeof(double) + kMatArrayTags;
     if (need > kMatArrayLimit)
-        return myContext.Report(Site::AscTooLargeForMat,
-                      {std::to_string(samples), std::to_string(channels), std::to_string(need),
-                       std::to_string(kMatArrayLimit)},
-                      myFileName);
+        return myContext.Report(
+            Site::AscTooLargeForMat,
+            {std::to_string(samples), std::to_string(channels), std::to_string(need), std::to_string(kMatArrayLimit)},
+            myFileName);
     // A long pause between two blocks, or a tracker left running, spans a long grid that is
     // mostly empty; what bounds it is the day a recording may span, the MAT file's array (above)
     // and the memory, asked for here before the body is read.
@@ -206,7 +206,6 @@ bool AscParse::SizeGrid()
     if (!sized) return myContext.Report(Site::AscSamplesMemory, myFileName);
     return true;
 }
-
 
 bool AscParse::LoadFile()
 {

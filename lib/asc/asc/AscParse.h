@@ -6,13 +6,13 @@
 // (AscReader.h) runs them and fills the recording model from the result.
 #pragma once
 
+#include "asc/AscLog.h"
+#include "asc/Event.h"
+#include "model/Recording.h"
 #include "platform/Memory.h"
 #include "platform/Platform.h"
 #include "text/ReportSites.h"
 #include "text/TextScan.h"
-#include "asc/AscLog.h"
-#include "asc/Event.h"
-#include "model/Recording.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +24,13 @@ class RunContext;
 
 // Flag bits of one sample.
 enum AscSampleFlag : std::uint8_t {
-    kSampleInRecord = 0x01, kSampleLeftEye = 0x02, kSampleRightEye = 0x04, kSampleEventStart = 0x08,
-    kSampleFrame = 0x10, kSampleOffScreen = 0x20, kSampleOffDisplayable = 0x40,
+    kSampleInRecord = 0x01,
+    kSampleLeftEye = 0x02,
+    kSampleRightEye = 0x04,
+    kSampleEventStart = 0x08,
+    kSampleFrame = 0x10,
+    kSampleOffScreen = 0x20,
+    kSampleOffDisplayable = 0x40,
 };
 
 // Splits one line into its words (blank, tab, carriage return and line feed
@@ -132,25 +137,25 @@ struct AscParse {
     EventList<AcqPhase> myAcqPhases;
     EventList<Record> myRecords;
     EventList<Trigger> myTriggers;
-    EventList<Message> myMessages;  // every message line no other family takes, in file order
+    EventList<Message> myMessages;    // every message line no other family takes, in file order
     std::vector<Event*> myAllEvents;  // refers to the events of the lists above
     std::vector<std::string> myChannelNames;
     std::uint32_t myStartTime = 0, myEndTime = 0;
     std::uint32_t myCurrentSample = 0;
     std::uint32_t myNbSamples = 0, myNbChannels = 0;
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
-    std::uint32_t myHeaderEyes = 1;      // the most eyes a SAMPLES line of the file names
-    std::uint32_t myLastBlockEyes = 1;   // the eyes named by the file's last SAMPLES line
+    std::uint32_t myHeaderEyes = 1;        // the most eyes a SAMPLES line of the file names
+    std::uint32_t myLastBlockEyes = 1;     // the eyes named by the file's last SAMPLES line
     std::uint32_t myCutLine = kNoCutLine;  // offset of the last timed line when the file was cut inside it
     static constexpr std::uint32_t kNoCutLine = 0xFFFFFFFFu;
-    std::uint32_t myStoredSamples = 0;   // sample lines stored on the grid by the body pass
+    std::uint32_t myStoredSamples = 0;  // sample lines stored on the grid by the body pass
 
     // The bytes a MAT file may give one array; the sample matrix is the largest.
     static constexpr std::uint64_t kMatArrayLimit = 0x7FFFFFFFu;
     static constexpr std::uint64_t kMatArrayTags = 64;  // its tags, dimensions and name
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
-    char myLineEnd = '\n';                               // the byte that ends the file's lines (TextScan::LineEnd)
+    char myLineEnd = '\n';                              // the byte that ends the file's lines (TextScan::LineEnd)
 
     std::string_view myBytes;  // the file's bytes, read into myReadBytes
     std::vector<char, UninitializedAllocator<char>> myReadBytes;

@@ -5,8 +5,8 @@
 #include "asc/AscParseDump.h"
 
 #include "asc/AscEvents.h"
-#include "text/File.h"
 #include "platform/Platform.h"
+#include "text/File.h"
 #include "text/RunContext.h"
 #include "text/TextScan.h"
 #include "text/Types.h"

@@ -241,7 +241,7 @@ void AscReader::Fill(Recording& recording)
     families.displayables = CommonRows<DisplayableTable>(p.myDisplayables);
     for (std::size_t i = 0; i < p.myDisplayables.size(); ++i) {
         const Displayable& d = *p.myDisplayables[i];
-        const DisplayableNumbers numbers{d.frameDuration, d.frameNb,  d.framePlayed, d.frameFirst,
+        const DisplayableNumbers numbers{d.frameDuration, d.frameNb, d.framePlayed, d.frameFirst,
                                          d.leftRect,      d.topRect, d.rightRect,   d.bottomRect};
         families.displayables.SetDisplayable(i, numbers, d.name, d.relativePath);
     }

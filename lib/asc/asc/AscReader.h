@@ -30,13 +30,13 @@ AscSource ProbeAsc(const std::string& path, const std::string& companionGiven, c
 
 // What shapes a read.
 struct AscOptions {
-    bool pupil = false;                // the pupil channels
-    bool videoFrames = false;          // the video frames as events
-    std::int32_t falseBlinkMsec = 0;   // blinks up to so long between gaze are false; 0: one-sample blinks only
-    std::string triggerNamesFile;      // empty: every trigger keeps its default name
-    bool debugDump = false;            // read the parse dump when it is this source's, write it after a parse
-    std::string dumpFile;              // where the dump lies; empty: beside the source
-    std::string logFile;               // the log of the conversion; empty: none
+    bool pupil = false;               // the pupil channels
+    bool videoFrames = false;         // the video frames as events
+    std::int32_t falseBlinkMsec = 0;  // blinks up to so long between gaze are false; 0: one-sample blinks only
+    std::string triggerNamesFile;     // empty: every trigger keeps its default name
+    bool debugDump = false;           // read the parse dump when it is this source's, write it after a parse
+    std::string dumpFile;             // where the dump lies; empty: beside the source
+    std::string logFile;              // the log of the conversion; empty: none
 };
 
 // The names of the trigger codes: "trigger001" to "trigger255", replaced by the pairs of a code

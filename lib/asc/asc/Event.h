@@ -13,16 +13,15 @@
 #include <string_view>
 #include <utility>
 
-
 class Event {
 public:
     Event(std::uint16_t code, std::int32_t start, std::int32_t end) : code(code), start(start), end(end) {}
     virtual ~Event() = default;
 
-    std::uint16_t code = 0;  // kind code or trigger value
-    std::int32_t start = 0;  // first sample
-    std::int32_t end = 0;    // last sample; start for point events
-    std::uint32_t fseek = 0; // index of the line that produced the event
+    std::uint16_t code = 0;   // kind code or trigger value
+    std::int32_t start = 0;   // first sample
+    std::int32_t end = 0;     // last sample; start for point events
+    std::uint32_t fseek = 0;  // index of the line that produced the event
 };
 
 class Trigger : public Event {
@@ -61,8 +60,8 @@ public:
 
 class FixationSaccade : public Event {
 public:
-    FixationSaccade(std::uint16_t code, std::int32_t start, std::int32_t end, double startX, double startY,
-                    double endX, double endY)
+    FixationSaccade(std::uint16_t code, std::int32_t start, std::int32_t end, double startX, double startY, double endX,
+                    double endY)
         : Event(code, start, end), startX(startX), startY(startY), endX(endX), endY(endY)
     {
     }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "text/DerivedNames.h"
-#include "text/Paths.h"
-#include "platform/Platform.h"
-#include "text/File.h"
-#include "text/RunContext.h"
 #include "brainvision/SegmentRestoration.h"
+#include "platform/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/File.h"
+#include "text/Paths.h"
+#include "text/RunContext.h"
 #include "text/Types.h"
 
 namespace {
@@ -50,7 +50,7 @@ bool CheckDataSize(RunContext& context, const std::string& path, std::uint64_t b
     if (bytes / sampleBytes == 0) return context.Report(Site::RecordingNoWholeSample, path);
     if (vectorized && bytes % sampleBytes != 0)
         return context.Report(Site::RecordingVectorizedSizeUneven, path + " (" + std::to_string(bytes) + " bytes, " +
-                                                                        std::to_string(channels) + " channels)");
+                                                                       std::to_string(channels) + " channels)");
     return true;
 }
 
@@ -160,4 +160,3 @@ bool Brainamp::SaveRawCopy(const std::string& rawFile)
     Lumeva::File::Remove(context_, rawFile);
     return context_.Report(Site::MatRawDataNotSaved);
 }
-

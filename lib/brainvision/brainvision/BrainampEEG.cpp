@@ -7,10 +7,10 @@
 
 #include "brainvision/BrainampVhdr.h"
 #include "brainvision/BrainampVmrk.h"
+#include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
 #include "text/Types.h"
 
 namespace {
@@ -34,8 +34,8 @@ struct GapLayout {
     };
     std::vector<SegmentGap> gaps;  // the gaps put back, in file order
     std::vector<Run> runs;
-    std::uint64_t total = 0;       // values after restoration
-    bool fits = true;              // total was counted without overflow
+    std::uint64_t total = 0;  // values after restoration
+    bool fits = true;         // total was counted without overflow
 
     // Visits the pieces in file order.
     template <class Copy, class Fill>
@@ -179,8 +179,8 @@ bool BrainampEEG<T>::Load()
 {
     if (!inFile) return true;
     const bool wasUnplaced = unplaced;
-    const bool read = fileGaps.empty() ? Process(dataPath)
-                                       : ProcessRestored(dataPath, fileGaps, fileChannels, fileVectorized);
+    const bool read =
+        fileGaps.empty() ? Process(dataPath) : ProcessRestored(dataPath, fileGaps, fileChannels, fileVectorized);
     unplaced = unplaced || wasUnplaced;
     return read;
 }

@@ -48,11 +48,11 @@ public:
     // A store that tells context (not owned; it outlives the store) what it cannot read or write.
     explicit BrainampEEG(RunContext& context) : context_(&context) {}
 
-    std::string dataPath;            // the path given to the last Process
-    bool modified = false;           // fill values were put in place by the last read
+    std::string dataPath;   // the path given to the last Process
+    bool modified = false;  // fill values were put in place by the last read
     using Values = std::vector<T, UninitializedAllocator<T>>;
-    Values values;                   // every value of the file, in file order
-    T valNaN = T();                  // the fill value of restored gaps, set by the recording object
+    Values values;   // every value of the file, in file order
+    T valNaN = T();  // the fill value of restored gaps, set by the recording object
 
     bool Process(const std::string& path) override;
     std::uint64_t GetSize() const override { return inFile ? fileTotal : values.size(); }

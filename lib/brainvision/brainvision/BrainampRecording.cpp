@@ -23,8 +23,7 @@ double SamplingRate(double samplingInterval)
     return std::isfinite(rate) ? RoundHalfAway(rate) : 0.0;
 }
 
-void ToRecording(const Brainamp& recording, const std::string& dataFile, const std::string& rawFile,
-                 Recording& model)
+void ToRecording(const Brainamp& recording, const std::string& dataFile, const std::string& rawFile, Recording& model)
 {
     const BrainampVhdr& header = recording.myVhdr;
     model.format = SourceFormat::BrainVision;
@@ -66,7 +65,8 @@ StimulationMap MarkerCodes(const Brainamp& recording)
     return codes;
 }
 
-StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile, const std::string& output)
+StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile,
+                                const std::string& output)
 {
     StimulationMap codes;
     if (Platform::Status(logFile) && StimulationMap::Read(context, logFile, codes)) return codes;

@@ -22,8 +22,7 @@ double SamplingRate(double samplingInterval);
 // rate, samples, sample layout, fill value, where the samples are (dataFile, or rawFile when
 // rejected stretches were put back: the raw copy holds them) and the markers sorted into the event
 // families. eventTypes is left to MarkerEventTypes.
-void ToRecording(const Brainamp& recording, const std::string& dataFile, const std::string& rawFile,
-                 Recording& model);
+void ToRecording(const Brainamp& recording, const std::string& dataFile, const std::string& rawFile, Recording& model);
 
 // The stimulation log made from the recording's markers: every code with its name
 // (MarkerCodeName) and count.
@@ -33,4 +32,5 @@ StimulationMap MarkerCodes(const Brainamp& recording);
 // or cannot be read, made from the markers and written to output. A recording without a log is the
 // usual case, not a fault: no report for that. A log that cannot be written is reported by its
 // writer, and the codes are named all the same.
-StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile, const std::string& output);
+StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile,
+                                const std::string& output);

@@ -1,9 +1,9 @@
 // The output copy of a recording after the EVENT_STIM insertion: header,
 // marker file, data file and the ".event.txt" log of its marker codes.
 #include "brainvision/Brainamp.h"
-#include "text/DerivedNames.h"
-#include "platform/Platform.h"
 #include "model/StimulationMap.h"
+#include "platform/Platform.h"
+#include "text/DerivedNames.h"
 #include "text/RunContext.h"
 
 #include <cerrno>

@@ -6,16 +6,16 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
-#include <string_view>
 
+#include "platform/Platform.h"
 #include "text/File.h"
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
-#include "text/TextScan.h"
 #include "text/RunContext.h"
+#include "text/TextScan.h"
 
 namespace {
 
@@ -184,20 +184,21 @@ bool BrainampVhdr::Load(RunContext& context, const std::string& path)
     return true;
 }
 
-std::string BrainampVhdr::GetHeaderValue(RunContext& context, const std::string& path, const std::string& section, const std::string& key,
-                                         const std::string& defaultValue)
+std::string BrainampVhdr::GetHeaderValue(RunContext& context, const std::string& path, const std::string& section,
+                                         const std::string& key, const std::string& defaultValue)
 {
     if (!Load(context, path) || headerText.empty()) return {};
     return LookUp(SplitLines(headerText), section, key, defaultValue);
 }
 
-std::int32_t BrainampVhdr::GetHeaderInt(RunContext& context, const std::string& path, const std::string& section, const std::string& key)
+std::int32_t BrainampVhdr::GetHeaderInt(RunContext& context, const std::string& path, const std::string& section,
+                                        const std::string& key)
 {
     return DecimalValue32(GetHeaderValue(context, path, section, key, "0"));
 }
 
-double BrainampVhdr::GetHeaderDouble(RunContext& context, const std::string& path, const std::string& section, const std::string& key,
-                                     double defaultValue)
+double BrainampVhdr::GetHeaderDouble(RunContext& context, const std::string& path, const std::string& section,
+                                     const std::string& key, double defaultValue)
 {
     std::ostringstream text;
     text.imbue(std::locale::classic());
@@ -267,8 +268,7 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
 bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceDataPath, const std::string& outputPath)
 {
     const std::string outputHeader = ReplaceExtension(outputPath, "vhdr");
-    if (!Load(context, ReplaceExtension(sourceDataPath, "vhdr")))
-        return context.Report(Site::VhdrMemoryUnread);
+    if (!Load(context, ReplaceExtension(sourceDataPath, "vhdr"))) return context.Report(Site::VhdrMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
@@ -279,8 +279,9 @@ bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceData
     // lines: a reader of the copy must never be sent to the source's markers.
     MemoryFile header;
     header.content = headerText;
-    for (const auto& [key, name] : {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
-                                    {"MarkerFile", outputName + ".vmrk"}}) {
+    for (const auto& [key, name] :
+         {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
+          {"MarkerFile", outputName + ".vmrk"}}) {
         const auto values = FindKeys(header.content, key);
         // From the last to the first, so that the offsets of the earlier ones stay true.
         for (auto value = values.rbegin(); value != values.rend(); ++value)
@@ -331,8 +332,7 @@ bool BrainampVhdr::ResolveDataFile(RunContext& context, const std::string& path,
     if (!Platform::Status(named) || Platform::IsDirectory(named)) return true;
     // The header and markers are found next to the data file: a data file of another name
     // would bring another recording's header and markers in place of the ones named.
-    if (Stem(named) != stem)
-        return context.Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
+    if (Stem(named) != stem) return context.Report(Site::VhdrDataFileOfAnotherRecording, header + " -> " + named);
     dataPath = named;
     return true;
 }

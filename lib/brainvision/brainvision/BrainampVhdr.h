@@ -15,16 +15,16 @@ class RunContext;
 
 class BrainampVhdr {
 public:
-    std::int64_t nbOfSamples = 0;         // points per channel; set by the segment restoration only
+    std::int64_t nbOfSamples = 0;                        // points per channel; set by the segment restoration only
     Orientation dataOrientation = Orientation::Unknown;  // MULTIPLEXED, VECTORIZED, or not recognised
-    DomainType dataType = DomainType::Unknown;          // FREQUENCYDOMAIN, TIMEDOMAIN, or not recognised
-    std::uint16_t nbOfChannels = 0;       // number of channels
-    double samplingInterval = 0.0;        // microseconds between two points
+    DomainType dataType = DomainType::Unknown;           // FREQUENCYDOMAIN, TIMEDOMAIN, or not recognised
+    std::uint16_t nbOfChannels = 0;                      // number of channels
+    double samplingInterval = 0.0;                       // microseconds between two points
     Segmentation segmentationType = Segmentation::NotSegmented;  // MARKERBASED, or anything else
-    std::int32_t segmentDataPoints = 0;   // value of "SegmentDataPoints"
+    std::int32_t segmentDataPoints = 0;                          // value of "SegmentDataPoints"
     SampleType binaryFormat = SampleType::Int16;  // INT_16, IEEE_FLOAT_32, IEEE_FLOAT_64, or not recognised
-    std::vector<std::string> channelNames;  // channel 1 first
-    std::vector<double> channelGains;       // resolution of each channel, channel 1 first
+    std::vector<std::string> channelNames;        // channel 1 first
+    std::vector<double> channelGains;             // resolution of each channel, channel 1 first
 
     std::string headerPath;  // the header file whose text is held, empty until one was read
     std::string headerText;  // that file's bytes, read once: every lookup and the output header use them
@@ -45,13 +45,14 @@ public:
     // Value of key in section of the header at headerPath: the text after the first '=' of the first
     // line of the section whose text before that '=' is the key, both trimmed; defaultValue when the
     // section or key is absent; empty text when the file cannot be read or is empty.
-    std::string GetHeaderValue(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key,
-                               const std::string& defaultValue);
+    std::string GetHeaderValue(RunContext& context, const std::string& headerPath, const std::string& section,
+                               const std::string& key, const std::string& defaultValue);
     // The lookup read as a decimal integer from its start (default 0; no leading number gives 0).
-    std::int32_t GetHeaderInt(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key);
+    std::int32_t GetHeaderInt(RunContext& context, const std::string& headerPath, const std::string& section,
+                              const std::string& key);
     // The lookup read as a real number from its start (no leading number gives 0).
-    double GetHeaderDouble(RunContext& context, const std::string& headerPath, const std::string& section, const std::string& key,
-                           double defaultValue);
+    double GetHeaderDouble(RunContext& context, const std::string& headerPath, const std::string& section,
+                           const std::string& key, double defaultValue);
 
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
     // with extension "vhdr") with the values of all its "DataFile" and "MarkerFile" lines naming the output

@@ -11,8 +11,8 @@
 
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
-#include "text/TextScan.h"
 #include "text/RunContext.h"
+#include "text/TextScan.h"
 #include "text/Types.h"
 
 namespace {
@@ -353,8 +353,7 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     const std::string outputMarkers = ReplaceExtension(outputPath, "vmrk");
     MemoryFile file;
     file.cursor = 0;
-    if (!file.Read(context, sourceMarkers))
-        return context.Report(Site::VmrkMemoryUnread);
+    if (!file.Read(context, sourceMarkers)) return context.Report(Site::VmrkMemoryUnread);
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
@@ -390,8 +389,7 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     if (file.cursor <= text.size()) {
         TextScan::LineWalker lines(text);
         std::string_view line;
-        for (std::size_t start = lines.Offset(); first == std::string::npos && lines.Next(line);
-             start = lines.Offset())
+        for (std::size_t start = lines.Offset(); first == std::string::npos && lines.Next(line); start = lines.Offset())
             if (start >= file.cursor && IsMarkerLine(line)) first = start;
     }
     if (first != std::string::npos) text.resize(first);

@@ -20,15 +20,15 @@ enum MarkerKind : std::int32_t {
 class CMarker {
 public:
     MarkerKind kind = NewSegment;
-    bool excluded = false;        // passed over by the EVENT_STIM insertion
-    std::string text;             // the definition after "Mk<n>=", without line end; written back verbatim
-    std::string name;             // empty when read from a file; the event name of an EVENT_STIM marker
-    std::uint16_t code = 0;       // stimulus code; 256 for a segment start; 0 for other markers
-    std::uint32_t position = 0;   // 0-based sample index (the file's position minus 1)
-    std::int32_t points = 0;      // length in points of a stimulus
-    std::int32_t channel = 0;     // always 0
-    std::string date;             // segment starts: the last field (YYYYMMDDhhmmssuuuuuu)
-    double startTime = 0.0;       // segment starts: time of day in samples (ComputeStartTime)
+    bool excluded = false;           // passed over by the EVENT_STIM insertion
+    std::string text;                // the definition after "Mk<n>=", without line end; written back verbatim
+    std::string name;                // empty when read from a file; the event name of an EVENT_STIM marker
+    std::uint16_t code = 0;          // stimulus code; 256 for a segment start; 0 for other markers
+    std::uint32_t position = 0;      // 0-based sample index (the file's position minus 1)
+    std::int32_t points = 0;         // length in points of a stimulus
+    std::int32_t channel = 0;        // always 0
+    std::string date;                // segment starts: the last field (YYYYMMDDhhmmssuuuuuu)
+    double startTime = 0.0;          // segment starts: time of day in samples (ComputeStartTime)
     std::int64_t missingPoints = 0;  // segment starts: points missing before this segment
 
     // A stimulus: kind Stimulus, not excluded.

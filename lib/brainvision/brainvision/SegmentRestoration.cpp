@@ -102,8 +102,8 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
         std::int64_t gap = 0;
         if (clock && start.position <= held) {
             const double elapsed = Elapsed(previous, start, rate);
-            const double points = std::round(elapsed) + static_cast<double>(previous.position) -
-                                  static_cast<double>(start.position);
+            const double points =
+                std::round(elapsed) + static_cast<double>(previous.position) - static_cast<double>(start.position);
             if (points > 0.0 && points < day && points <= static_cast<double>(maxPoints - total))
                 gap = static_cast<std::int64_t>(points);
             else if (points > 0.0 || elapsed < 0.0)
@@ -119,8 +119,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
 
 bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
 {
-    for (const std::string& start : plan.refused)
-        context_.Report(Site::RecordingGapNotRestored, start);
+    for (const std::string& start : plan.refused) context_.Report(Site::RecordingGapNotRestored, start);
     if (!MoveStimuli(context_, myVmrk)) return false;
     return !myEEG || myEEG->InsertMissingSegments();
 }

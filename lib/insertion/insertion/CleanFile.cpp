@@ -1,12 +1,11 @@
 #include "insertion/CleanFile.h"
 
+#include "platform/Platform.h"
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
 #include "text/TextScan.h"
 
-bool ReadCleanFile(RunContext& context, const std::string& path,
-                   std::vector<CleanFileEntry>& rejectedTrials)
+bool ReadCleanFile(RunContext& context, const std::string& path, std::vector<CleanFileEntry>& rejectedTrials)
 {
     rejectedTrials.clear();
     // No clean file means that no trial was rejected.

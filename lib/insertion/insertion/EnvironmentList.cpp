@@ -5,10 +5,10 @@
 #include <map>
 #include <string_view>
 
+#include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
 #include "text/Paths.h"
-#include "platform/Platform.h"
 #include "text/TextScan.h"
 
 namespace {
@@ -23,12 +23,10 @@ struct Key {
 
 // The keys of a block. Any other key is a misspelling or a key of another program: its block is
 // not run with a guess at what was meant.
-constexpr Key kKeys[] = {{"eegRejectFileFullPath", &Environment::recording},
-                         {"eventStimFileFullPath", &Environment::eventStim},
-                         {"synchroFileFullPath", &Environment::synchro},
-                         {"outputFullPath", &Environment::output},
-                         {"cleanFileFullPath", &Environment::clean},
-                         {kReferenceTrigger, nullptr}};
+constexpr Key kKeys[] = {
+    {"eegRejectFileFullPath", &Environment::recording}, {"eventStimFileFullPath", &Environment::eventStim},
+    {"synchroFileFullPath", &Environment::synchro},     {"outputFullPath", &Environment::output},
+    {"cleanFileFullPath", &Environment::clean},         {kReferenceTrigger, nullptr}};
 
 const Key* FindKey(std::string_view word)
 {
@@ -123,9 +121,9 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
     std::string_view line;
     Environment environment;
     std::map<std::string, std::size_t> keyLines;  // the line of each key of the open block
-    std::size_t blockStart = 0;  // line of the open block's first key; 0 when no block is open
-    bool faulty = false;         // the open block was reported and is skipped
-    bool repeatTold = false;     // a key given again in the open block was reported
+    std::size_t blockStart = 0;                   // line of the open block's first key; 0 when no block is open
+    bool faulty = false;                          // the open block was reported and is skipped
+    bool repeatTold = false;                      // a key given again in the open block was reported
     const auto closeBlock = [&] {
         environment = Environment();
         keyLines.clear();

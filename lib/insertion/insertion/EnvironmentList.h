@@ -16,12 +16,12 @@
 // One processing environment as its block gives it. A path named without a folder is kept as a
 // name of the current folder; a path the block leaves out is empty.
 struct Environment {
-    std::size_t blockLine = 0;       // the list line where the block's first key stands
-    std::string recording;           // the recording after rejection
-    std::string eventStim;           // the event-stimulation file
-    std::string synchro;             // the synchronisation recording
-    std::string clean;               // the clean file; empty: no trial was rejected
-    std::string output;              // the folder of the results; empty: the recording's own folder
+    std::size_t blockLine = 0;          // the list line where the block's first key stands
+    std::string recording;              // the recording after rejection
+    std::string eventStim;              // the event-stimulation file
+    std::string synchro;                // the synchronisation recording
+    std::string clean;                  // the clean file; empty: no trial was rejected
+    std::string output;                 // the folder of the results; empty: the recording's own folder
     std::int16_t referenceTrigger = 0;  // the marker code that opens every trial
     // Every key of the block and its value as read (trimmed, a path with its folder), for the
     // record of what was asked.

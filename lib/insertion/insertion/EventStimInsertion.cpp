@@ -237,10 +237,10 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, options.referenceTrigger, &segmentFirsts);
     const std::vector<std::size_t>& used = segmentFirsts.size() == kept.size() ? segmentFirsts : targetAnchors;
     if (used.size() != kept.size())
-        context.Report(Site::InsertionPairingNotOneToOne,
-                       {std::to_string(kept.size()), std::to_string(targetAnchors.size()),
-                        std::to_string(segmentFirsts.size())},
-                       files.recording);
+        context.Report(
+            Site::InsertionPairingNotOneToOne,
+            {std::to_string(kept.size()), std::to_string(targetAnchors.size()), std::to_string(segmentFirsts.size())},
+            files.recording);
     // pairedAnchor[t]: the index in target of trial t's reference marker, or none.
     constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> pairedAnchor(trials, kNone);
@@ -351,15 +351,13 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
     if (!events.Read(context, inputs.eventStim))
         return context.Report(Site::InsertionEventStimUnread, {inputs.eventStim}, "");
     result.counts.stimulations = events.size();
-    if (events.empty())
-        return context.Report(Site::InsertionEventStimEmpty, {inputs.eventStim}, "");
+    if (events.empty()) return context.Report(Site::InsertionEventStimEmpty, {inputs.eventStim}, "");
 
     const std::string syncMarkerPath = ReplaceExtension(inputs.synchro, "vmrk");
     BrainampVmrk sync;
     sync.Process(context, syncMarkerPath, true);
     // Without a marker there is no trial to place anything in.
-    if (sync.markers.empty())
-        return context.Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
+    if (sync.markers.empty()) return context.Report(Site::InsertionSyncWithoutMarker, {syncMarkerPath}, "");
     // Trials are found by time: reference markers out of time order leave no trial order to keep.
     const std::vector<std::size_t> anchors = ReferenceMarkers(sync.markers, options.referenceTrigger);
     for (std::size_t t = 1; t < anchors.size(); ++t)

@@ -61,10 +61,10 @@ bool AccountBalances(const InsertionCounts& counts);
 
 // The files an insertion names in its reports.
 struct InsertionFiles {
-    std::string eventStim;   // the event-stimulation file
-    std::string syncMarkers; // the synchronisation recording's marker file
-    std::string clean;       // the clean file
-    std::string recording;   // the recording after rejection
+    std::string eventStim;    // the event-stimulation file
+    std::string syncMarkers;  // the synchronisation recording's marker file
+    std::string clean;        // the clean file
+    std::string recording;    // the recording after rejection
 };
 
 // The files an insertion reads, besides the markers it inserts into.

@@ -3,16 +3,16 @@
 // that names and counts the event codes.
 #include "mat/EyeTrackerMat.h"
 
-#include "text/DerivedNames.h"
-#include "text/Paths.h"
-#include "text/RunContext.h"
-#include "platform/Platform.h"
-#include "model/Recording.h"
-#include "model/StimulationMap.h"
-#include "text/Types.h"
 #include "mat/BrainampMat.h"
 #include "mat/EventStructs.h"
 #include "mat/MatVar.h"
+#include "model/Recording.h"
+#include "model/StimulationMap.h"
+#include "platform/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/Paths.h"
+#include "text/RunContext.h"
+#include "text/Types.h"
 
 #include <algorithm>
 

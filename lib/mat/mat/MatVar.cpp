@@ -1,6 +1,6 @@
-#include "text/DerivedNames.h"
-#include "platform/TemporaryNames.h"
 #include "mat/MatVar.h"
+#include "platform/TemporaryNames.h"
+#include "text/DerivedNames.h"
 
 #include <matio.h>
 
@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "text/File.h"
-#include "platform/Platform.h"
 #include "model/StimulationMap.h"
+#include "platform/Platform.h"
+#include "text/File.h"
 #include "text/Types.h"
 
 void MatVarDeleter::operator()(matvar_t* variable) const
@@ -116,8 +116,8 @@ void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const 
     AddMatrix(list, name, MAT_C_UINT32, MAT_T_UINT32, values, columns, share);
 }
 
-void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values,
-                     std::size_t columns, bool share)
+void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values, std::size_t columns,
+                     bool share)
 {
     AddMatrix(list, name, MAT_C_DOUBLE, MAT_T_DOUBLE, values, columns, share);
 }
@@ -144,8 +144,8 @@ MatVarPtr MakeStruct(const std::string& name, MatVarList& list)
     const bool complete = std::find(fields.begin(), fields.end(), nullptr) == fields.end();
     fields.push_back(nullptr);
     std::size_t dims[2] = {1, 1};
-    matvar_t* made = complete ? Mat_VarCreate(name.c_str(), MAT_C_STRUCT, MAT_T_STRUCT, 2, dims, fields.data(), 0)
-                              : nullptr;
+    matvar_t* made =
+        complete ? Mat_VarCreate(name.c_str(), MAT_C_STRUCT, MAT_T_STRUCT, 2, dims, fields.data(), 0) : nullptr;
     if (made == nullptr) {
         for (matvar_t* field : fields) Mat_VarFree(field);
         return nullptr;
@@ -231,10 +231,8 @@ bool SaveStructAsMatFile(RunContext& context, const std::string& path, const std
     MatVarPtr acquisition = MakeStruct(name, parts);
     if (!acquisition) return context.Report(sites.structMissing);
     switch (WriteMatFile(context, path, acquisition)) {
-    case MatWriteResult::NotCreated:
-        return context.Report(sites.notCreated, path);
-    case MatWriteResult::NotWritten:
-        return context.Report(sites.notWritten, path);
+    case MatWriteResult::NotCreated: return context.Report(sites.notCreated, path);
+    case MatWriteResult::NotWritten: return context.Report(sites.notWritten, path);
     case MatWriteResult::Done: break;
     }
     return true;

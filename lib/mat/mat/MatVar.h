@@ -59,8 +59,8 @@ void AddUInt16Matrix(MatVarList& list, const std::string& name, std::span<const 
                      std::size_t columns, bool share = false);
 void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::uint32_t> values,
                      std::size_t columns, bool share = false);
-void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values,
-                     std::size_t columns, bool share = false);
+void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values, std::size_t columns,
+                     bool share = false);
 
 // A (size / width) x width character matrix of fixed-width rows already in column order (see
 // TransposeRows); copied. The characters are handed over as unsigned bytes: libmatio widens
@@ -80,7 +80,6 @@ MatVarPtr MakeStruct(const std::string& name, MatVarList& list);
 // In place, turns R = size / width rows of width bytes stored one after the other into the same
 // R x width matrix stored column after column. Bytes beyond R x width keep their place.
 void TransposeRows(std::string& bytes, std::size_t width);
-
 
 // One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name and
 // valued by the code. A code without a name gets the name the stimulation log gives it, "code"

@@ -17,8 +17,7 @@ void SizeColumns(Table& table, std::size_t rows)
 template <class Table>
 void GrowColumns(Table& table)
 {
-    Table::Columns(table,
-                   [](const char*, auto& column, std::size_t perRow) { column.resize(column.size() + perRow); });
+    Table::Columns(table, [](const char*, auto& column, std::size_t perRow) { column.resize(column.size() + perRow); });
 }
 
 // True when every own column of table holds row i.
@@ -90,8 +89,8 @@ DisplayableTable::DisplayableTable(std::size_t rows) : EventTable(rows)
     SizeColumns(*this, rows);
 }
 
-void DisplayableTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length,
-                              std::uint32_t fseekValue, const DisplayableNumbers& numbers, const std::string& nameText,
+void DisplayableTable::Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseekValue,
+                              const DisplayableNumbers& numbers, const std::string& nameText,
                               const std::string& pathText)
 {
     AppendMarker(code, position, length, fseekValue);
@@ -150,7 +149,6 @@ void FixationSaccadeTable::SetPositions(std::size_t i, double startX, double sta
     endPos[2 * i + 1] = endY;
 }
 
-
 void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text)
 {
     const std::size_t at = row * width;
@@ -159,7 +157,6 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
     std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }
-
 
 void AppendMarkerEvent(EventFamilies& families, std::uint16_t code, std::uint32_t position, std::int32_t length,
                        std::uint32_t fseek)

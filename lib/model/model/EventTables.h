@@ -12,12 +12,12 @@
 
 #include <array>
 #include <cstddef>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
-inline constexpr std::size_t kEventNameWidth = 50;    // "name" rows
+inline constexpr std::size_t kEventNameWidth = 50;      // "name" rows
 inline constexpr std::size_t kRelativePathWidth = 256;  // "relativePath" rows
 
 // Copies text into row `row` of a buffer of width-byte rows stored one after the other, cut to
@@ -102,7 +102,8 @@ public:
     template <class Self, class F>
     static void Columns(Self& table, F&& f)
     {
-        for (std::size_t k = 0; k < table.numbers.size(); ++k) f(kDisplayableNumberColumns[k].field, table.numbers[k], 1);
+        for (std::size_t k = 0; k < table.numbers.size(); ++k)
+            f(kDisplayableNumberColumns[k].field, table.numbers[k], 1);
         f("name", table.name, kEventNameWidth);
         f("relativePath", table.relativePath, kRelativePathWidth);
     }
@@ -141,8 +142,8 @@ public:
         f("startPos", table.startPos, 2);
         f("endPos", table.endPos, 2);
     }
-    void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek,
-                double startX, double startY, double endX, double endY);
+    void Append(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek, double startX,
+                double startY, double endX, double endY);
     void SetPositions(std::size_t i, double startX, double startY, double endX, double endY);
 };
 
@@ -157,7 +158,6 @@ struct EventFamilies {
     FixationSaccadeTable fixationsLeft, fixationsRight;
     EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
 };
-
 
 // Appends a marker (as EventTable::AppendMarker takes it) to allEvents and to the family its code
 // sorts it into: triggers, segments, inserted stimulations, or the family of its event kind, with

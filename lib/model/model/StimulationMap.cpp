@@ -1,7 +1,7 @@
 #include "model/StimulationMap.h"
 
-#include "text/File.h"
 #include "platform/Platform.h"
+#include "text/File.h"
 #include "text/TextScan.h"
 #include "text/Types.h"
 
@@ -58,7 +58,7 @@ bool StimulationMap::Read(RunContext& context, const std::string& path, Stimulat
 
     TextScan::ForEachEntry(context, text, path, 0xFFFF, 0xFFFFFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {
-        map[static_cast<std::uint16_t>(code)] = StimulationEntry{std::string(name), count};
-    });
+                               map[static_cast<std::uint16_t>(code)] = StimulationEntry{std::string(name), count};
+                           });
     return true;
 }

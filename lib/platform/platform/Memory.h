@@ -18,7 +18,9 @@ template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() noexcept = default;
     template <typename U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
     template <typename U>
     void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U))
     {
@@ -47,7 +49,9 @@ template <typename T>
 struct ZeroedAllocator : UninitializedAllocator<T> {
     ZeroedAllocator() noexcept = default;
     template <typename U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept
+    {
+    }
     T* allocate(std::size_t n)
     {
         void* block = Platform::AllocateZeroed(n, sizeof(T));

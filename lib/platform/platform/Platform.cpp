@@ -6,8 +6,8 @@
 #include "platform/TemporaryNames.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -32,9 +32,9 @@ void KeepingErrno(Action action)
 std::string ErrorName(int error)
 {
     static const std::pair<int, const char*> kNames[] = {
-        {EACCES, "EACCES"}, {EPERM, "EPERM"},   {EEXIST, "EEXIST"}, {ENOENT, "ENOENT"},
+        {EACCES, "EACCES"},   {EPERM, "EPERM"},   {EEXIST, "EEXIST"}, {ENOENT, "ENOENT"},
         {ENOTDIR, "ENOTDIR"}, {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"},   {ENAMETOOLONG, "ENAMETOOLONG"},
-        {ELOOP, "ELOOP"},   {EIO, "EIO"},       {EINVAL, "EINVAL"}, {EISDIR, "EISDIR"},
+        {ELOOP, "ELOOP"},     {EIO, "EIO"},       {EINVAL, "EINVAL"}, {EISDIR, "EISDIR"},
     };
     for (const auto& [code, name] : kNames)
         if (code == error) return name;

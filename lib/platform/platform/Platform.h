@@ -168,8 +168,14 @@ bool Proceed(Call kind, const std::string& what = "");
 bool ProceedOn(Call kind, int handle);
 void NoteHandle(int handle, const std::string& path);
 #else
-inline bool Proceed(Call, const std::string& = "") { return true; }
-inline bool ProceedOn(Call, int) { return true; }
+inline bool Proceed(Call, const std::string& = "")
+{
+    return true;
+}
+inline bool ProceedOn(Call, int)
+{
+    return true;
+}
 inline void NoteHandle(int, const std::string&) {}
 #endif
 

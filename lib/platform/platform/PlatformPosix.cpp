@@ -2,12 +2,12 @@
 #include "platform/PlatformSystem.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -300,8 +300,7 @@ void Pause()
     std::fputs("Press Enter to continue . . .", stdout);
     std::fflush(stdout);
     int c;
-    while ((c = std::getchar()) != EOF && c != '\n') {
-    }
+    while ((c = std::getchar()) != EOF && c != '\n') {}
 }
 
 std::string TempDirectory()

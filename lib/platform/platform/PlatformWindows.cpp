@@ -69,7 +69,8 @@ int OpenPrivateLog(const std::string& path)
 {
     if (!Proceed(Call::Open, path)) return -1;
     int handle = -1;
-    if (_sopen_s(&handle, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE) != 0)
+    if (_sopen_s(&handle, path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _SH_DENYWR,
+                 _S_IREAD | _S_IWRITE) != 0)
         return -1;
     return detail::Noted(path, handle);
 }

@@ -65,4 +65,3 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& path, unsigne
     process = std::strtoul(unique.substr(0, dash).c_str(), nullptr, 16);
     return true;
 }
-

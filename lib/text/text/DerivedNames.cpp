@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "text/Paths.h"
 #include "platform/Platform.h"
-
+#include "text/Paths.h"
 
 std::string EventLogPath(const std::string& path)
 {
@@ -46,8 +45,12 @@ std::string OutputCopyPath(const std::string& folder, const std::string& eventSt
 
 OutputFiles OutputFilesOf(const std::string& outputCopy)
 {
-    return {ReplaceExtension(outputCopy, "vhdr"), ReplaceExtension(outputCopy, "vmrk"), outputCopy,
-            EventLogPath(outputCopy),           RawCopyPath(outputCopy),              MatPath(outputCopy),
+    return {ReplaceExtension(outputCopy, "vhdr"),
+            ReplaceExtension(outputCopy, "vmrk"),
+            outputCopy,
+            EventLogPath(outputCopy),
+            RawCopyPath(outputCopy),
+            MatPath(outputCopy),
             RecordPath(outputCopy)};
 }
 

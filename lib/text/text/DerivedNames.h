@@ -62,4 +62,3 @@ std::string CompanionPath(const std::string& ascFile);
 
 // The trigger names found next to an ASC file: its whole name followed by ".trig.txt".
 std::string TriggerNamesPath(const std::string& ascFile);
-

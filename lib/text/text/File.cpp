@@ -30,9 +30,7 @@ bool File::ReadInString(RunContext& context, const std::string& path, std::strin
     switch (Load(path, text)) {
     case LoadResult::Done: return true;
     case LoadResult::Missing: return context.Report(Site::FileReadInStringMissing, path);
-    case LoadResult::TooLarge:
-        text.clear();
-        return context.Report(Site::FileReadInStringTooLarge, path);
+    case LoadResult::TooLarge: text.clear(); return context.Report(Site::FileReadInStringTooLarge, path);
     case LoadResult::Unopened: return context.Report(Site::FileReadUnopened, path);
     case LoadResult::Short: return false;
     }

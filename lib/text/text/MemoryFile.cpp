@@ -5,8 +5,7 @@
 
 bool MemoryFile::Read(RunContext& context, const std::string& path)
 {
-    if (!Lumeva::File::ReadInString(context, path, content))
-        return context.Report(Site::MemoryFileUnread);
+    if (!Lumeva::File::ReadInString(context, path, content)) return context.Report(Site::MemoryFileUnread);
     return true;
 }
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "text/File.h"
 #include "platform/Platform.h"
+#include "text/File.h"
 
 namespace {
 

@@ -55,10 +55,10 @@ std::string WithFolder(const std::string& path);
 // for a sign, a missing number and an overflow.
 struct DecimalRead {
     std::uint64_t magnitude = 0;
-    bool negative = false;   // the sign was '-'
-    bool digits = false;     // at least one digit was read
-    bool overflow = false;   // the number exceeds max
-    std::size_t end = 0;     // the position after the last character read
+    bool negative = false;  // the sign was '-'
+    bool digits = false;    // at least one digit was read
+    bool overflow = false;  // the number exceeds max
+    std::size_t end = 0;    // the position after the last character read
 };
 DecimalRead ReadDecimal(std::string_view text, std::uint64_t max);
 

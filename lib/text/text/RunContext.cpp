@@ -61,7 +61,7 @@ void RunContext::Progress(int percent)
     // On one console line, rewritten in place; the last ends it.
     char text[16];
     const int size = percent >= 100 ? std::snprintf(text, sizeof text, "100 %%\n")
-                                     : std::snprintf(text, sizeof text, "%3d %%\r", percent);
+                                    : std::snprintf(text, sizeof text, "%3d %%\r", percent);
     std::fwrite(text, 1, static_cast<std::size_t>(size), stdout);
     std::fflush(stdout);
 }

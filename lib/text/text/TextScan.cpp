@@ -4,8 +4,8 @@
 #include <exception>
 #include <limits>
 
-#include "text/Paths.h"
 #include "platform/Platform.h"
+#include "text/Paths.h"
 #include "text/Types.h"
 
 namespace TextScan {

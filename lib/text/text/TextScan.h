@@ -130,8 +130,8 @@ void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t n
 // entry, in order. Blank lines are passed over; every other line is skipped with a warning
 // naming path and its number, and the reading goes on.
 template <class Store>
-void ForEachEntry(RunContext& context, std::string_view text, std::string_view path, std::uint32_t firstMax, std::uint32_t lastMax,
-                  Store store)
+void ForEachEntry(RunContext& context, std::string_view text, std::string_view path, std::uint32_t firstMax,
+                  std::uint32_t lastMax, Store store)
 {
     LineWalker walker(text);
     for (std::string_view line; walker.Next(line);) {
