@@ -13,15 +13,6 @@
 // highest) and the program's peak memory against its input.
 //
 //   bench_Floor [PAIRS [WORK_DIR]]   (default 5 pairs, a fresh directory in the temp directory)
-#ifdef _WIN32
-#include <cstdio>
-// Peak memory and wall time of a child are measured through POSIX process calls.
-int main()
-{
-    std::puts("bench_Floor runs on POSIX systems only");
-    return 0;
-}
-#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,4 +158,3 @@ int main(int argc, char** argv)
     if (ownDirectory) fs::remove_all(work, ec);
     return 0;
 }
-#endif
