@@ -22,16 +22,13 @@
 
 class RunContext;
 
-// Flag bits of one sample.
+// Flag bits of one sample, laid out as the table they are.
+// clang-format off
 enum AscSampleFlag : std::uint8_t {
-    kSampleInRecord = 0x01,
-    kSampleLeftEye = 0x02,
-    kSampleRightEye = 0x04,
-    kSampleEventStart = 0x08,
-    kSampleFrame = 0x10,
-    kSampleOffScreen = 0x20,
-    kSampleOffDisplayable = 0x40,
+    kSampleInRecord = 0x01, kSampleLeftEye = 0x02, kSampleRightEye = 0x04, kSampleEventStart = 0x08,
+    kSampleFrame = 0x10, kSampleOffScreen = 0x20, kSampleOffDisplayable = 0x40,
 };
+// clang-format on
 
 // Splits one line into its words (blank, tab, carriage return and line feed
 // separate them); words views into line.
