@@ -203,3 +203,21 @@ TEST(AscSetupTest, GridRoundsToThePeriodAndRefusesImpossibleRanges)
     EXPECT_FALSE(tooLong.SizeGrid());
     EXPECT_NE(capture.Finish().find("ASC recording time range refused : 5000 to 1000"), std::string::npos);
 }
+
+#ifndef _WIN32
+// A file past the 32-bit line offsets is refused by its size: its bytes are never asked for, so a
+// 5 GiB file costs neither 5 GiB of memory nor the time to read them.
+TEST(AscSetupTest, AFilePast32BitsIsRefusedByItsSize)
+{
+    TempDir dir;
+    const std::string path = dir / "huge.asc";
+    WriteFile(path, "** CONVERTED FROM x.edf\n");
+    std::filesystem::resize_file(path, (std::uint64_t{5} << 30));  // sparse: no block is written
+    testsupport::CaptureStdout capture;
+    Recording recording;
+    EXPECT_EQ(ReadAsc(path, AscOptions(), asctext::Console(), recording), AscReadEnd::Failed);
+    const std::string said = capture.Finish();
+    EXPECT_NE(said.find("File too large to be held in memory " + path), std::string::npos) << said;
+    EXPECT_NE(said.find("File reading " + path), std::string::npos) << said;
+}
+#endif

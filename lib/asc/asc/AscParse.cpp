@@ -217,6 +217,14 @@ bool AscParse::LoadFile()
     // fails, while it is read is then a short read, reported here, and never a fault in the
     // middle of the parse.
     ReleaseLines();
+    // Line offsets are 32-bit, as the MAT file stores them: a larger file is refused by its size,
+    // before its bytes are asked for.
+    std::uint64_t size = 0;
+    if (Lumeva::LoadSize(myFileName, size) == Lumeva::LoadResult::Done &&
+        size > std::numeric_limits<std::uint32_t>::max()) {
+        Lumeva::ReportReadVector(myContext, Lumeva::LoadResult::TooLarge, myFileName);
+        return myContext.Report(Site::AscFileUnread, myFileName);
+    }
     const Lumeva::LoadResult loaded = Lumeva::Load(myFileName, myReadBytes);
     if (loaded != Lumeva::LoadResult::Done) {
         Lumeva::ReportReadVector(myContext, loaded, myFileName);
@@ -227,7 +235,7 @@ bool AscParse::LoadFile()
     // Lines end at line feeds, or, in the exports of old Macintosh programs, at carriage returns.
     if (myBytes.find(TextScan::LineEnd(myBytes)) == std::string_view::npos)
         return myContext.Report(Site::AscFileInvalid, myFileName);
-    // Line offsets are 32-bit, as the MAT file stores them.
+    // A file that grew past 32 bits since its size was read, or a line list the memory refuses.
     if (myBytes.size() > std::numeric_limits<std::uint32_t>::max() || !IndexLines()) {
         Lumeva::ReportReadVector(myContext, Lumeva::LoadResult::TooLarge, myFileName);
         return myContext.Report(Site::AscFileUnread, myFileName);
