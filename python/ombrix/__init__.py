@@ -68,10 +68,12 @@ _VOLTS = {"V": 1.0, "mV": 1e-3, "µV": 1e-6, "uV": 1e-6, "\u03bcV": 1e-6, "nV": 
 
 
 def _eye_channel_type(name):
+    # The reader names each eye's channels "eye" with the eye and x, y or p (the pupil);
+    # "blink" and the input channels are neither.
     lowered = name.lower()
-    if "pupil" in lowered or lowered.startswith("ps"):
+    if lowered.startswith("eye") and lowered.endswith("p"):
         return "pupil"
-    if "x" in lowered or "y" in lowered:
+    if lowered.startswith("eye") and lowered[-1:] in ("x", "y"):
         return "eyegaze"
     return "misc"
 
