@@ -20,6 +20,7 @@
 #include "model/Recording.h"
 #include "platform/Platform.h"
 #include "text/DerivedNames.h"
+#include "text/Paths.h"
 #include "text/RunContext.h"
 
 namespace py = pybind11;
@@ -224,10 +225,13 @@ py::dict Common(const Recording& recording, const KeepingSink& sink)
     return result;
 }
 
-py::dict ReadAscFile(const std::string& path, bool pupil, int falseBlinkMs, std::optional<std::string> triggerNames)
+py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std::optional<std::string> triggerNames)
 {
     if (falseBlinkMs < 0 || falseBlinkMs > 65535)
         throw py::value_error("false_blink_ms takes a whole number of milliseconds from 0 to 65535");
+    // A bare name is a file of the current folder, as the programs take it: every sibling found
+    // from it then has a folder.
+    const std::string path = WithFolder(given);
     KeepingSink sink;
     RunContext context(sink);
     const AscSource source = ProbeAsc(path, std::string(), triggerNames.value_or(std::string()));
@@ -305,8 +309,9 @@ bool HandRestored(Brainamp& read, py::dict& result, const std::vector<py::ssize_
     return true;
 }
 
-py::dict ReadBrainVisionFile(const std::string& path)
+py::dict ReadBrainVisionFile(const std::string& given)
 {
+    const std::string path = WithFolder(given);
     KeepingSink sink;
     RunContext context(sink);
     Brainamp read(context);

@@ -137,3 +137,13 @@ def test_failed_read_raises_and_the_interpreter_goes_on(tmp_path):
         done = fenwold(path, tmp_path / "out")
         assert done.returncode != 0 and raised.value.text in done.stdout + done.stderr
         assert ombrix.read_brainvision(good)["n_samples"] == 10
+    # The refused header is a report: the error names its site.
+    error = raised.value
+    assert error.site and error.location in error.text and str(error.line) in error.text
+
+
+def test_bare_name_is_a_file_of_the_current_folder(tmp_path, monkeypatch):
+    write_recording(tmp_path, np.arange(20).reshape(2, 10))
+    monkeypatch.chdir(tmp_path)
+    for name in ("rec.vhdr", "rec.eeg"):
+        assert np.array_equal(ombrix.read_brainvision(name)["samples"], np.arange(20).reshape(2, 10))
