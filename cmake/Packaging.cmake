@@ -3,6 +3,16 @@
 include(GNUInstallDirs)
 
 install(TARGETS ombrix fenwold RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Python module, for Debian's python3: its packages' folder, and the one minor version of the
+# interpreter whose ABI the extension is built for.
+if(OMBRIX_PYTHON)
+  set(OMBRIX_PYTHON_PACKAGES lib/python3/dist-packages/ombrix)
+  install(TARGETS ombrix_python LIBRARY DESTINATION ${OMBRIX_PYTHON_PACKAGES})
+  install(FILES ${PROJECT_SOURCE_DIR}/python/ombrix/__init__.py DESTINATION ${OMBRIX_PYTHON_PACKAGES})
+  math(EXPR OMBRIX_PYTHON_NEXT "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${OMBRIX_PYTHON_NEXT}), python3-numpy")
+endif()
 
 set(CPACK_PACKAGE_NAME ombrix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -19,8 +19,14 @@ debs=("$scratch"/package/ombrix_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ombrix_*.deb, found: ${debs[*]}"
 deb=${debs[0]}
 
-# Only the programs are shipped, nothing from the build tree besides.
+# Only the programs are shipped, and the Python module when the build has it; nothing from the
+# build tree besides.
 expected=$(printf './usr/bin/%s\n' "${programs[@]}" | sort)
+module=$(cd "$build/python" 2>/dev/null && ls ombrix/_ombrix*.so 2>/dev/null || true)
+if [ -n "$module" ]; then
+  expected=$(printf '%s\n' "$expected" ./usr/lib/python3/dist-packages/ombrix/__init__.py \
+    "./usr/lib/python3/dist-packages/$module" | sort)
+fi
 shipped=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 [ "$shipped" = "$expected" ] || fail "the package holds"$'\n'"$shipped"$'\n'"instead of"$'\n'"$expected"
 
@@ -45,6 +51,18 @@ for p in "${programs[@]}"; do
   said=$("$bin/$p" --version 2>&1)
   [ "$said" = "$p $version" ] || fail "$p --version says '$said', the package is $version"
 done
+
+# The module imports from the package alone, in a folder without the sources, by Debian's python3,
+# which the package requires with numpy.
+if [ -n "$module" ]; then
+  for dependency in python3-numpy "python3 (>="; do
+    [[ $depends == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
+  done
+  mkdir "$scratch/clean"
+  said=$(cd "$scratch/clean" && env -u PYTHONPATH PYTHONPATH="$root/usr/lib/python3/dist-packages" \
+    /usr/bin/python3 -c "import ombrix; print(ombrix.__version__)" 2>&1) || fail "the module does not import: $said"
+  [ "$said" = "$version" ] || fail "ombrix.__version__ is '$said', the package is $version"
+fi
 
 # A plain install puts the same programs into PREFIX/bin.
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null

@@ -85,6 +85,9 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     const std::vector<double> gains = {0.5, 0.1, 1.0, 0.25, 1.0, 1.0, 1.0};
     EXPECT_EQ(header.channelNames, names);
     EXPECT_EQ(header.channelGains, gains);
+    // The unit is field 4, empty where the line stops before it.
+    const std::vector<std::string> units = {"\xC2\xB5V", "", "", "", "\xC2\xB5V", "\xC2\xB5V", ""};
+    EXPECT_EQ(header.channelUnits, units);
 }
 
 TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)

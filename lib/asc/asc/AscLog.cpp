@@ -18,6 +18,11 @@ void AscLog::EndNote()
 void AscLog::Flush()
 {
     if (buffer_.empty()) return;
+    if (keep_) {
+        kept_.append(buffer_);
+        buffer_.clear();
+        return;
+    }
     if (!file_ && !path_.empty() && !lost_) file_ = std::make_unique<Platform::OutputFile>(path_, true);
     if (!(file_ && file_->IsOpen() && file_->Write(buffer_.data(), buffer_.size()))) lost_ = true;
     buffer_.clear();

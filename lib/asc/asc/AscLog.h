@@ -29,6 +29,12 @@ public:
     void Close();
     // Drops the log unwritten, for a run refused before it wrote anything.
     void Discard();
+    // Holds the notes for the caller instead of writing them (a reader called from a library
+    // that has no folder of results): no file is made, and Kept() gives them.
+    void Keep() { keep_ = true; }
+    bool Keeps() const { return keep_; }
+    // The notes held, one a line.
+    const std::string& Kept() const { return kept_; }
 
     const std::string& Path() const { return path_; }
     // A note was made.
@@ -45,4 +51,6 @@ private:
     std::string buffer_;
     bool noted_ = false;
     bool lost_ = false;
+    bool keep_ = false;
+    std::string kept_;
 };

@@ -118,6 +118,7 @@ std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const
 AscReader::AscReader(RunContext& context, const AscOptions& options)
     : context_(context), options_(options), parse_(context, options.logFile)
 {
+    if (options.keepNotes) parse_.myLog.Keep();
 }
 
 std::string AscReader::DumpFile() const
@@ -155,10 +156,13 @@ bool AscReader::Read(const std::string& path)
     if (!OrganizeData(parse)) return context_.Report(Site::AscOrganizeFailed);
     // The warning names a log that is in place and whole.
     parse.myLog.Close();
-    if (parse.myLog.Noted() && parse.myLog.Lost())
-        context_.Report(Site::AscUsefulInformationLost, parse.myLog.Path());
-    else if (parse.myLog.Noted())
-        context_.Report(Site::AscUsefulInformation, parse.myLog.Path());
+    // Notes held for the caller go to the recording, not to a log a warning could name.
+    if (!parse.myLog.Keeps()) {
+        if (parse.myLog.Noted() && parse.myLog.Lost())
+            context_.Report(Site::AscUsefulInformationLost, parse.myLog.Path());
+        else if (parse.myLog.Noted())
+            context_.Report(Site::AscUsefulInformation, parse.myLog.Path());
+    }
     if (options_.debugDump) WriteDump(context_, parse, DumpFile());
     return true;
 }
@@ -196,6 +200,13 @@ FixationSaccadeTable Positions(const EventList<FixationSaccade>& list)
 void AscReader::Fill(Recording& recording)
 {
     AscParse& p = parse_;
+    recording.notes.clear();
+    const std::string& kept = p.myLog.Kept();
+    for (std::size_t at = 0; at < kept.size();) {
+        const std::size_t end = std::min(kept.find('\n', at), kept.size());
+        recording.notes.push_back(kept.substr(at, end - at));
+        at = end + 1;
+    }
     recording.format = SourceFormat::EyeTracker;
     recording.sourceFile = p.myFileName;
     recording.channels.clear();

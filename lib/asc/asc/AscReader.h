@@ -37,6 +37,7 @@ struct AscOptions {
     bool debugDump = false;           // read the parse dump when it is this source's, write it after a parse
     std::string dumpFile;             // where the dump lies; empty: beside the source
     std::string logFile;              // the log of the conversion; empty: none
+    bool keepNotes = false;           // the log's notes go to the recording (its notes), not to a file
 };
 
 // The names of the trigger codes: "trigger001" to "trigger255", replaced by the pairs of a code

@@ -31,7 +31,8 @@ void ToRecording(const Brainamp& recording, const std::string& dataFile, const s
     model.channels.clear();
     model.channels.reserve(header.channelNames.size());
     for (std::size_t i = 0; i < header.channelNames.size(); ++i)
-        model.channels.push_back({header.channelNames[i], header.channelGains[i], {}});
+        model.channels.push_back({header.channelNames[i], header.channelGains[i],
+                                  i < header.channelUnits.size() ? header.channelUnits[i] : std::string()});
     model.samplingRate = SamplingRate(header.samplingInterval);
     model.samples = header.nbOfSamples < 0 ? 0 : static_cast<std::uint64_t>(header.nbOfSamples);
     model.sampleType = header.binaryFormat;

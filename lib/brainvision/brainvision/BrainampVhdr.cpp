@@ -145,10 +145,15 @@ std::optional<double> WholeNumber(std::string field)
     return value;
 }
 
-// Name and gain of a channel line: name, reference, resolution, unit. Fields
+// Name, gain and unit of a channel line: name, reference, resolution, unit. Fields
 // are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
-// field 3; a missing or non-numeric resolution means a gain of 1.
-std::pair<std::string, double> ChannelInfo(std::string_view value)
+// field 3; a missing or non-numeric resolution means a gain of 1, a missing unit an empty one.
+struct ChannelLine {
+    std::string name;
+    double gain = 1.0;
+    std::string unit;
+};
+ChannelLine ChannelInfo(std::string_view value)
 {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
@@ -160,7 +165,7 @@ std::pair<std::string, double> ChannelInfo(std::string_view value)
     }
     std::optional<double> gain;
     if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
-    return {std::string(fields[0]), gain ? *gain : 1.0};
+    return {std::string(fields[0]), gain ? *gain : 1.0, fields.size() >= 4 ? std::string(fields[3]) : std::string()};
 }
 
 // Every line of the text whose key is key ("DataFile", "MarkerFile"), wherever it stands, in
@@ -257,10 +262,12 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
     ReportMissingChannels(context, values, path);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
+    channelUnits.reserve(channelUnits.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
-        auto [name, gain] = ChannelInfo(values[i].value_or(std::string_view()));
-        channelNames.push_back(std::move(name));
-        channelGains.push_back(gain);
+        ChannelLine channel = ChannelInfo(values[i].value_or(std::string_view()));
+        channelNames.push_back(std::move(channel.name));
+        channelGains.push_back(channel.gain);
+        channelUnits.push_back(std::move(channel.unit));
     }
     return true;
 }

@@ -25,6 +25,7 @@ public:
     SampleType binaryFormat = SampleType::Int16;  // INT_16, IEEE_FLOAT_32, IEEE_FLOAT_64, or not recognised
     std::vector<std::string> channelNames;        // channel 1 first
     std::vector<double> channelGains;             // resolution of each channel, channel 1 first
+    std::vector<std::string> channelUnits;        // unit of each resolution as written; empty when none
 
     std::string headerPath;  // the header file whose text is held, empty until one was read
     std::string headerText;  // that file's bytes, read once: every lookup and the output header use them

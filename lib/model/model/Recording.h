@@ -108,4 +108,7 @@ struct Recording {
     // recording rather than write a cut number.
     std::optional<std::int64_t> eventEndOutOfRange;
     MessageTable messages;
+    // The anomalies the reader noted, one a line, when its caller kept them rather than have them
+    // logged to a file.
+    std::vector<std::string> notes;
 };

@@ -1,0 +1,365 @@
+// The recording readers for Python: the ASC reader and the BrainVision reader fill the recording
+// model as they do for the converter, and this module hands what they filled to Python as numpy
+// arrays and plain dicts, without writing a MAT file, a ".raw" copy or a log anywhere. The
+// package around it (ombrix/__init__.py) maps the samples of an unrestored BrainVision recording
+// and makes the MNE objects.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "asc/AscReader.h"
+#include "brainvision/Brainamp.h"
+#include "brainvision/BrainampRecording.h"
+#include "model/Recording.h"
+#include "platform/Platform.h"
+#include "text/DerivedNames.h"
+#include "text/Paths.h"
+#include "text/RunContext.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// One report as Python sees it.
+struct Told {
+    const ReportSite* site;
+    std::string line;
+};
+
+// Keeps everything a read tells, so that nothing reaches the process's console: the reports
+// become the recording's notes, or the exception of a failed read.
+class KeepingSink : public RunContext::Sink {
+public:
+    std::vector<Told> reports;
+    std::string texts;
+
+    void Report(const ReportSite& site, std::string_view line) override
+    {
+        reports.push_back({&site, std::string(line)});
+    }
+    void Text(std::string_view text) override { texts.append(text); }
+    void Progress(int) override {}
+
+    py::list Notes() const
+    {
+        py::list notes;
+        for (const Told& told : reports) notes.append(py::bytes(told.line).attr("decode")("utf-8", "replace"));
+        return notes;
+    }
+};
+
+py::str Text(const std::string& bytes)
+{
+    // Texts are bytes as the files hold them; a name in another encoding still reaches Python.
+    return py::bytes(bytes).attr("decode")("utf-8", "replace");
+}
+
+// Raises ombrix.ReadError for a read that failed: the first error report (the fault where it was
+// found; the reports after it say what it stopped), else the last report, else the text the read
+// told (a corrupted ASC file tells its stop as text), else fallback.
+[[noreturn]] void Fail(const KeepingSink& sink, const std::string& fallback)
+{
+    const Told* chosen = nullptr;
+    for (const Told& told : sink.reports)
+        if (told.site->kind == ReportKind::Error) {
+            chosen = &told;
+            break;
+        }
+    if (!chosen && !sink.reports.empty()) chosen = &sink.reports.back();
+    py::object error = py::module_::import("ombrix").attr("ReadError");
+    py::object raised;
+    if (chosen) {
+        raised = error(Text(chosen->line), chosen->site->name, chosen->site->location, chosen->site->line);
+    } else {
+        std::string text = sink.texts.empty() ? fallback : sink.texts;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        raised = error(Text(text), py::none(), py::none(), py::none());
+    }
+    PyErr_SetObject(error.ptr(), raised.ptr());
+    throw py::error_already_set();
+}
+
+// The lines the console shows for a source it does not take: the source, and the file found
+// missing when that is another.
+std::string InvalidSource(const std::string& source, const std::string& missing)
+{
+    std::string text = "Invalid Source file : " + source;
+    if (!missing.empty() && missing != source) text += "\nMissing file        : " + missing;
+    return text;
+}
+
+// A numpy array over a vector that it takes and frees with itself: the samples are handed over,
+// never copied.
+template <class Vector>
+py::array Hand(Vector&& values, std::vector<py::ssize_t> shape)
+{
+    using T = typename std::decay_t<Vector>::value_type;
+    auto* owned = new std::decay_t<Vector>(std::move(values));
+    py::capsule free(owned, [](void* p) { delete static_cast<std::decay_t<Vector>*>(p); });
+    return py::array_t<T>(shape, owned->data(), free);
+}
+
+template <class T>
+py::array Row(const std::vector<T>& column)
+{
+    return py::array_t<T>(static_cast<py::ssize_t>(column.size()), column.data());
+}
+
+// A 2 x N column (the first and last sample of each event, x and y of each position).
+template <class T>
+py::array Pairs(const std::vector<T>& column)
+{
+    py::array_t<T> array({py::ssize_t{2}, static_cast<py::ssize_t>(column.size() / 2)});
+    auto out = array.template mutable_unchecked<2>();
+    for (std::size_t i = 0; i < column.size() / 2; ++i) {
+        out(0, i) = column[2 * i];
+        out(1, i) = column[2 * i + 1];
+    }
+    return array;
+}
+
+// The rows of a fixed-width character column, each cut at its first NUL.
+py::list Rows(const std::string& rows, std::size_t width)
+{
+    py::list list;
+    for (std::size_t at = 0; at + width <= rows.size(); at += width) {
+        std::string row = rows.substr(at, width);
+        row.resize(row.find('\0') == std::string::npos ? row.size() : row.find('\0'));
+        list.append(Text(row));
+    }
+    return list;
+}
+
+py::dict Common(const EventTable& table)
+{
+    py::dict fields;
+    fields["value"] = Row(table.value);
+    fields["time"] = Pairs(table.time);
+    fields["fseek"] = Row(table.fseek);
+    return fields;
+}
+
+py::dict Family(const EventTable& table)
+{
+    return Common(table);
+}
+
+template <class Table>
+py::dict Family(const Table& table)
+{
+    py::dict fields = Common(table);
+    Table::Columns(table, [&](const char* name, const auto& column, std::size_t perRow) {
+        using Column = std::decay_t<decltype(column)>;
+        if constexpr (std::is_same_v<Column, std::string>)
+            fields[name] = Rows(column, perRow);
+        else if constexpr (std::is_same_v<Column, std::vector<double>>)
+            fields[name] = Pairs(column);
+        else
+            fields[name] = Row(column);
+    });
+    return fields;
+}
+
+// Each family that holds an event, under its MAT struct's name.
+py::dict Events(const EventFamilies& families)
+{
+    py::dict events;
+    const auto add = [&events](const auto& table, const char* name) {
+        if (table.Rows() > 0) events[name] = Family(table);
+    };
+    add(families.acqPhases, "AcqPhases");
+    add(families.recordSteps, "RecordSteps");
+    add(families.sequences, "Sequences");
+    add(families.displayables, "Displayables");
+    add(families.frames, "Frames");
+    add(families.transitions, "Transitions");
+    add(families.fixationsLeft, "FixationSaccadesLeft");
+    add(families.fixationsRight, "FixationSaccadesRight");
+    add(families.blinksLeft, "BlinksLeft");
+    add(families.blinksRight, "BlinksRight");
+    add(families.eventStims, "EventStims");
+    add(families.segments, "Segments");
+    add(families.triggers, "Triggers");
+    add(families.allEvents, "AllEvents");
+    return events;
+}
+
+// What both formats share: the channels, rate, layout codes (those of the MAT file's legends),
+// event codes with their names, and the event families.
+py::dict Common(const Recording& recording, const KeepingSink& sink)
+{
+    py::dict result;
+    py::list names, units;
+    std::vector<double> gains;
+    for (const Channel& channel : recording.channels) {
+        names.append(Text(channel.name));
+        units.append(Text(channel.unit));
+        gains.push_back(channel.gain);
+    }
+    result["source_file"] = Text(recording.sourceFile);
+    result["channel_names"] = names;
+    result["channel_gains"] = Row(gains);
+    result["channel_units"] = units;
+    result["sampling_rate"] = recording.samplingRate;
+    result["n_samples"] = recording.samples;
+    result["binary_format"] = static_cast<int>(recording.sampleType);
+    result["data_orientation"] = static_cast<int>(recording.orientation);
+    result["data_type"] = static_cast<int>(recording.domain);
+    result["segmentation_type"] = static_cast<int>(recording.segmentation);
+    result["segment_data_points"] = recording.segmentDataPoints;
+    result["val_nan"] = recording.missingValue;
+    py::dict types;
+    for (const auto& [code, entry] : recording.eventTypes)
+        types[py::int_(code)] = Text(StimulationMap::NameForFile(code, entry.name));
+    result["event_types"] = types;
+    result["events"] = Events(recording.events);
+    result["warnings"] = sink.Notes();
+    result["notes"] = py::list();
+    return result;
+}
+
+py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std::optional<std::string> triggerNames)
+{
+    if (falseBlinkMs < 0 || falseBlinkMs > 65535)
+        throw py::value_error("false_blink_ms takes a whole number of milliseconds from 0 to 65535");
+    // A bare name is a file of the current folder, as the programs take it: every sibling found
+    // from it then has a folder.
+    const std::string path = WithFolder(given);
+    KeepingSink sink;
+    RunContext context(sink);
+    const AscSource source = ProbeAsc(path, std::string(), triggerNames.value_or(std::string()));
+    if (!source.isAsc) Fail(sink, InvalidSource(path, source.invalidFile));
+    // No log and no parse dump: a read from Python leaves no file behind.
+    AscOptions options;
+    options.pupil = pupil;
+    options.falseBlinkMsec = falseBlinkMs;
+    options.triggerNamesFile = source.triggerNamesFile;
+    options.keepNotes = true;
+    Recording recording;
+    AscReadEnd end;
+    {
+        py::gil_scoped_release released;
+        end = ReadAsc(source.sourceFile, options, context, recording);
+    }
+    if (end != AscReadEnd::Read) Fail(sink, "the ASC file could not be read: " + path);
+
+    py::dict result = Common(recording, sink);
+    result["format"] = "eyetracker";
+    const auto channels = static_cast<py::ssize_t>(recording.channels.size());
+    const auto samples = static_cast<py::ssize_t>(recording.samples);
+    // The grid is sample after sample (the MAT file's column order of channels x samples): its
+    // transpose is the channels x samples matrix without a copy.
+    result["samples"] = Hand(std::move(recording.store.grid), {samples, channels}).attr("T");
+    // The reader's notes of anomalies, which the converter logs beside the MAT file.
+    py::list notes;
+    for (const std::string& note : recording.notes) notes.append(Text(note));
+    result["notes"] = notes;
+    result["warnings"] = sink.Notes();
+    result["start_time"] = recording.startTime;
+    result["end_time"] = recording.endTime;
+    result["line_offsets"] =
+        Hand(std::move(recording.lineOffsets), {static_cast<py::ssize_t>(recording.lineOffsets.size())});
+    const EyeTrackerHeader& h = recording.eyeTracker;
+    py::dict header;
+    header["softwareName"] = Text(h.softwareName);
+    header["softwareVersion"] = Text(h.softwareVersion);
+    header["fileName"] = Text(h.fileName);
+    header["subjectName"] = Text(h.subjectName);
+    header["subjectSession"] = h.subjectSession;
+    header["screenWidth"] = h.screenWidth;
+    header["screenHeight"] = h.screenHeight;
+    header["screenDimXmm"] = h.screenDimXmm;
+    header["screenDimYmm"] = h.screenDimYmm;
+    header["screenDistance"] = h.screenDistance;
+    header["frameRate"] = h.frameRate;
+    header["falseBlinkSamples"] = h.falseBlinkSamples;
+    header["guidingEye"] = Text(h.guidingEye);
+    header["samplePeriod"] = h.samplePeriod;
+    result["header"] = header;
+    py::dict messages;
+    messages["time"] = Pairs(recording.messages.time);
+    messages["fseek"] = Row(recording.messages.fseek);
+    py::list texts;
+    for (const std::string& text : recording.messages.text) texts.append(Text(text));
+    messages["text"] = texts;
+    result["messages"] = messages;
+    return result;
+}
+
+// The restored values of a store of type T, handed to numpy; false when the store is not of T.
+template <class T>
+bool HandRestored(Brainamp& read, py::dict& result, const std::vector<py::ssize_t>& shape, KeepingSink& sink)
+{
+    auto* store = dynamic_cast<BrainampEEG<T>*>(read.myEEG.get());
+    if (!store) return false;
+    bool loaded;
+    {
+        py::gil_scoped_release released;
+        loaded = store->Load() && store->InsertMissingSegments();
+    }
+    if (!loaded) Fail(sink, "the restored samples could not be read: " + store->dataPath);
+    result["samples"] = Hand(std::move(store->values), shape);
+    return true;
+}
+
+py::dict ReadBrainVisionFile(const std::string& given)
+{
+    const std::string path = WithFolder(given);
+    KeepingSink sink;
+    RunContext context(sink);
+    Brainamp read(context);
+    RecordingFiles found;
+    if (!read.FindFiles(path, found)) Fail(sink, InvalidSource(path, found.missing));
+    const SampleType type = read.GetDataType(found.dataFile);
+    if (type == SampleType::Unknown) Fail(sink, "the header gives no known BinaryFormat: " + found.dataFile);
+    bool processed;
+    {
+        py::gil_scoped_release released;
+        processed = read.ProcessDataType(type, found.dataFile, ReadPurpose::Convert);
+    }
+    if (!processed) Fail(sink, "the recording could not be read: " + found.dataFile);
+
+    Recording recording;
+    ToRecording(read, found.dataFile, std::string(), recording);
+    // The codes are named from the recording's own stimulation log when it has one, else from its
+    // markers; a log is never written here.
+    StimulationMap codes;
+    const std::string log = EventLogPath(found.dataFile);
+    if (!(Platform::Status(log) && StimulationMap::Read(context, log, codes))) codes = MarkerCodes(read);
+    recording.eventTypes = std::move(codes);
+
+    py::dict result = Common(recording, sink);
+    result["format"] = "brainvision";
+    result["data_file"] = Text(found.dataFile);
+    result["data_offset"] = recording.store.offset;
+    result["gaps_restored"] = read.myGapsRestored;
+    const auto channels = static_cast<py::ssize_t>(recording.channels.size());
+    const auto samples = static_cast<py::ssize_t>(recording.samples);
+    const bool vectorized = recording.orientation == Orientation::Vectorized;
+    // As the file lays them out; the package turns a multiplexed matrix into channels x samples.
+    const std::vector<py::ssize_t> shape =
+        vectorized ? std::vector<py::ssize_t>{channels, samples} : std::vector<py::ssize_t>{samples, channels};
+    result["samples"] = py::none();
+    if (read.myGapsRestored > 0)
+        HandRestored<std::int16_t>(read, result, shape, sink) || HandRestored<float>(read, result, shape, sink) ||
+            HandRestored<double>(read, result, shape, sink);
+    return result;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ombrix, module)
+{
+    module.doc() = "The recording readers of Ombrix, as numpy arrays";
+    module.attr("__version__") = OMBRIX_VERSION;
+    module.def("read_asc", &ReadAscFile, py::arg("path"), py::kw_only(), py::arg("pupil") = false,
+               py::arg("false_blink_ms") = 0, py::arg("trigger_names") = py::none());
+    module.def("read_brainvision", &ReadBrainVisionFile, py::arg("path"));
+}
