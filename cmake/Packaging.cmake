@@ -12,6 +12,13 @@ if(OMBRIX_PYTHON)
   math(EXPR OMBRIX_PYTHON_NEXT "${Python3_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${OMBRIX_PYTHON_NEXT}), python3-numpy")
+  # Python writes the module's compiled files beside it when it is first imported: they go with the
+  # package, so that its removal leaves no folder behind.
+  set(OMBRIX_PRERM ${CMAKE_CURRENT_BINARY_DIR}/debian/prerm)
+  file(WRITE ${OMBRIX_PRERM} "#!/bin/sh\nset -e\nrm -rf /usr/${OMBRIX_PYTHON_PACKAGES}/__pycache__\n")
+  file(CHMOD ${OMBRIX_PRERM} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${OMBRIX_PRERM})
 endif()
 
 set(CPACK_PACKAGE_NAME ombrix)
