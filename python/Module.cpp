@@ -171,23 +171,9 @@ py::dict Family(const Table& table)
 py::dict Events(const EventFamilies& families)
 {
     py::dict events;
-    const auto add = [&events](const auto& table, const char* name) {
+    ForEachFamily(families, [&events](const auto& table, const char* name) {
         if (table.Rows() > 0) events[name] = Family(table);
-    };
-    add(families.acqPhases, "AcqPhases");
-    add(families.recordSteps, "RecordSteps");
-    add(families.sequences, "Sequences");
-    add(families.displayables, "Displayables");
-    add(families.frames, "Frames");
-    add(families.transitions, "Transitions");
-    add(families.fixationsLeft, "FixationSaccadesLeft");
-    add(families.fixationsRight, "FixationSaccadesRight");
-    add(families.blinksLeft, "BlinksLeft");
-    add(families.blinksRight, "BlinksRight");
-    add(families.eventStims, "EventStims");
-    add(families.segments, "Segments");
-    add(families.triggers, "Triggers");
-    add(families.allEvents, "AllEvents");
+    });
     return events;
 }
 

@@ -91,21 +91,7 @@ MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& 
 
 void AddEventFamilies(const EventFamilies& families, MatVarList& events)
 {
-    const auto add = [&events](const auto& table, const char* structName) {
+    ForEachFamily(families, [&events](const auto& table, const char* structName) {
         if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName));
-    };
-    add(families.acqPhases, "AcqPhases");
-    add(families.recordSteps, "RecordSteps");
-    add(families.sequences, "Sequences");
-    add(families.displayables, "Displayables");
-    add(families.frames, "Frames");
-    add(families.transitions, "Transitions");
-    add(families.fixationsLeft, "FixationSaccadesLeft");
-    add(families.fixationsRight, "FixationSaccadesRight");
-    add(families.blinksLeft, "BlinksLeft");
-    add(families.blinksRight, "BlinksRight");
-    add(families.eventStims, "EventStims");
-    add(families.segments, "Segments");
-    add(families.triggers, "Triggers");
-    add(families.allEvents, "AllEvents");
+    });
 }

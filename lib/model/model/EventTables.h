@@ -159,6 +159,29 @@ struct EventFamilies {
     EventTable blinksLeft, blinksRight, eventStims, segments, triggers, allEvents;
 };
 
+// Calls f(table, name) for each family of families in the one order every writer keeps, with the
+// name a writer gives it ("AcqPhases", "RecordSteps", "Sequences", "Displayables", "Frames",
+// "Transitions", "FixationSaccadesLeft", "FixationSaccadesRight", "BlinksLeft", "BlinksRight",
+// "EventStims", "Segments", "Triggers", "AllEvents").
+template <class Families, class F>
+void ForEachFamily(Families& families, F&& f)
+{
+    f(families.acqPhases, "AcqPhases");
+    f(families.recordSteps, "RecordSteps");
+    f(families.sequences, "Sequences");
+    f(families.displayables, "Displayables");
+    f(families.frames, "Frames");
+    f(families.transitions, "Transitions");
+    f(families.fixationsLeft, "FixationSaccadesLeft");
+    f(families.fixationsRight, "FixationSaccadesRight");
+    f(families.blinksLeft, "BlinksLeft");
+    f(families.blinksRight, "BlinksRight");
+    f(families.eventStims, "EventStims");
+    f(families.segments, "Segments");
+    f(families.triggers, "Triggers");
+    f(families.allEvents, "AllEvents");
+}
+
 // Appends a marker (as EventTable::AppendMarker takes it) to allEvents and to the family its code
 // sorts it into: triggers, segments, inserted stimulations, or the family of its event kind, with
 // the family's own columns zeroed. A code of no family goes to allEvents only.
