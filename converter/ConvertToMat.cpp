@@ -49,8 +49,7 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     PrintBanner(options.banner, kProgramName);
     if (mode == 1) {
         Line("======================");
-        Line("Invalid Source file : " + file);
-        if (!missing.empty() && missing != file) Line("Missing file        : " + missing);
+        Line(InvalidSourceText(file, missing));
         Line("======================");
     } else if (mode == 0 && !file.empty()) {
         Line("Invalid argument list");

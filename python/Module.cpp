@@ -18,10 +18,10 @@
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
 #include "model/Recording.h"
-#include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
+#include "text/RunFiles.h"
 
 namespace py = pybind11;
 
@@ -84,15 +84,6 @@ py::str Text(const std::string& bytes)
     }
     PyErr_SetObject(error.ptr(), raised.ptr());
     throw py::error_already_set();
-}
-
-// The lines the console shows for a source it does not take: the source, and the file found
-// missing when that is another.
-std::string InvalidSource(const std::string& source, const std::string& missing)
-{
-    std::string text = "Invalid Source file : " + source;
-    if (!missing.empty() && missing != source) text += "\nMissing file        : " + missing;
-    return text;
 }
 
 // A numpy array over a vector that it takes and frees with itself: the samples are handed over,
@@ -221,7 +212,7 @@ py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std
     KeepingSink sink;
     RunContext context(sink);
     const AscSource source = ProbeAsc(path, std::string(), triggerNames.value_or(std::string()));
-    if (!source.isAsc) Fail(sink, InvalidSource(path, source.invalidFile));
+    if (!source.isAsc) Fail(sink, InvalidSourceText(path, source.invalidFile));
     // No log and no parse dump: a read from Python leaves no file behind.
     AscOptions options;
     options.pupil = pupil;
@@ -302,7 +293,7 @@ py::dict ReadBrainVisionFile(const std::string& given)
     RunContext context(sink);
     Brainamp read(context);
     RecordingFiles found;
-    if (!read.FindFiles(path, found)) Fail(sink, InvalidSource(path, found.missing));
+    if (!read.FindFiles(path, found)) Fail(sink, InvalidSourceText(path, found.missing));
     const SampleType type = read.GetDataType(found.dataFile);
     if (type == SampleType::Unknown) Fail(sink, "the header gives no known BinaryFormat: " + found.dataFile);
     bool processed;
@@ -316,10 +307,7 @@ py::dict ReadBrainVisionFile(const std::string& given)
     ToRecording(read, found.dataFile, std::string(), recording);
     // The codes are named from the recording's own stimulation log when it has one, else from its
     // markers; a log is never written here.
-    StimulationMap codes;
-    const std::string log = EventLogPath(found.dataFile);
-    if (!(Platform::Status(log) && StimulationMap::Read(context, log, codes))) codes = MarkerCodes(read);
-    recording.eventTypes = std::move(codes);
+    recording.eventTypes = MarkerEventTypes(context, read, EventLogPath(found.dataFile), std::string());
 
     py::dict result = Common(recording, sink);
     result["format"] = "brainvision";

@@ -72,6 +72,6 @@ StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, 
     StimulationMap codes;
     if (Platform::Status(logFile) && StimulationMap::Read(context, logFile, codes)) return codes;
     codes = MarkerCodes(recording);
-    StimulationMap::Write(context, output, codes);
+    if (!output.empty()) StimulationMap::Write(context, output, codes);
     return codes;
 }

@@ -29,7 +29,8 @@ void ToRecording(const Brainamp& recording, const std::string& dataFile, const s
 StimulationMap MarkerCodes(const Brainamp& recording);
 
 // The stimulation log that names the recording's codes: read from logFile; when it is not there
-// or cannot be read, made from the markers and written to output. A recording without a log is the
+// or cannot be read, made from the markers and written to output (nothing written when output is
+// empty: a reader that must leave no file behind). A recording without a log is the
 // usual case, not a fault: no report for that. A log that cannot be written is reported by its
 // writer, and the codes are named all the same.
 StimulationMap MarkerEventTypes(RunContext& context, const Brainamp& recording, const std::string& logFile,

@@ -68,6 +68,13 @@ std::string ClashText(const InputClash& clash)
     return text;
 }
 
+std::string InvalidSourceText(const std::string& source, const std::string& missing)
+{
+    std::string text = "Invalid Source file : " + source;
+    if (!missing.empty() && missing != source) text += "\nMissing file        : " + missing;
+    return text;
+}
+
 std::pair<std::string, std::string> ResultOwners::Claim(const std::vector<std::string>& results,
                                                         const std::string& owner)
 {

@@ -29,6 +29,11 @@ InputClash FindResultOverInput(const std::vector<std::string>& results, const st
 // "RESULT is INPUT (ROLE)": the words that tell the user which input a result would replace.
 std::string ClashText(const InputClash& clash);
 
+// "Invalid Source file : SOURCE", then on a line of its own "Missing file        : MISSING" when
+// the file found missing is another (a sibling the user never named): the words that tell the user
+// why a source is refused, without a final line end.
+std::string InvalidSourceText(const std::string& source, const std::string& missing);
+
 // Where path lies: its folder with every link resolved (the folders that exist; those that do not,
 // as named, "." left out) and its name, so that two spellings of one place give one text whether
 // or not the file and its folder exist yet.
