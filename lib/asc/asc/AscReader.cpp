@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -95,11 +94,8 @@ AscSource ProbeAsc(const std::string& path, const std::string& companionGiven, c
 std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const std::string& path)
 {
     std::map<std::uint32_t, std::string> names;
-    for (std::uint32_t code = 1; code <= 255; ++code) {
-        char name[16];
-        std::snprintf(name, sizeof name, "trigger%03u", static_cast<unsigned>(code));
-        names[code] = name;
-    }
+    // Every code unnamed by the file keeps the name a marker of that code has.
+    for (std::uint16_t code = 1; code <= 255; ++code) names[code] = MarkerCodeName(code);
     if (path.empty() || !Platform::Status(path)) return names;
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
