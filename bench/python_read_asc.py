@@ -63,8 +63,18 @@ with tempfile.TemporaryDirectory(prefix="ombrix-bench-python-") as work:
         c.append(timed(conversion))
     ma, mb, mc = (statistics.median(x) for x in (a, b, c))
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
-    print(f"ombrix.read_asc {ma:.2f} s, scipy loadmat of the MAT file {mb:.2f} s, fenwold {mc:.2f} s "
-          f"(medians of {pairs})")
-    print(f"read_asc / loadmat = {ma / mb:.2f}x, read_asc / (fenwold + loadmat, the MAT round trip) = "
-          f"{ma / (mb + mc):.2f}x (target below 1), read_asc / fenwold = {ma / mc:.2f}x (target 1.3x at most)")
+
+    def spread(x):
+        return f"{min(x):.2f}-{max(x):.2f}"
+
+    # Each round's ratios, so that their spread shows how far one round's load moved them.
+    to_load = [x / y for x, y in zip(a, b)]
+    to_trip = [x / (y + z) for x, y, z in zip(a, b, c)]
+    to_fenwold = [x / z for x, z in zip(a, c)]
+    print(f"ombrix.read_asc {ma:.2f} s ({spread(a)}), scipy loadmat of the MAT file {mb:.2f} s ({spread(b)}), "
+          f"fenwold {mc:.2f} s ({spread(c)}) (medians of {pairs}, lowest-highest)")
+    print(f"read_asc / loadmat = {statistics.median(to_load):.2f}x ({spread(to_load)}), "
+          f"read_asc / (fenwold + loadmat, the MAT round trip) = {statistics.median(to_trip):.2f}x "
+          f"({spread(to_trip)}; target below 1), read_asc / fenwold = {statistics.median(to_fenwold):.2f}x "
+          f"({spread(to_fenwold)}; target 1.3x at most)")
     print(f"peak memory of this process {peak / 1e6:.0f} MB")
