@@ -39,6 +39,7 @@ struct Options {
     std::uint64_t markers = 0;  // stimulus markers of the synchronisation recording; 0 = 5 per trial
     std::uint32_t stimsPerTrial = 3;
     std::uint64_t seed = 1;
+    std::int32_t rejectedPercent = -1;  // share of trials the artefact rejection drops; -1 = one in six
 };
 
 constexpr std::uint32_t kSamplingInterval = 1000;  // microseconds: 1000 samples per second
@@ -55,13 +56,14 @@ constexpr std::uint32_t kCodes = 8;
 
 const char kUsage[] =
     "usage: make_study DIR [--channels N] [--trials N] [--samples N] [--markers N]\n"
-    "                      [--stims N] [--seed N]\n"
+    "                      [--stims N] [--rejected PERCENT] [--seed N]\n"
     "  --channels  channels of both recordings (default 4)\n"
     "  --trials    trials of the synchronisation recording (default 12)\n"
     "  --samples   samples per trial at 1000 Hz (default 500)\n"
     "  --markers   stimulus markers of the synchronisation recording, reference\n"
     "              triggers included (default 5 per trial)\n"
     "  --stims     stimulations per trial (default 3)\n"
+    "  --rejected  percent of the trials rejected (default one in six)\n"
     "  --seed      seed of the generated markers, rejections and samples (default 1)\n";
 
 // splitmix64: small, fast and the same on every platform.
@@ -119,7 +121,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.markers = value;
         else if (argument == "--stims")
             options.stimsPerTrial = static_cast<std::uint32_t>(std::min<std::uint64_t>(value, 1u << 20));
-        else if (argument == "--seed")
+        else if (argument == "--rejected") {
+            if (value > 100) return Fail("--rejected must be 0 to 100");
+            options.rejectedPercent = static_cast<std::int32_t>(value);
+        } else if (argument == "--seed")
             options.seed = value;
         else
             return Fail("unknown option " + std::string(argument));
@@ -228,7 +233,9 @@ std::vector<Trial> MakeTrials(const Options& options)
         std::sort(trial.stimulations.begin(), trial.stimulations.end(), [](const Stimulation& a, const Stimulation& b) {
             return a.position != b.position ? a.position < b.position : a.code < b.code;
         });
-        trial.rejected = random.Below(6) == 0;
+        trial.rejected = options.rejectedPercent < 0
+                             ? random.Below(6) == 0
+                             : random.Below(100) < static_cast<std::uint32_t>(options.rejectedPercent);
     }
     // A study shows both sides of the rejection.
     if (options.trials >= 2) {
