@@ -6,7 +6,11 @@
 //       1200 samples at 1000 Hz, INT_16, with gaps), against a durable copy of its data file
 //       (cat SRC > DST && sync DST);
 //   P4  fenwold on that study's recording with gaps (its raw copy and MAT file), against the
-//       same durable copy.
+//       same durable copy;
+//   P5  the whole ombrix run on one environment of a study of many short trials (3000 trials of
+//       30 markers, 22 stimulations each, 10% rejected, 4 channels of 320 samples), against reading
+//       every input file and then writing and flushing files of its results' sizes one by one
+//       (cat INPUTS > /dev/null, then head -c SIZE /dev/zero > DST && sync DST for each result).
 // Every result is flushed to the disk before its rename, so the baselines flush theirs too.
 // Each goal runs as pairs, baseline then program, alternating so that neither meets a colder
 // cache or a busier disk; it prints the median of the pairs' ratios, their spread (lowest and
@@ -151,9 +155,35 @@ int main(int argc, char** argv)
     std::printf("ASC file %.1f MB, its MAT file %.1f MB; data file %.1f MB\n",
                 static_cast<double>(fs::file_size(asc)) / 1e6, static_cast<double>(fs::file_size(mat)) / 1e6,
                 dataBytes / 1e6);
-    std::printf("targets: P1 1.5x (peak 2.5x the file), P2 2.5x, P4 1.5x (peak 0.1x the data file)\n");
+    std::printf("targets: P1 1.25x (peak 2.5x the file), P2 2.5x, P4 1.5x (peak 0.1x the data file)\n");
     std::fflush(stdout);
-    if (!Compare(p1, pairs) || !Compare(p2, pairs) || !Compare(p4, pairs)) return 1;
+
+    // P5: the results' sizes come from a first run of the program.
+    const std::string markers = work + "/markers";
+    if (Run(Quote(OMBRIX_MAKE_STUDY) + " " + Quote(markers) +
+            " --trials 3000 --markers 90000 --samples 320 --stims 22 --rejected 10 > /dev/null")
+            .seconds < 0.0)
+        return 1;
+    const std::string ombrixMarkers =
+        "TMPDIR=" + Quote(work) + " " + Quote(OMBRIX_BINARY) + " " + Quote(markers + "/study.txt") + " > /dev/null";
+    if (Run(ombrixMarkers).seconds < 0.0) return 1;
+    std::string readInputs = "cat";
+    double textBytes = 0.0;
+    for (const auto& entry : fs::directory_iterator(markers)) {
+        if (!entry.is_regular_file()) continue;
+        readInputs += " " + Quote(entry.path().string());
+        if (entry.path().extension() != ".eeg") textBytes += static_cast<double>(entry.file_size());
+    }
+    std::string writeResults;
+    for (const auto& entry : fs::directory_iterator(markers + "/out"))
+        writeResults += " && head -c " + std::to_string(entry.file_size()) + " /dev/zero > " + Quote(durable) +
+                        " && sync " + Quote(durable);
+    Goal p5{"P5 whole ombrix environment of many short trials vs its floor", readInputs + " > /dev/null" + writeResults,
+            ombrixMarkers, "rm -rf " + Quote(durable) + " " + Quote(markers + "/out"), textBytes};
+    std::printf("many short trials: text inputs %.1f MB\n", textBytes / 1e6);
+    std::printf("targets: P5 1.5x (peak 4x the text inputs)\n");
+    std::fflush(stdout);
+    if (!Compare(p1, pairs) || !Compare(p2, pairs) || !Compare(p4, pairs) || !Compare(p5, pairs)) return 1;
 
     if (ownDirectory) fs::remove_all(work, ec);
     return 0;

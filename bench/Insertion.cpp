@@ -85,7 +85,7 @@ double InsertionTime(const std::string& dir)
     const auto start = Clock::now();
     InsertionResult result;
     if (!InsertEventStim(context, inputs, {environment.referenceTrigger, environment.HasReferenceTrigger()},
-                         target.markers, result))
+                         target, result))
         return -1.0;
     return Seconds(start);
 }

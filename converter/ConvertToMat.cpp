@@ -253,6 +253,9 @@ bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisi
     if (!FieldsFitMatFile(context, recording)) return false;
     if (!read.SaveRawCopy(files.raw)) return false;
     recording.eventTypes = MarkerEventTypes(context, read, files.eventLog, files.eventLogOutput);
+    // The events now stand in the tables that the MAT file holds: the markers and their file's
+    // text go before the file is written, so a study's many markers are not held twice.
+    read.myVmrk = BrainampVmrk();
     return SaveMatFile(context, recording, files.mat);
 }
 

@@ -53,8 +53,8 @@ struct BrainVisionFiles {
 
 // Writes the MAT file of a recording read for conversion, after what it rests on: the ".raw" copy
 // (when stretches were put back) and the stimulation log (when the recording has none). A recording
-// whose numbers the MAT file cannot hold is refused before either is written. False after the
-// reports, told to context.
+// whose numbers the MAT file cannot hold is refused before either is written. The markers of read
+// are let go once the MAT file's tables hold them. False after the reports, told to context.
 bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisionFiles& files);
 
 // The options that the converter's command-line words give (the program name excluded).

@@ -210,7 +210,7 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
                                  files.data};
     const InsertionOptions options{environment.referenceTrigger, environment.HasReferenceTrigger()};
     InsertionResult insertion;
-    if (!InsertEventStim(context, inputs, options, recording.myVmrk.markers, insertion)) {
+    if (!InsertEventStim(context, inputs, options, recording.myVmrk, insertion)) {
         context.Report(Site::DriverInsertingEventStim);
         return {};
     }
@@ -237,8 +237,10 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     }
     // The researcher works on the MAT file: the output copy is converted at once. A failed
     // conversion ends the run with the converter's own message and exit code.
-    // The samples read for the copy are not needed again: the converter reads the copy itself.
+    // The samples and markers read for the copy are not needed again: the converter reads the copy
+    // itself, and the study's largest lists then stand in memory once.
     recording.myEEG.reset();
+    recording.myVmrk = BrainampVmrk();
     ConverterOptions conversion;
     conversion.source = outputPath;
     conversion.banner = {outputPath};

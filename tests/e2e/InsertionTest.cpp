@@ -675,9 +675,9 @@ TEST(Insertion, ExampleStudyComesBackWhole)
         if (m.code >= 2000)
             ++inserted;
         else
-            kept.push_back(m.text);
+            kept.emplace_back(m.text);
     }
-    for (const CMarker& m : source.markers) sourceTexts.push_back(m.text);
+    for (const CMarker& m : source.markers) sourceTexts.emplace_back(m.text);
     EXPECT_EQ(kept, sourceTexts);
     EXPECT_EQ(inserted, expectedInserted);
 

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<CMarker> before = target.markers;
     RunContext context;
     InsertionResult result;
-    if (!InsertEventStim(context, inputs, options, target.markers, result)) {
+    if (!InsertEventStim(context, inputs, options, target, result)) {
         if (target.markers.size() != before.size()) std::abort();
         return 0;
     }

@@ -263,7 +263,7 @@ inline std::string Check(const Study& study, const std::string& dir)
     const std::size_t before = target.markers.size();
     RunContext context;
     InsertionResult result;
-    if (!InsertEventStim(context, inputs, {kReference, true}, target.markers, result)) return "the insertion failed";
+    if (!InsertEventStim(context, inputs, {kReference, true}, target, result)) return "the insertion failed";
     const InsertionCounts& counts = result.counts;
 
     auto fail = [](const std::string& what, std::size_t got, std::size_t want) {
@@ -300,8 +300,8 @@ inline std::string Check(const Study& study, const std::string& dir)
             used[i] = found = true;
         }
         if (!found)
-            return "the EVENT_STIM marker " + m.text + " is no stimulation of trial " + std::to_string(trial + 1) +
-                   " at its offset";
+            return "the EVENT_STIM marker " + std::string(m.text) + " is no stimulation of trial " +
+                   std::to_string(trial + 1) + " at its offset";
     }
     if (inserted != counts.inserted) return fail("inserted markers", inserted, counts.inserted);
     std::size_t inRejected = 0;

@@ -132,7 +132,7 @@ void ExpectWorkedGap(const std::string& format, SampleType type, auto fillBits)
     ReadRecording(conversion, dir / "rec.eeg", ReadPurpose::Convert);
     ASSERT_TRUE(conversion.ok) << conversion.reports;
     EXPECT_EQ(Positions(conversion.recording), (std::vector<std::uint32_t>{0, 100, 1000, 1700, 1900}));
-    EXPECT_EQ(conversion.recording.myVmrk.markers[2].missingPoints, 500);
+    EXPECT_EQ(conversion.recording.myGapsRestored, 1u);
     EXPECT_EQ(conversion.recording.myVhdr.nbOfSamples, 2000);
     const auto& restored = ValuesOf<T>(conversion.recording);
     ASSERT_EQ(restored.size(), 4000u);
@@ -252,13 +252,12 @@ TEST(Brainamp, TheRestorationCountsPointsAndValuesIn64Bits)
         header.nbOfChannels = channels;
         header.samplingInterval = 1000.0;
         BrainampVmrk markers;
-        markers.markers = {
-            CMarker("New Segment,,1,1,0,20240101100000000000", 0, "20240101100000000000"),
-            CMarker("New Segment,,1001,1,0,20240101" + second + "000000", 1000, "20240101" + second + "000000")};
+        const std::string later = "New Segment,,1001,1,0,20240101" + second + "000000";
+        markers.markers = {CMarker(NewSegment, "New Segment,,1,1,0,20240101100000000000", 0),
+                           CMarker(NewSegment, later, 1000)};
         markers.segments = {0, 1};
         const SegmentPlan result = PlanSegmentRestoration(markers, header, values);
-        return std::make_tuple(header.nbOfSamples, result.gaps.size(), result.refused.size(),
-                               markers.markers[1].missingPoints);
+        return std::make_tuple(header.nbOfSamples, result.gaps.size(), result.refused.size(), result.missing[1]);
     };
     // Two minutes of 60000 channels put back: 7.2e9 values, past a 32-bit count.
     EXPECT_EQ(plan(60000, 1001 * 60000ull, "100200"),

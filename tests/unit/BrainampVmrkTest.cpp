@@ -84,12 +84,12 @@ TEST(BrainampVmrk, ReadsEveryNumberedMarkerAndReportsTheGaps)
     EXPECT_EQ(list.markers[2].code, 4);
     const CMarker& segment = list.markers[0];
     EXPECT_EQ(segment.text, "New Segment,,1,1,0,20240101093015250000");
-    EXPECT_EQ(segment.date, "20240101093015250000");
+    EXPECT_EQ(segment.Date(), "20240101093015250000");
     EXPECT_EQ(View({segment.kind, segment.code, segment.position, segment.excluded}), View({NewSegment, 256, 0, true}));
     const CMarker& stimulus = list.markers[1];
     EXPECT_EQ(stimulus.text, "Stimulus,S  1,100,1,0");
     EXPECT_EQ(stimulus.points, 1);
-    EXPECT_EQ(stimulus.name, "");
+    EXPECT_EQ(stimulus.Date(), "");
     EXPECT_EQ(list.segments, std::vector<std::size_t>{0});
     EXPECT_EQ(list.mergedCount, 0);
 }
@@ -232,7 +232,7 @@ TEST(BrainampVmrk, StimulusPairsOneSampleApartAreMerged)
 std::string Description(const CMarker& marker)
 {
     const auto start = marker.text.find(',') + 1;
-    return marker.text.substr(start, marker.text.find(',', start) - start);
+    return std::string(marker.text.substr(start, marker.text.find(',', start) - start));
 }
 
 TEST(BrainampVmrk, SegmentStartsGoBeforeTheMarkersAtTheirPosition)
@@ -260,7 +260,8 @@ TEST(BrainampVmrk, SegmentStartsGoBeforeTheMarkersAtTheirPosition)
     for (const auto& c : cases) {
         const auto list = Read(c.lines);
         std::vector<std::string> order;
-        for (const auto& m : list.markers) order.push_back(m.kind == NewSegment ? m.date : Description(m));
+        for (const auto& m : list.markers)
+            order.push_back(m.kind == NewSegment ? std::string(m.Date()) : Description(m));
         EXPECT_EQ(order, c.order) << c.lines.back();
         EXPECT_EQ(list.segments, c.segments) << c.lines.back();
     }
@@ -327,21 +328,20 @@ TEST(CMarker, StartTimeIsTheTimeOfDayInSamples)
         {"", 1000.0, 0.0},
     };
     for (const auto& c : cases) {
-        CMarker segment("New Segment,,1,1,0", 0, c.date);
-        const double rounded = segment.ComputeStartTime(c.rate);
-        EXPECT_DOUBLE_EQ(segment.startTime, c.startTime) << c.date;
-        EXPECT_EQ(rounded, std::round(c.startTime)) << c.date;
+        // The date is the last field of a segment start's definition.
+        const std::string text = std::string("New Segment,,1,1,0,") + c.date;
+        const CMarker segment(NewSegment, text, 0);
+        EXPECT_DOUBLE_EQ(StartTimeOfDay(c.date, c.rate), c.startTime) << c.date;
+        if (*c.date) EXPECT_EQ(segment.Date(), c.date);
     }
-    CMarker half("", 0, "20240101000000000500");
-    EXPECT_EQ(half.ComputeStartTime(1000.0), 1.0);  // 0.5 samples: half away from zero
 }
 
 TEST(CMarker, ConstructorsSetKindExclusionAndCode)
 {
     const CMarker stimulus("Stimulus,S  5,10,2,0", 5, 9, 2);
-    const CMarker segment("New Segment,,1,1,0,2024", 0, "2024");
-    const CMarker other("Comment,c,3,1,0", 2);
-    const CMarker event(2005, "Face", "Stimulus,S2005,", 1234);
+    const CMarker segment(NewSegment, "New Segment,,1,1,0,2024,,", 0);
+    const CMarker other(Other, "Comment,c,3,1,0", 2);
+    const CMarker event(2005, "Stimulus,Face,", 1234);
     EXPECT_EQ(View({stimulus.kind, stimulus.code, stimulus.position, stimulus.excluded}),
               View({Stimulus, 5, 9, false}));
     EXPECT_EQ(stimulus.points, 2);
@@ -349,10 +349,10 @@ TEST(CMarker, ConstructorsSetKindExclusionAndCode)
     EXPECT_EQ(segment.points, 0);
     EXPECT_EQ(View({other.kind, other.code, other.position, other.excluded}), View({Other, 0, 2, true}));
     EXPECT_EQ(View({event.kind, event.code, event.position, event.excluded}), View({Other, 2005, 1234, false}));
-    EXPECT_EQ(event.name, "Face");
-    EXPECT_EQ(event.text, "Stimulus,S2005,");
+    EXPECT_EQ(segment.Date(), "2024");  // the last field that is not empty
+    EXPECT_EQ(other.Date(), "");
+    EXPECT_EQ(event.text, "Stimulus,Face,");
     EXPECT_EQ(event.channel, 0);
-    EXPECT_EQ(event.missingPoints, 0);
 }
 
 TEST(BrainampVmrk, OutputRenumbersMarkersAndKeepsHeadAndTail)
@@ -367,7 +367,7 @@ TEST(BrainampVmrk, OutputRenumbersMarkersAndKeepsHeadAndTail)
                                    "Prop1=Mk2,string,name,value\r\n");
     BrainampVmrk list;
     ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
-    list.markers.insert(list.markers.begin() + 2, CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
+    list.markers.insert(list.markers.begin() + 2, CMarker(2005, "Stimulus,S2005,100,1,0", 99));
     list.markers[1].position = 5000;  // positions changed in memory do not reach the file
     ASSERT_TRUE(list.SaveEegLab(console, dir / "ev-s1.eeg", dir / "s1.eeg"));
     EXPECT_EQ(ReadFile(dir / "ev-s1.vmrk"),
@@ -432,9 +432,11 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
 
     // A source ending without a line end: the first marker starts a line of its own.
-    WriteFile(dir / "s1.vmrk", "[Marker Infos]");
-    list.markers.push_back(CMarker(2005, "Face", "Stimulus,S2005,100,1,0", 99));
-    ASSERT_TRUE(list.SaveEegLab(console, dir / "out.eeg", dir / "s1.eeg"));
+    WriteFile(dir / "s2.vmrk", "[Marker Infos]");
+    BrainampVmrk second;
+    ASSERT_TRUE(second.Process(console, dir / "s2.vmrk", true));
+    second.markers.push_back(CMarker(2005, "Stimulus,S2005,100,1,0", 99));
+    ASSERT_TRUE(second.SaveEegLab(console, dir / "out.eeg", dir / "s2.eeg"));
     EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\n\n");
 }
 
@@ -465,7 +467,7 @@ TEST(BrainampVmrk, ReadsRealMarkerFiles)
     ASSERT_TRUE(list.Process(console, root + "test.vmrk", true));
     ASSERT_EQ(list.markers.size(), 14u);
     EXPECT_EQ(list.markers[0].kind, NewSegment);
-    EXPECT_EQ(list.markers[0].date, "20131113161403794232");
+    EXPECT_EQ(list.markers[0].Date(), "20131113161403794232");
     EXPECT_EQ(list.markers[3].text, "Event,254,1770,1,0");
     EXPECT_EQ(list.markers[3].position, 1769u);  // its position, not its number-like description
     for (std::size_t i = 1; i < list.markers.size(); ++i)

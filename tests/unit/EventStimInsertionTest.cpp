@@ -15,16 +15,27 @@
 
 namespace {
 
+// The definitions of the markers the tests make, kept for the whole run.
+MarkerTexts texts;
+
 CMarker MakeStimulus(std::uint16_t code, std::uint32_t position)
 {
-    return CMarker("Stimulus,S" + std::to_string(code) + "," + std::to_string(position + 1) + ",1,0", code, position,
-                   1);
+    return CMarker(texts.Add("Stimulus,S" + std::to_string(code) + "," + std::to_string(position + 1) + ",1,0"), code,
+                   position, 1);
 }
 
 CMarker MakeSegment(std::uint32_t position)
 {
-    return CMarker("New Segment,," + std::to_string(position + 1) + ",1,0,20240101100000000000", position,
-                   "20240101100000000000");
+    return CMarker(NewSegment, texts.Add("New Segment,," + std::to_string(position + 1) + ",1,0,20240101100000000000"),
+                   position);
+}
+
+// A marker list holding markers.
+BrainampVmrk Target(std::vector<CMarker> markers)
+{
+    BrainampVmrk list;
+    list.markers = std::move(markers);
+    return list;
 }
 
 std::size_t NotPlaced(const InsertionCounts& counts, NotPlacedReason reason)
@@ -40,8 +51,8 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     const InsertionOptions options{20, true};
     const std::vector<CMarker> sync = {MakeStimulus(20, 0), MakeStimulus(1, 2),   MakeStimulus(20, 10),
                                        MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22)};
-    std::vector<CMarker> target = {MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50),
-                                   MakeStimulus(20, 50)};
+    BrainampVmrk target =
+        Target({MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50), MakeStimulus(20, 50)});
     EventStimMap events;
     // code, name, position from 1, line
     events.push_back({7, "A", 3, 1});   // trial 1, offset 2
@@ -90,9 +101,9 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     EXPECT_EQ(counts.UnplacedInSegments(), 1u);
     EXPECT_TRUE(counts.unpairedTrials.empty());
     EXPECT_TRUE(AccountBalances(counts));
-    ASSERT_EQ(target.size(), 7u);
-    EXPECT_EQ(target[3].text, "Stimulus,S2007,3,1,0");
-    EXPECT_EQ(target[6].text, "Stimulus,S2008,51,1,0");
+    ASSERT_EQ(target.markers.size(), 7u);
+    EXPECT_EQ(target.markers[3].text, "Stimulus,S2007,3,1,0");
+    EXPECT_EQ(target.markers[6].text, "Stimulus,S2008,51,1,0");
     // The output copy's log names the synchronisation log's codes and each inserted code, counted.
     ASSERT_EQ(dictionary.size(), 3u);
     EXPECT_EQ(dictionary[20].name, "Trial");
@@ -105,7 +116,8 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
 TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
 {
     const InsertionOptions options{20, true};
-    std::vector<CMarker> sync, target = {MakeSegment(0), MakeStimulus(20, 0)};
+    std::vector<CMarker> sync;
+    BrainampVmrk target = Target({MakeSegment(0), MakeStimulus(20, 0)});
     EventStimMap events;
     for (std::uint32_t t = 0; t < 14; ++t) {
         sync.push_back(MakeStimulus(20, 100 * t));

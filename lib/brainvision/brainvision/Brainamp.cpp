@@ -63,7 +63,7 @@ void ReportMarkersPastData(RunContext& context, const BrainampVmrk& vmrk, std::u
     bool inRun = false;
     for (const CMarker& marker : vmrk.markers) {
         const bool past = marker.position >= samples;
-        if (past && !inRun) context.Report(Site::RecordingMarkersPastData, markerFile + " " + marker.text);
+        if (past && !inRun) context.Report(Site::RecordingMarkersPastData, markerFile + " " + std::string(marker.text));
         inRun = past;
     }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "text/File.h"
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
@@ -121,56 +122,89 @@ struct MarkerLine {
     std::size_t line = 0;  // its line in the file, counted from 1, for reports
 };
 
-// Every definition line of the marker section ("[Marker Infos]" up to the next line opening a
-// section; the whole text when it has none), sorted by number, lines of one number in file order.
-// A line that begins like a definition but has no '=' after its number is skipped with a warning.
-std::vector<MarkerLine> MarkerLines(RunContext& context, std::string_view text, const std::string& path)
+// Walks the definition lines of the marker section ("[Marker Infos]" up to the next line opening a
+// section; the whole text when it has none) in file order. A line that begins like a definition
+// but has no '=' after its number is skipped, with a warning when asked.
+class MarkerLineScan {
+public:
+    MarkerLineScan(std::string_view text)
+        : walker_(text), sectioned_(Contains(text, "[Marker Infos]")), inSection_(!sectioned_)
+    {
+    }
+
+    bool Next(RunContext& context, const std::string& path, bool reportSkipped, MarkerLine& found)
+    {
+        for (std::string_view line; walker_.Next(line);) {
+            if (!line.empty() && line[0] == '[') {
+                inSection_ = !sectioned_ || Contains(line, "[Marker Infos]");
+                continue;
+            }
+            if (!inSection_ || !IsMarkerLine(line)) continue;
+            const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
+            const std::size_t equal = 2 + read.end;
+            if (read.negative || equal >= line.size() || line[equal] != '=') {
+                if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Number());
+                continue;
+            }
+            std::string_view value = line.substr(equal + 1);
+            found = {read.magnitude, value.substr(0, value.find('\r')), walker_.Number()};
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TextScan::LineWalker walker_;
+    bool sectioned_;
+    bool inSection_;
+};
+
+// Every definition line of the marker section sorted by number, lines of one number in file order.
+std::vector<MarkerLine> SortedMarkerLines(RunContext& context, std::string_view text, const std::string& path)
 {
     std::vector<MarkerLine> found;
-    const bool sectioned = Contains(text, "[Marker Infos]");
-    bool inSection = !sectioned;
-    TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);) {
-        if (!line.empty() && line[0] == '[') {
-            inSection = !sectioned || Contains(line, "[Marker Infos]");
-            continue;
-        }
-        if (!inSection || !IsMarkerLine(line)) continue;
-        const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
-        const std::size_t equal = 2 + read.end;
-        if (read.negative || equal >= line.size() || line[equal] != '=') {
-            TextScan::ReportSkippedLine(context, path, walker.Number());
-            continue;
-        }
-        std::string_view value = line.substr(equal + 1);
-        value = value.substr(0, value.find('\r'));
-        found.push_back({read.magnitude, value, walker.Number()});
-    }
+    MarkerLineScan scan(text);
+    for (MarkerLine line; scan.Next(context, path, false, line);) found.push_back(line);
     std::stable_sort(found.begin(), found.end(),
                      [](const MarkerLine& a, const MarkerLine& b) { return a.number < b.number; });
     return found;
 }
 
-// Warns once for every number that is repeated and once for every run of numbers missing from
-// the count of 1, 2, 3 ... that the sorted definitions should hold.
-void ReportNumbering(RunContext& context, const std::vector<MarkerLine>& lines, const std::string& path)
-{
-    std::uint64_t expected = 1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::uint64_t number = lines[i].number;
-        if (i > 0 && number == lines[i - 1].number) {
-            if (i < 2 || lines[i - 2].number != number)
-                context.Report(Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number));
-            continue;
+// Follows the numbers of the definitions in sorted order and notes a warning once for every
+// number that is repeated and once for every run of numbers missing from the count of 1, 2, 3 ...
+// that they should hold. The warnings are told when asked, after those of the lines skipped.
+class NumberingCheck {
+public:
+    void Next(std::uint64_t number, const std::string& path)
+    {
+        if (seen_ && number == last_) {
+            if (!repeated_) notes_.push_back({Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number)});
+            repeated_ = true;
+            return;
         }
-        if (number > expected) {
-            std::string missing = path + " Mk" + std::to_string(expected);
-            if (number - 1 > expected) missing += " to Mk" + std::to_string(number - 1);
-            context.Report(Site::VmrkMarkerNumberMissing, missing);
+        repeated_ = false;
+        seen_ = true;
+        last_ = number;
+        if (number > expected_) {
+            std::string missing = path + " Mk" + std::to_string(expected_);
+            if (number - 1 > expected_) missing += " to Mk" + std::to_string(number - 1);
+            notes_.push_back({Site::VmrkMarkerNumberMissing, std::move(missing)});
         }
-        if (number >= expected && number < std::numeric_limits<std::uint64_t>::max()) expected = number + 1;
+        if (number >= expected_ && number < std::numeric_limits<std::uint64_t>::max()) expected_ = number + 1;
     }
-}
+
+    void Tell(RunContext& context) const
+    {
+        for (const auto& [site, text] : notes_) context.Report(site, text);
+    }
+
+private:
+    std::uint64_t expected_ = 1;
+    std::uint64_t last_ = 0;
+    bool seen_ = false;
+    bool repeated_ = false;
+    std::vector<std::pair<Site, std::string>> notes_;
+};
 
 // Builds the marker list in reading order. A segment start goes before the
 // trailing run of markers at its own position, so the segment starts of the
@@ -233,43 +267,129 @@ private:
     std::uint32_t runPosition_ = 0;
 };
 
+// Adds the marker that line defines to list, or reports why it has none. fields is room for the
+// definition's pieces; merged counts the stimulus pairs merged into one place.
+void AddMarker(RunContext& context, const std::string& path, const MarkerLine& line, bool keepOtherMarkers,
+               std::vector<std::string_view>& fields, ListBuilder& list, std::int32_t& merged)
+{
+    const std::string_view value = line.value;
+    Fields(value, fields);
+    if (fields.empty()) return;
+    if (fields[0] == "New Segment") {
+        // A segment start or stimulus without the fields that place it is a marker lost:
+        // named with its line, never passed over.
+        if (fields.size() < 2) {
+            TextScan::ReportSkippedLine(context, path, line.line);
+            return;
+        }
+        if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
+            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            return;
+        }
+        list.AddSegmentStart(CMarker(NewSegment, value, PositionAt(fields[1])));
+    } else if (fields[0] == "Stimulus") {
+        if (fields.size() < 4) {
+            TextScan::ReportSkippedLine(context, path, line.line);
+            return;
+        }
+        if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
+            OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) || OutOfRange(CodeText(fields[1]), 65535)) {
+            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            return;
+        }
+        const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
+        CMarker stimulus(value, StimulusCode(fields[1]), PositionAt(fields[2]), static_cast<std::int32_t>(points));
+        // A stimulus one sample after another is the same event seen twice:
+        // both take the earlier place and the first is passed over.
+        CMarker* previous = list.Last();
+        if (previous && previous->kind == Stimulus && previous->code < 256 && stimulus.code < 256 &&
+            stimulus.position == previous->position + 1) {
+            stimulus.position = previous->position;
+            previous->excluded = true;
+            ++merged;
+        }
+        list.Append(std::move(stimulus));
+    } else if (keepOtherMarkers) {
+        const auto position = OtherPosition(value, fields);
+        if (!position) return;
+        if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
+            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            return;
+        }
+        list.Append(CMarker(Other, value, PositionAt(*position)));
+    }
+}
+
 }  // namespace
 
-CMarker::CMarker(std::string text_, std::uint16_t code_, std::uint32_t position_, std::int32_t points_)
-    : kind(Stimulus), text(std::move(text_)), code(code_), position(position_), points(points_)
+CMarker::CMarker(std::string_view text_, std::uint16_t code_, std::uint32_t position_, std::int32_t points_)
+    : kind(Stimulus), code(code_), position(position_), points(points_), text(text_)
 {
 }
 
-CMarker::CMarker(std::string text_, std::uint32_t position_, std::string date_)
-    : kind(NewSegment), excluded(true), text(std::move(text_)), code(256), position(position_), date(std::move(date_))
+CMarker::CMarker(MarkerKind kind_, std::string_view text_, std::uint32_t position_)
+    : kind(kind_), excluded(true), code(kind_ == NewSegment ? 256 : 0), position(position_), text(text_)
 {
 }
 
-CMarker::CMarker(std::string text_, std::uint32_t position_)
-    : kind(Other), excluded(true), text(std::move(text_)), position(position_)
+CMarker::CMarker(std::uint16_t code_, std::string_view text_, std::uint32_t position_)
+    : kind(Other), code(code_), position(position_), text(text_)
 {
 }
 
-CMarker::CMarker(std::uint16_t code_, std::string name_, std::string text_, std::uint32_t position_)
-    : kind(Other), text(std::move(text_)), name(std::move(name_)), code(code_), position(position_)
+std::string_view CMarker::Date() const
 {
+    if (kind != NewSegment) return {};
+    // The last piece of the definition cut at every ',' that is not empty.
+    std::string_view fields = text;
+    while (!fields.empty() && fields.back() == ',') fields.remove_suffix(1);
+    const auto comma = fields.rfind(',');
+    return comma == std::string_view::npos ? fields : fields.substr(comma + 1);
 }
 
-double CMarker::ComputeStartTime(double samplingRate)
+double StartTimeOfDay(std::string_view date, double samplingRate)
 {
     // The date is YYYYMMDDhhmmss followed by microseconds; the day plays no part.
-    if (date.size() < 15) {
-        startTime = 0.0;
-        return 0.0;
-    }
-    const std::string_view d = date;
-    const double hours = RealValue(d.substr(8, 2));
-    const double minutes = RealValue(d.substr(10, 2));
-    const double seconds = RealValue(d.substr(12, 2));
-    const double microseconds = RealValue(d.substr(14));
+    if (date.size() < 15) return 0.0;
+    const double hours = RealValue(date.substr(8, 2));
+    const double minutes = RealValue(date.substr(10, 2));
+    const double seconds = RealValue(date.substr(12, 2));
+    const double microseconds = RealValue(date.substr(14));
     const double t = ((hours * 60.0 + minutes) * 60.0 + seconds) * 1000000.0 + microseconds;
-    startTime = t / 1000000.0 * samplingRate;
-    return std::round(startTime);
+    return t / 1000000.0 * samplingRate;
+}
+
+MarkerTexts::MarkerTexts(MarkerTexts&& other) noexcept
+    : blocks_(std::move(other.blocks_)), current_(std::exchange(other.current_, nullptr))
+{
+}
+
+MarkerTexts& MarkerTexts::operator=(MarkerTexts&& other) noexcept
+{
+    blocks_ = std::move(other.blocks_);
+    current_ = std::exchange(other.current_, nullptr);
+    return *this;
+}
+
+std::string_view MarkerTexts::Keep(std::string&& text)
+{
+    blocks_.push_back(std::make_unique<std::string>(std::move(text)));
+    return *blocks_.back();
+}
+
+std::string_view MarkerTexts::Add(std::string_view text)
+{
+    // Pieces go into blocks reserved once and never grown past their room, so no piece moves.
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (!current_ || current_->size() + text.size() > current_->capacity()) {
+        auto block = std::make_unique<std::string>();
+        block->reserve(std::max(kBlock, text.size()));
+        current_ = block.get();
+        blocks_.push_back(std::move(block));
+    }
+    const std::size_t at = current_->size();
+    current_->append(text);
+    return std::string_view(*current_).substr(at, text.size());
 }
 
 bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool keepOtherMarkers)
@@ -277,69 +397,53 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
     MemoryFile file;
     file.cursor = 0;
     if (!file.Read(context, path)) return false;  // reported by the file services
+    // The markers view their definitions where the file's text lies; the output copy's marker
+    // file is made from it.
+    const std::string_view text = texts.Keep(std::move(file.content));
+    sourcePath_ = path;
+    sourceText_ = text;
 
     // A hand-edited file may have lost a number or hold two lines of one: every definition is
     // read in the order of its number, and the numbering is reported, never taken as the end.
-    const std::vector<MarkerLine> lines = MarkerLines(context, file.content, path);
-    ReportNumbering(context, lines, path);
+    // A file numbered in order, as recorders write it, is read in one walk more without sorting.
+    NumberingCheck numbering;
+    bool inOrder = true;
+    std::size_t count = 0;
+    {
+        MarkerLineScan scan(text);
+        std::uint64_t last = 0;
+        for (MarkerLine line; scan.Next(context, path, true, line); ++count) {
+            if (line.number < last) inOrder = false;
+            last = line.number;
+            if (inOrder) numbering.Next(line.number, path);
+        }
+    }
+    std::vector<MarkerLine> sorted;
+    if (inOrder) {
+        numbering.Tell(context);
+    } else {
+        sorted = SortedMarkerLines(context, text, path);
+        NumberingCheck sortedNumbering;
+        for (const MarkerLine& line : sorted) sortedNumbering.Next(line.number, path);
+        sortedNumbering.Tell(context);
+    }
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
     // A text of short lines cannot make the room larger than a real file of its size would need.
     constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
-    TryAllocate([&] { markers.reserve(markers.size() + std::min(lines.size(), file.content.size() / kShortestLine)); });
+    TryAllocate([&] { markers.reserve(markers.size() + std::min(count, text.size() / kShortestLine)); });
 
     std::vector<std::size_t> noted;
     ListBuilder list(markers, noted);
-    std::string value;
     std::vector<std::string_view> fields;
-    for (const MarkerLine& line : lines) {
-        value = line.value;
-        Fields(value, fields);
-        if (fields.empty()) continue;
-        if (fields[0] == "New Segment") {
-            // A segment start or stimulus without the fields that place it is a marker lost:
-            // named with its line, never passed over.
-            if (fields.size() < 2) {
-                TextScan::ReportSkippedLine(context, path, line.line);
-                continue;
-            }
-            if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
-                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
-                continue;
-            }
-            list.AddSegmentStart(CMarker(value, PositionAt(fields[1]), std::string(fields.back())));
-        } else if (fields[0] == "Stimulus") {
-            if (fields.size() < 4) {
-                TextScan::ReportSkippedLine(context, path, line.line);
-                continue;
-            }
-            if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
-                OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) ||
-                OutOfRange(CodeText(fields[1]), 65535)) {
-                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
-                continue;
-            }
-            const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
-            CMarker stimulus(value, StimulusCode(fields[1]), PositionAt(fields[2]), static_cast<std::int32_t>(points));
-            // A stimulus one sample after another is the same event seen twice:
-            // both take the earlier place and the first is passed over.
-            CMarker* previous = list.Last();
-            if (previous && previous->kind == Stimulus && previous->code < 256 && stimulus.code < 256 &&
-                stimulus.position == previous->position + 1) {
-                stimulus.position = previous->position;
-                previous->excluded = true;
-                ++mergedCount;
-            }
-            list.Append(std::move(stimulus));
-        } else if (keepOtherMarkers) {
-            const auto position = OtherPosition(value, fields);
-            if (!position) continue;
-            if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
-                context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
-                continue;
-            }
-            list.Append(CMarker(value, PositionAt(*position)));
-        }
+    auto add = [&](const MarkerLine& line) {
+        AddMarker(context, path, line, keepOtherMarkers, fields, list, mergedCount);
+    };
+    if (inOrder) {
+        MarkerLineScan scan(text);
+        for (MarkerLine line; scan.Next(context, path, false, line);) add(line);
+    } else {
+        for (const MarkerLine& line : sorted) add(line);
     }
     list.Close();
     segments = std::move(noted);
@@ -351,27 +455,44 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
 {
     const std::string sourceMarkers = ReplaceExtension(sourceDataPath, "vmrk");
     const std::string outputMarkers = ReplaceExtension(outputPath, "vmrk");
-    MemoryFile file;
-    file.cursor = 0;
-    if (!file.Read(context, sourceMarkers)) return context.Report(Site::VmrkMemoryUnread);
+    // The source marker file as this list read it, else as it is read now.
+    std::string read;
+    std::string_view source = sourceText_;
+    if (sourceMarkers != sourcePath_) {
+        MemoryFile file;
+        if (!file.Read(context, sourceMarkers)) return context.Report(Site::VmrkMemoryUnread);
+        read = std::move(file.content);
+        source = read;
+    }
 
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputMarkers, directory, outputName, outputExtension);
     // Every "DataFile" line outside the marker definitions names the copy's data file, by the key
-    // rule of the header; the head then runs to the end of the first of them.
+    // rule of the header; the head then runs to the end of the first of them. The text is made
+    // once at its size.
+    std::string text;
+    std::size_t cursor = 0;
     {
         const std::string name = outputName + "." + sourceExtension;
-        const auto values = TextScan::KeyValues(file.content, "DataFile", IsMarkerLine);
-        for (auto value = values.rbegin(); value != values.rend(); ++value)
-            file.content.replace(value->start, value->size, name);
-        file.cursor = values.empty() ? 0 : values.front().start + name.size();
+        const auto values = TextScan::KeyValues(source, "DataFile", IsMarkerLine);
+        std::size_t size = source.size();
+        for (const auto& value : values) size = size - value.size + name.size();
+        text.reserve(size);
+        std::size_t from = 0;
+        for (const auto& value : values) {
+            text.append(source.substr(from, value.start - from));
+            text.append(name);
+            from = value.start + value.size;
+        }
+        text.append(source.substr(from));
+        cursor = values.empty() ? 0 : values.front().start + name.size();
     }
+    read = std::string();
 
     // What follows the marker block: the block opens with the first line that
     // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
     // is dropped, and so are marker lines after it.
-    std::string& text = file.content;
     std::string tail;
     bool inBlock = false;
     TextScan::LineWalker walker(text);
@@ -386,25 +507,29 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
 
     // The head ends at the first definition line after the data file's name, whatever its number.
     std::size_t first = std::string::npos;
-    if (file.cursor <= text.size()) {
+    if (cursor <= text.size()) {
         TextScan::LineWalker lines(text);
         std::string_view line;
         for (std::size_t start = lines.Offset(); first == std::string::npos && lines.Next(line); start = lines.Offset())
-            if (start >= file.cursor && IsMarkerLine(line)) first = start;
+            if (start >= cursor && IsMarkerLine(line)) first = start;
     }
     if (first != std::string::npos) text.resize(first);
     // A source whose last line has no line end (a file without markers) would
     // glue the first marker onto that line, where readers of the file do not
     // find it.
     if (!markers.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
-    for (std::size_t n = 0; n < markers.size(); ++n) {
-        text += "Mk";
-        text += std::to_string(n + 1);
-        text += '=';
-        text += markers[n].text;
-        text += "\r\n";
+    // The markers go to the file as they are written out, never as one text of them all.
+    Lumeva::FileWriter writer(context, outputMarkers);
+    bool written = writer.IsOpen() && writer.Append(text);
+    std::string line;
+    for (std::size_t n = 0; written && n < markers.size(); ++n) {
+        line = "Mk";
+        line += std::to_string(n + 1);
+        line += '=';
+        line += markers[n].text;
+        line += "\r\n";
+        written = writer.Append(line);
     }
-    text += "\n\n";
-    text += tail;
-    return file.Write(context, outputMarkers);
+    if (written && writer.Append("\n\n") && writer.Append(tail) && writer.Commit()) return true;
+    return context.Report(Site::MemoryFileUnwritten);
 }

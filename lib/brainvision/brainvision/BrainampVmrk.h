@@ -6,55 +6,74 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RunContext;
 
-enum MarkerKind : std::int32_t {
+enum MarkerKind : std::uint8_t {
     NewSegment = 0,  // a "New Segment" line
     Stimulus = 1,    // a "Stimulus" line
     Other = 2,       // any other type (kept on request) and every EVENT_STIM marker
 };
 
+// A marker is small and owns nothing: its definition text lies in the text store of the marker
+// list that holds it (the marker file as read, and the definitions made for added markers), so a
+// list of a hundred thousand markers is one block of fixed-size entries and the file's own bytes.
 class CMarker {
 public:
     MarkerKind kind = NewSegment;
-    bool excluded = false;           // passed over by the EVENT_STIM insertion
-    std::string text;                // the definition after "Mk<n>=", without line end; written back verbatim
-    std::string name;                // empty when read from a file; the event name of an EVENT_STIM marker
-    std::uint16_t code = 0;          // stimulus code; 256 for a segment start; 0 for other markers
-    std::uint32_t position = 0;      // 0-based sample index (the file's position minus 1)
-    std::int32_t points = 0;         // length in points of a stimulus
-    std::int32_t channel = 0;        // always 0
-    std::string date;                // segment starts: the last field (YYYYMMDDhhmmssuuuuuu)
-    double startTime = 0.0;          // segment starts: time of day in samples (ComputeStartTime)
-    std::int64_t missingPoints = 0;  // segment starts: points missing before this segment
+    bool excluded = false;       // passed over by the EVENT_STIM insertion
+    std::uint16_t code = 0;      // stimulus code; 256 for a segment start; 0 for other markers
+    std::uint32_t position = 0;  // 0-based sample index (the file's position minus 1)
+    std::int32_t points = 0;     // length in points of a stimulus
+    std::int32_t channel = 0;    // always 0
+    std::string_view text;       // the definition after "Mk<n>=", without line end; written back verbatim.
+                                 // It lies in the MarkerTexts of the list holding the marker, or in text
+                                 // that outlives the marker.
 
+    CMarker() = default;
     // A stimulus: kind Stimulus, not excluded.
-    CMarker(std::string text, std::uint16_t code, std::uint32_t position, std::int32_t points);
-    // A segment start: kind NewSegment, excluded, code 256.
-    CMarker(std::string text, std::uint32_t position, std::string date);
-    // A marker of another type: kind Other, excluded, code 0.
-    CMarker(std::string text, std::uint32_t position);
+    CMarker(std::string_view text, std::uint16_t code, std::uint32_t position, std::int32_t points);
+    // A segment start (kind NewSegment: excluded, code 256) or a marker of another type (kind Other:
+    // excluded, code 0).
+    CMarker(MarkerKind kind, std::string_view text, std::uint32_t position);
     // An EVENT_STIM marker: kind Other, not excluded.
-    CMarker(std::uint16_t code, std::string name, std::string text, std::uint32_t position);
+    CMarker(std::uint16_t code, std::string_view text, std::uint32_t position);
 
-    CMarker(const CMarker&) = default;
-    CMarker(CMarker&&) noexcept = default;
-    CMarker& operator=(const CMarker&) = default;
-    CMarker& operator=(CMarker&&) noexcept = default;
-    virtual ~CMarker() = default;
+    // Segment starts: the date, the last field of the definition (YYYYMMDDhhmmssuuuuuu); empty for
+    // other markers.
+    std::string_view Date() const;
+};
 
-    // Sets startTime to the time of day of date (hours, minutes, seconds, microseconds from its 9th
-    // character on) in samples at samplingRate per second; 0 when date is shorter than 15 characters.
-    // Returns startTime rounded half away from zero.
-    double ComputeStartTime(double samplingRate);
+// The time of day of a segment date (hours, minutes, seconds, microseconds from its 9th character
+// on) in samples at samplingRate per second; 0 when date is shorter than 15 characters.
+double StartTimeOfDay(std::string_view date, double samplingRate);
+
+// The text that markers view. Each piece keeps its place until the store goes, however the store
+// grows and wherever it is moved, so a marker's text stays valid as long as its list.
+class MarkerTexts {
+public:
+    MarkerTexts() = default;
+    MarkerTexts(MarkerTexts&& other) noexcept;
+    MarkerTexts& operator=(MarkerTexts&& other) noexcept;
+
+    // Takes text whole (a marker file as read); the view of it.
+    std::string_view Keep(std::string&& text);
+    // A copy of text in the store.
+    std::string_view Add(std::string_view text);
+
+private:
+    std::vector<std::unique_ptr<std::string>> blocks_;  // each never grown past the room it was given
+    std::string* current_ = nullptr;                    // the block that Add fills
 };
 
 class BrainampVmrk {
 public:
     std::vector<CMarker> markers;       // every marker kept, in reading order (segment starts moved first)
+    MarkerTexts texts;                  // the texts of markers: the file as read, the definitions added
     std::vector<std::size_t> segments;  // index of each segment start in markers when it was inserted
     std::int32_t mergedCount = 0;       // stimulus pairs one sample apart merged into one place
 
@@ -68,4 +87,8 @@ public:
     // lines before its first marker with "DataFile=" naming the output data file, every marker of the
     // list renumbered from 1, then what followed the source's marker block.
     bool SaveEegLab(RunContext& context, const std::string& outputPath, const std::string& sourceDataPath) const;
+
+private:
+    std::string sourcePath_;       // the marker file that Process read last
+    std::string_view sourceText_;  // its text, in texts
 };

@@ -36,28 +36,28 @@ std::optional<std::int64_t> DayNumber(std::string_view date)
 // when both dates give their day, so that time runs on across midnight and month ends.
 double Elapsed(const CMarker& previous, const CMarker& start, double rate)
 {
-    const auto from = DayNumber(previous.date), to = DayNumber(start.date);
+    const auto from = DayNumber(previous.Date()), to = DayNumber(start.Date());
     const double days = from && to ? static_cast<double>(*to - *from) : 0.0;
-    return start.startTime - previous.startTime + days * 86400.0 * rate;
+    return StartTimeOfDay(start.Date(), rate) - StartTimeOfDay(previous.Date(), rate) + days * 86400.0 * rate;
 }
 
 // The stimuli of each segment move by the points put back before it, so each one names its own
 // sample in the restored data; other markers keep their place. A stimulus that would move past
 // what a marker position holds (the uint32 "time" of the MAT file) is reported and the
 // restoration refused, never left at a clamped place.
-bool MoveStimuli(RunContext& context, BrainampVmrk& vmrk)
+bool MoveStimuli(RunContext& context, BrainampVmrk& vmrk, const SegmentPlan& plan)
 {
     std::vector<CMarker>& markers = vmrk.markers;
     std::int64_t shift = 0;
     for (std::size_t k = 1; k < vmrk.segments.size(); ++k) {
         if (vmrk.segments[k] >= markers.size()) continue;
-        shift += markers[vmrk.segments[k]].missingPoints;
+        shift += k < plan.missing.size() ? plan.missing[k] : 0;
         for (std::size_t i = vmrk.segments[k] + 1; i < markers.size() && markers[i].kind != NewSegment; ++i) {
             if (markers[i].kind != Stimulus) continue;
             const std::int64_t moved = static_cast<std::int64_t>(markers[i].position) + shift;
             if (moved > static_cast<std::int64_t>(UINT32_MAX))
                 return context.Report(Site::RecordingMarkerPastTimeField,
-                                      "time " + std::to_string(moved + 1) + " " + markers[i].text);
+                                      "time " + std::to_string(moved + 1) + " " + std::string(markers[i].text));
             markers[i].position = static_cast<std::uint32_t>(moved);
         }
     }
@@ -88,8 +88,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
     const double interval = header.samplingInterval;
     const bool clock = interval > 0.0 && std::isfinite(1000000.0 / interval);
     const double rate = clock ? 1000000.0 / interval : 0.0;
-    for (const std::size_t index : segments)
-        if (index < markers.size()) markers[index].ComputeStartTime(rate);
+    plan.missing.assign(segments.size(), 0);
     // Marker-based segments are epochs, not cut-outs: nothing is put back.
     if (segments.size() < 2 || header.segmentationType != Segmentation::NotSegmented) return plan;
 
@@ -97,7 +96,7 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
     std::int64_t total = held;
     for (std::size_t k = 1; k < segments.size(); ++k) {
         if (segments[k] >= markers.size() || segments[k - 1] >= markers.size()) continue;
-        CMarker& start = markers[segments[k]];
+        const CMarker& start = markers[segments[k]];
         const CMarker& previous = markers[segments[k - 1]];
         std::int64_t gap = 0;
         if (clock && start.position <= held) {
@@ -107,9 +106,9 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
             if (points > 0.0 && points < day && points <= static_cast<double>(maxPoints - total))
                 gap = static_cast<std::int64_t>(points);
             else if (points > 0.0 || elapsed < 0.0)
-                plan.refused.push_back(start.text);
+                plan.refused.emplace_back(start.text);
         }
-        start.missingPoints = gap;
+        plan.missing[k] = gap;
         if (gap > 0) plan.gaps.push_back({start.position, gap});
         total += gap;
     }
@@ -120,6 +119,6 @@ SegmentPlan PlanSegmentRestoration(BrainampVmrk& vmrk, BrainampVhdr& header, std
 bool Brainamp::ProcessDataSegments(const SegmentPlan& plan)
 {
     for (const std::string& start : plan.refused) context_.Report(Site::RecordingGapNotRestored, start);
-    if (!MoveStimuli(context_, myVmrk)) return false;
+    if (!MoveStimuli(context_, myVmrk, plan)) return false;
     return !myEEG || myEEG->InsertMissingSegments();
 }

@@ -15,11 +15,13 @@ class BrainampVmrk;
 
 // What one restoration puts back.
 struct SegmentPlan {
-    std::vector<SegmentGap> gaps;      // the fill before each segment start with missing points
-    std::vector<std::string> refused;  // texts of the segment starts whose gap is not restored
+    std::vector<SegmentGap> gaps;       // the fill before each segment start with missing points
+    std::vector<std::string> refused;   // texts of the segment starts whose gap is not restored
+    std::vector<std::int64_t> missing;  // points put back before each segment start, in the order of
+                                        // the list's segments (0 when none or refused)
 };
 
-// Sets the start times and missing points of the segment starts and header.nbOfSamples for
-// valueCount values held (all counted in 64 bits), and returns the gaps to put back. A gap is
+// Sets header.nbOfSamples for valueCount values held (all counted in 64 bits), and returns the
+// gaps to put back and the points missing before each segment start. A gap is
 // refused (and named in refused) when it is longer than a day or its date runs backwards.
 SegmentPlan PlanSegmentRestoration(BrainampVmrk& markers, BrainampVhdr& header, std::uint64_t valueCount);

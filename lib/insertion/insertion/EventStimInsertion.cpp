@@ -94,31 +94,37 @@ struct Copy {
     const EventStim* stim;
 };
 
-// Builds list anew with the copies in one pass: each goes directly after list[copy.after], so
-// several after one marker stand newest first. Their `after` indices must not decrease. One
-// marker at a time into the list would move its tail each time: minutes for a long study.
-void CommitCopies(std::vector<CMarker>& list, const std::vector<Copy>& copies, bool byCode)
+// Puts the copies into target in one pass: each goes directly after target.markers[copy.after], so
+// several after one marker stand newest first. Their `after` indices must not decrease. The list
+// grows once and is filled from its end, each marker moved once: one marker at a time into the
+// list would move its tail each time, minutes for a long study.
+void CommitCopies(BrainampVmrk& target, const std::vector<Copy>& copies, bool byCode)
 {
     if (copies.empty()) return;
-    std::vector<CMarker> merged;
-    merged.reserve(list.size() + copies.size());
-    std::size_t p = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        merged.push_back(std::move(list[i]));
-        const std::uint32_t position = merged.back().position;
-        std::size_t q = p;
-        while (q < copies.size() && copies[q].after == i) ++q;
-        for (std::size_t r = q; r > p; --r) {
-            const EventStim& stim = *copies[r - 1].stim;
+    std::vector<CMarker>& list = target.markers;
+    std::size_t from = list.size();
+    // The list grows once, by exactly the copies.
+    list.reserve(list.size() + copies.size());
+    list.resize(list.size() + copies.size());
+    std::size_t to = list.size();
+    std::string text;
+    // Walking back, each marker's copies (newest first after it) go in before the marker itself.
+    for (std::size_t c = copies.size(); c > 0;) {
+        const std::size_t after = copies[c - 1].after;
+        while (from > after + 1) list[--to] = list[--from];
+        std::size_t first = c;
+        while (first > 0 && copies[first - 1].after == after) --first;
+        const std::uint32_t position = list[after].position;
+        for (std::size_t r = first; r < c; ++r) {
+            const EventStim& stim = *copies[r].stim;
             const auto code = static_cast<std::uint16_t>(kEventStimBase + stim.code);
-            std::string text = byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + stim.name + ",";
+            text = byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + stim.name + ",";
             text += std::to_string(static_cast<std::uint64_t>(position) + 1);
             text += ",1,0";
-            merged.emplace_back(code, stim.name, std::move(text), position);
+            list[--to] = CMarker(code, target.texts.Add(text), position);
         }
-        p = q;
+        c = first;
     }
-    list.swap(merged);
 }
 
 // Reports the stimulations of one reason: each on a line, or one line for them all when they are many.
@@ -185,12 +191,12 @@ bool AccountBalances(const InsertionCounts& counts)
            counts.Kept() == counts.paired + counts.unpairedTrials.size();
 }
 
-InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events,
-                                       const std::vector<CMarker>& sync,
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, std::vector<CMarker> sync,
                                        const std::vector<CleanFileEntry>& rejectedTrials,
-                                       const InsertionOptions& options, std::vector<CMarker>& target,
+                                       const InsertionOptions& options, BrainampVmrk& targetList,
                                        const InsertionFiles& files, StimulationMap& dictionary)
 {
+    std::vector<CMarker>& target = targetList.markers;
     InsertionCounts counts;
     counts.stimulations = events.size();
     for (const CMarker& marker : target)
@@ -208,6 +214,9 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     syncPositions.reserve(sync.size());
     for (const CMarker& marker : sync) syncPositions.push_back(marker.position);
     std::sort(syncPositions.begin(), syncPositions.end());
+    // The trials and places are all the insertion asks of the synchronisation markers: their list
+    // goes before the recording's list grows.
+    sync = std::vector<CMarker>();
 
     // Trial numbers count from 1; one that names no trial rejects nothing and is named.
     std::vector<bool> rejected(trials, false);
@@ -334,12 +343,12 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     // last copy; the copies then go in by their place in the list.
     if (!std::is_sorted(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; }))
         std::stable_sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) { return a.after < b.after; });
-    CommitCopies(target, copies, options.describeByCode);
+    CommitCopies(targetList, copies, options.describeByCode);
     return counts;
 }
 
 bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const InsertionOptions& options,
-                     std::vector<CMarker>& target, InsertionResult& result)
+                     BrainampVmrk& target, InsertionResult& result)
 {
     result = InsertionResult();
     std::vector<CleanFileEntry> rejectedTrials;
@@ -367,8 +376,13 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
                                    std::to_string(sync.markers[anchors[t - 1]].position + 1ULL)},
                                   syncMarkerPath);
 
+    // The insertion reads the kind, code and place of the synchronisation markers, never their
+    // texts: the file they lie in is let go before the recording's list grows.
+    for (CMarker& marker : sync.markers) marker.text = {};
+    sync.texts = MarkerTexts();
+
     const InsertionFiles files{inputs.eventStim, syncMarkerPath, inputs.clean, inputs.recording};
-    result.counts = InsertEventStimMarkers(context, events, sync.markers, rejectedTrials, options, target, files,
-                                           result.dictionary);
+    result.counts = InsertEventStimMarkers(context, events, std::move(sync.markers), rejectedTrials, options, target,
+                                           files, result.dictionary);
     return true;
 }

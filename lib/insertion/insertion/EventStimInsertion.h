@@ -93,15 +93,14 @@ struct InsertionResult {
 // rejection. False after a report when an input is missing or unusable; target is then unchanged,
 // and result.counts holds what the insertion counted as far as it went.
 bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const InsertionOptions& options,
-                     std::vector<CMarker>& target, InsertionResult& result);
+                     BrainampVmrk& target, InsertionResult& result);
 
 // The insertion once its inputs are read: divides sync (the synchronisation markers) into trials,
 // drops the trials the clean file names, pairs each kept trial with its reference marker in target
 // and copies each stimulation of events in at its offset, counting its code in dictionary. Every
 // stimulation not placed and every unpaired trial is reported, naming files. Returns its counts
 // (stimulations = the size of events).
-InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events,
-                                       const std::vector<CMarker>& sync,
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, std::vector<CMarker> sync,
                                        const std::vector<CleanFileEntry>& rejectedTrials,
-                                       const InsertionOptions& options, std::vector<CMarker>& target,
+                                       const InsertionOptions& options, BrainampVmrk& target,
                                        const InsertionFiles& files, StimulationMap& dictionary);

@@ -4,6 +4,7 @@
 
 #include "text/File.h"
 #include "text/TextScan.h"
+#include "text/Types.h"
 
 bool EventStimMap::Read(RunContext& context, const std::string& path)
 {
@@ -12,6 +13,8 @@ bool EventStimMap::Read(RunContext& context, const std::string& path)
 
     // The file gives code, name, position. A code or a position out of what a marker can hold is
     // still a stimulation of the file: the insertion accounts for it with its reason.
+    // One entry a line at most: room for them all at once, rather than a list that doubles.
+    TryAllocate([&] { reserve(size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1); });
     TextScan::LineWalker walker(text);
     for (std::string_view line; walker.Next(line);) {
         TextScan::Cursor cursor(line);
@@ -33,7 +36,10 @@ bool EventStimMap::Read(RunContext& context, const std::string& path)
 
 void EventStimMap::Order()
 {
-    std::stable_sort(begin(), end(), [](const EventStim& a, const EventStim& b) {
+    // A file written in time order, as the stimulation program writes it, is already in table order.
+    const auto before = [](const EventStim& a, const EventStim& b) {
         return a.position != b.position ? a.position < b.position : a.code < b.code;
-    });
+    };
+    if (std::is_sorted(begin(), end(), before)) return;
+    std::stable_sort(begin(), end(), before);
 }

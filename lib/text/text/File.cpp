@@ -41,9 +41,53 @@ bool File::Write(RunContext& context, std::uint64_t count, const std::string& pa
 {
     // The file appears under its name only once complete: a short write, a failed flush or
     // rename leaves the older file (or none) and returns false without a report.
-    Platform::OutputFile file(path);
-    if (!file.IsOpen()) return context.Report(Site::FileWriteUnopened, path);
-    return file.Write(bytes, count) && file.Commit();
+    FileWriter writer(context, path);
+    return writer.IsOpen() &&
+           writer.Append(std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(count))) &&
+           writer.Commit();
+}
+
+namespace {
+// What a writer holds before it hands it to the system: few calls, little memory.
+constexpr std::size_t kWriterHeld = 1 << 20;
+}  // namespace
+
+FileWriter::FileWriter(RunContext& context, const std::string& path)
+    : file_(std::make_unique<Platform::OutputFile>(path))
+{
+    if (!file_->IsOpen()) context.Report(Site::FileWriteUnopened, path);
+}
+
+FileWriter::~FileWriter() = default;
+
+bool FileWriter::IsOpen() const
+{
+    return file_->IsOpen();
+}
+
+bool FileWriter::Flush()
+{
+    if (!held_.empty() && !failed_) failed_ = !file_->Write(held_.data(), held_.size());
+    held_.clear();
+    return !failed_;
+}
+
+bool FileWriter::Append(std::string_view bytes)
+{
+    if (failed_ || !file_->IsOpen()) return false;
+    if (held_.size() + bytes.size() > kWriterHeld && !Flush()) return false;
+    // A piece as large as what is held goes to the system as it is, without a copy.
+    if (bytes.size() >= kWriterHeld) {
+        failed_ = !file_->Write(bytes.data(), bytes.size());
+        return !failed_;
+    }
+    held_.append(bytes);
+    return true;
+}
+
+bool FileWriter::Commit()
+{
+    return file_->IsOpen() && Flush() && file_->Commit();
 }
 
 bool File::Mkdir(RunContext& context, const std::string& path)

@@ -3,13 +3,44 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Types.h"
 
+namespace Platform {
+class OutputFile;
+}
+
 namespace Lumeva {
+
+// A file written piece by piece through a buffer, so that a large text never stands whole in
+// memory. Like File::Write's, it appears under its name only once complete.
+class FileWriter {
+public:
+    // Opens the file at path to be written; the report "File::Write" when it cannot be opened.
+    FileWriter(RunContext& context, const std::string& path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    bool IsOpen() const;
+    // Appends bytes; false once a write failed, and the file is then abandoned.
+    bool Append(std::string_view bytes);
+    // Writes what is held, flushes, closes and renames the file into place; false (and nothing
+    // under its name changed) when any step failed.
+    bool Commit();
+
+private:
+    bool Flush();
+
+    std::unique_ptr<Platform::OutputFile> file_;
+    std::string held_;
+    bool failed_ = false;
+};
 
 class File {
 public:
