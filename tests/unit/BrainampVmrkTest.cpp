@@ -332,7 +332,9 @@ TEST(CMarker, StartTimeIsTheTimeOfDayInSamples)
         const std::string text = std::string("New Segment,,1,1,0,") + c.date;
         const CMarker segment(NewSegment, text, 0);
         EXPECT_DOUBLE_EQ(StartTimeOfDay(c.date, c.rate), c.startTime) << c.date;
-        if (*c.date) EXPECT_EQ(segment.Date(), c.date);
+        if (*c.date) {
+            EXPECT_EQ(segment.Date(), c.date);
+        }
     }
 }
 
