@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "platform/Platform.h"
+
 int main(int argc, char** argv)
 {
+    Platform::ReuseFreedMemory();
     // Memory whose size comes from a file is asked for through TryAllocate and refused with a
     // report. Any other allocation that fails ends the run here, with a fatal line and an exit
     // status instead of an abort; a result being written then never reaches its final name.

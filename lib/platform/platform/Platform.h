@@ -190,6 +190,13 @@ void* AllocateZeroed(std::uint64_t count, std::uint64_t size);
 // Frees a block of AllocateLarge or AllocateZeroed.
 void FreeLarge(void* block);
 
+// Keeps the memory a run frees for its next allocations instead of handing it back to the system
+// at once, up to a bound of some tens of megabytes: a run that reads one middle-sized list after
+// another (the marker lists of a study of many short trials) then does not pay a page fault per
+// 4 KiB of each fresh list. Larger blocks still come from the system and go back to it. Called
+// once by a program's main, before its run; does nothing where the system has no such setting.
+void ReuseFreedMemory();
+
 // The end-of-run pause: the shell's "pause" on Windows; elsewhere waits for
 // Enter only when standard input is a terminal, so scripts never hang.
 void Pause();

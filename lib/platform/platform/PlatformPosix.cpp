@@ -14,6 +14,9 @@
 #include <thread>
 
 #include <dirent.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -271,6 +274,16 @@ bool RemoveFile(const std::string& path)
 {
     if (!Proceed(Call::Remove, path)) return false;
     return ::unlink(path.c_str()) == 0;
+}
+
+void ReuseFreedMemory()
+{
+#ifdef __GLIBC__
+    // Both bounds set by hand also stop the allocator from moving them itself.
+    constexpr int kBound = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kBound);
+    ::mallopt(M_TRIM_THRESHOLD, kBound);
+#endif
 }
 
 void* AllocateLarge(std::uint64_t bytes)

@@ -170,6 +170,11 @@ bool RemoveFile(const std::string& path)
     return std::remove(path.c_str()) == 0;
 }
 
+void ReuseFreedMemory()
+{
+    // The system's heap keeps freed memory for reuse by itself.
+}
+
 void* AllocateLarge(std::uint64_t bytes)
 {
     if (bytes == 0) bytes = 1;
