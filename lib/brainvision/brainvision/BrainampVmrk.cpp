@@ -32,30 +32,35 @@ void Fields(std::string_view value, std::vector<std::string_view>& fields)
     }
 }
 
-// The unsigned decimal number at the start of text (white space and a '+'
-// skipped, trailing text ignored); 0 when there is none or it exceeds max.
-std::uint64_t UnsignedAt(std::string_view text, std::uint64_t max)
+// The unsigned decimal number that read found at the start of a text (white space and a '+'
+// skipped, trailing text ignored); 0 when there is none or it exceeds the read's max.
+std::uint64_t Unsigned(const DecimalRead& read)
 {
-    const DecimalRead read = ReadDecimal(text, max);
     return read.negative || read.overflow ? 0 : read.magnitude;
 }
 
 // A position of the file (counted from 1) as a sample index counted from 0.
 // A position that is no number, or 0, gives index 0 rather than wrapping to
 // the far end of the recording.
-std::uint32_t PositionAt(std::string_view field)
+std::uint32_t PositionOf(std::uint64_t position)
 {
-    const auto position = UnsignedAt(field, std::numeric_limits<std::uint32_t>::max());
     return position == 0 ? 0 : static_cast<std::uint32_t>(position - 1);
 }
+std::uint32_t PositionAt(std::string_view field)
+{
+    return PositionOf(Unsigned(ReadDecimal(field, std::numeric_limits<std::uint32_t>::max())));
+}
 
-// True when the field begins with a number past max: such a number cannot be held (a position
-// past the 32-bit sample index and the "time" of the MAT file, a size past 32 bits, a code past
-// 16 bits), and its marker is skipped with a report rather than given a number it never had.
+// True when read found a number past its max: such a number cannot be held (a position past the
+// 32-bit sample index and the "time" of the MAT file, a size past 32 bits, a code past 16 bits),
+// and its marker is skipped with a report rather than given a number it never had.
+bool OutOfRange(const DecimalRead& read)
+{
+    return read.digits && !read.negative && read.overflow;
+}
 bool OutOfRange(std::string_view field, std::uint64_t max)
 {
-    const DecimalRead read = ReadDecimal(field, max);
-    return read.digits && !read.negative && read.overflow;
+    return OutOfRange(ReadDecimal(field, max));
 }
 
 // The position field of a marker of another type. Such markers carry a free
@@ -86,10 +91,6 @@ std::string_view CodeText(std::string_view description)
     if (i == description.size()) return {};
     const bool lettered = description[i] < '0' || description[i] > '9';
     return description.substr(lettered ? i + 1 : i);
-}
-std::uint16_t StimulusCode(std::string_view description)
-{
-    return static_cast<std::uint16_t>(UnsignedAt(CodeText(description), 65535));
 }
 
 // True when text starts with a marker definition line: "Mk" and a digit.
@@ -292,13 +293,16 @@ void AddMarker(RunContext& context, const std::string& path, const MarkerLine& l
             TextScan::ReportSkippedLine(context, path, line.line);
             return;
         }
-        if (OutOfRange(fields[2], std::numeric_limits<std::uint32_t>::max()) ||
-            OutOfRange(fields[3], std::numeric_limits<std::int32_t>::max()) || OutOfRange(CodeText(fields[1]), 65535)) {
+        // Each number is read once, for its range and its value.
+        const DecimalRead position = ReadDecimal(fields[2], std::numeric_limits<std::uint32_t>::max());
+        const DecimalRead points = ReadDecimal(fields[3], std::numeric_limits<std::int32_t>::max());
+        const DecimalRead code = ReadDecimal(CodeText(fields[1]), 65535);
+        if (OutOfRange(position) || OutOfRange(points) || OutOfRange(code)) {
             context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
             return;
         }
-        const auto points = UnsignedAt(fields[3], std::numeric_limits<std::int32_t>::max());
-        CMarker stimulus(value, StimulusCode(fields[1]), PositionAt(fields[2]), static_cast<std::int32_t>(points));
+        CMarker stimulus(value, static_cast<std::uint16_t>(Unsigned(code)), PositionOf(Unsigned(position)),
+                         static_cast<std::int32_t>(Unsigned(points)));
         // A stimulus one sample after another is the same event seen twice:
         // both take the earlier place and the first is passed over.
         CMarker* previous = list.Last();
