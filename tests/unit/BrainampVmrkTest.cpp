@@ -112,6 +112,13 @@ TEST(BrainampVmrk, MarkersAreReadInTheOrderOfTheirNumbers)
          "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process marker number "
          "missing : <file> Mk1\n\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process "
          "marker number missing : <file> Mk3 to Mk4\n"},
+        // Out of order, with a line skipped and a number missing: the skipped line is told first,
+        // then the numbering, as for a file in order.
+        {"Mk3=Stimulus,S  3,30,1,0\r\nMk2 Stimulus,S  2,20,1,0\r\nMk1=Stimulus,S  1,10,1,0\r\n",
+         {1, 3},
+         "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : <file> line 6\n"
+         "\nWARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp (230) BrainampVmrk::Process marker number "
+         "missing : <file> Mk2\n"},
         // Only the marker section counts; a definition without '=' after its number is reported.
         {"Mk1=Stimulus,S  1,10,1,0\r\nMk2 Stimulus,S  2,20,1,0\r\n[Other]\r\nMk2=Stimulus,S  9,90,1,0\r\n",
          {1},
@@ -503,3 +510,33 @@ TEST(BrainampVmrk, RealMarkerFilesSurviveTheOutputCopy)
 }
 
 }  // namespace
+
+TEST(MarkerTexts, EveryPieceStaysWhereItIsWhenTheStoreGrowsAndMoves)
+{
+    // A text short enough to lie inside a string object, pieces past one block and one larger
+    // than a block: each view reads its own bytes after the store has grown and been moved twice.
+    MarkerTexts texts;
+    std::vector<std::pair<std::string_view, std::string>> pieces;
+    pieces.emplace_back(texts.Keep(std::string("Mk1=a,1")), "Mk1=a,1");
+    for (int i = 0; i < 20000; ++i) {
+        const std::string piece = "Stimulus,S" + std::to_string(2000 + i % 64) + "," + std::to_string(i) + ",1,0";
+        pieces.emplace_back(texts.Add(piece), piece);
+    }
+    const std::string large(200000, 'x');
+    pieces.emplace_back(texts.Add(large), large);
+    pieces.emplace_back(texts.Add("after"), "after");
+    MarkerTexts moved(std::move(texts));
+    MarkerTexts again;
+    again = std::move(moved);
+    again.Add("more");
+    for (const auto& [view, piece] : pieces) ASSERT_EQ(view, piece);
+
+    // A marker list read from a file keeps its markers' texts when the list is moved.
+    TempDir dir;
+    WriteFile(dir / "s1.vmrk", "Mk1=a,1\n");
+    BrainampVmrk list;
+    ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
+    BrainampVmrk holder = std::move(list);
+    ASSERT_EQ(holder.markers.size(), 1u);
+    EXPECT_EQ(holder.markers[0].text, "a,1");
+}
