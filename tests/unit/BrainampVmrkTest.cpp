@@ -517,7 +517,8 @@ TEST(MarkerTexts, EveryPieceStaysWhereItIsWhenTheStoreGrowsAndMoves)
     // than a block: each view reads its own bytes after the store has grown and been moved twice.
     MarkerTexts texts;
     std::vector<std::pair<std::string_view, std::string>> pieces;
-    pieces.emplace_back(texts.Keep(std::string("Mk1=a,1")), "Mk1=a,1");
+    const std::string_view shortText = "Mk1=a,1";
+    pieces.emplace_back(texts.Keep(Lumeva::TextBytes(shortText.begin(), shortText.end())), "Mk1=a,1");
     for (int i = 0; i < 20000; ++i) {
         const std::string piece = "Stimulus,S" + std::to_string(2000 + i % 64) + "," + std::to_string(i) + ",1,0";
         pieces.emplace_back(texts.Add(piece), piece);

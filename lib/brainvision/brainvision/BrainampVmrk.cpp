@@ -364,21 +364,24 @@ double StartTimeOfDay(std::string_view date, double samplingRate)
 }
 
 MarkerTexts::MarkerTexts(MarkerTexts&& other) noexcept
-    : blocks_(std::move(other.blocks_)), current_(std::exchange(other.current_, nullptr))
+    : files_(std::move(other.files_)),
+      blocks_(std::move(other.blocks_)),
+      current_(std::exchange(other.current_, nullptr))
 {
 }
 
 MarkerTexts& MarkerTexts::operator=(MarkerTexts&& other) noexcept
 {
+    files_ = std::move(other.files_);
     blocks_ = std::move(other.blocks_);
     current_ = std::exchange(other.current_, nullptr);
     return *this;
 }
 
-std::string_view MarkerTexts::Keep(std::string&& text)
+std::string_view MarkerTexts::Keep(Lumeva::TextBytes&& text)
 {
-    blocks_.push_back(std::make_unique<std::string>(std::move(text)));
-    return *blocks_.back();
+    files_.push_back(std::make_unique<Lumeva::TextBytes>(std::move(text)));
+    return std::string_view(files_.back()->data(), files_.back()->size());
 }
 
 std::string_view MarkerTexts::Add(std::string_view text)
@@ -398,12 +401,11 @@ std::string_view MarkerTexts::Add(std::string_view text)
 
 bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool keepOtherMarkers)
 {
-    MemoryFile file;
-    file.cursor = 0;
-    if (!file.Read(context, path)) return false;  // reported by the file services
+    Lumeva::TextBytes content;
+    if (!MemoryFile::ReadBytes(context, path, content)) return false;  // reported by the file services
     // The markers view their definitions where the file's text lies; the output copy's marker
     // file is made from it.
-    const std::string_view text = texts.Keep(std::move(file.content));
+    const std::string_view text = texts.Keep(std::move(content));
     sourcePath_ = path;
     sourceText_ = text;
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/File.h"
+
 class RunContext;
 
 enum MarkerKind : std::uint8_t {
@@ -61,13 +63,14 @@ public:
     MarkerTexts& operator=(MarkerTexts&& other) noexcept;
 
     // Takes text whole (a marker file as read); the view of it.
-    std::string_view Keep(std::string&& text);
+    std::string_view Keep(Lumeva::TextBytes&& text);
     // A copy of text in the store.
     std::string_view Add(std::string_view text);
 
 private:
-    std::vector<std::unique_ptr<std::string>> blocks_;  // each never grown past the room it was given
-    std::string* current_ = nullptr;                    // the block that Add fills
+    std::vector<std::unique_ptr<Lumeva::TextBytes>> files_;  // the texts taken whole
+    std::vector<std::unique_ptr<std::string>> blocks_;       // each never grown past the room it was given
+    std::string* current_ = nullptr;                         // the block that Add fills
 };
 
 class BrainampVmrk {

@@ -12,13 +12,13 @@
 #include "platform/Platform.h"
 
 // Allocates like std::allocator but leaves values made without an argument default-initialised:
-// a list of samples grows without a pass that zeroes memory the data file or the fill values
-// overwrite at once.
+// a list of bytes read from a file grows without a pass that zeroes memory the file overwrites at
+// once.
 template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-    UninitializedAllocator() noexcept = default;
+struct DefaultInitAllocator : std::allocator<T> {
+    DefaultInitAllocator() noexcept = default;
     template <typename U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
     {
     }
     template <typename U>
@@ -30,6 +30,17 @@ struct UninitializedAllocator : std::allocator<T> {
     void construct(U* p, Args&&... args)
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// As DefaultInitAllocator, for lists of samples: a list of samples grows without a pass that
+// zeroes memory the data file or the fill values overwrite at once.
+template <typename T>
+struct UninitializedAllocator : DefaultInitAllocator<T> {
+    UninitializedAllocator() noexcept = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
     }
     // Sample lists run to hundreds of megabytes: they come from the platform's large-block memory.
     T* allocate(std::size_t n)

@@ -23,7 +23,11 @@ bool File::Read(RunContext& context, const std::string& path, void* buffer, std:
     return result == LoadResult::Done && size <= capacity;
 }
 
-bool File::ReadInString(RunContext& context, const std::string& path, std::string& text)
+namespace {
+
+// The whole file at path into text, with the reports of File::ReadInString.
+template <class Text>
+bool ReadWhole(RunContext& context, const std::string& path, Text& text)
 {
     // A path that names a file too large to hold (a data file given as a
     // text file, say) is a report, not an abort.
@@ -35,6 +39,18 @@ bool File::ReadInString(RunContext& context, const std::string& path, std::strin
     case LoadResult::Short: return false;
     }
     return false;
+}
+
+}  // namespace
+
+bool File::ReadInString(RunContext& context, const std::string& path, std::string& text)
+{
+    return ReadWhole(context, path, text);
+}
+
+bool File::ReadInBytes(RunContext& context, const std::string& path, TextBytes& text)
+{
+    return ReadWhole(context, path, text);
 }
 
 bool File::Write(RunContext& context, std::uint64_t count, const std::string& path, const void* bytes)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Memory.h"
 #include "text/Types.h"
 
 namespace Platform {
@@ -16,6 +17,10 @@ class OutputFile;
 }
 
 namespace Lumeva {
+
+// A whole text file's bytes, read without zeroing the memory first. Text files are a few
+// megabytes: their memory comes from the heap, whose freed blocks the next file reuses.
+using TextBytes = std::vector<char, DefaultInitAllocator<char>>;
 
 // A file written piece by piece through a buffer, so that a large text never stands whole in
 // memory. Like File::Write's, it appears under its name only once complete.
@@ -54,6 +59,8 @@ public:
     static bool Read(RunContext& context, const std::string& path, void* buffer, std::uint64_t capacity);
     // Replaces text with the whole file; true when every byte was read.
     static bool ReadInString(RunContext& context, const std::string& path, std::string& text);
+    // ReadInString into bytes that are not zeroed before the file's bytes fill them.
+    static bool ReadInBytes(RunContext& context, const std::string& path, TextBytes& text);
     // Creates or truncates the file and writes count bytes; true when all were written.
     static bool Write(RunContext& context, std::uint64_t count, const std::string& path, const void* bytes);
     // True when the path exists or the directory (last level only) was created.

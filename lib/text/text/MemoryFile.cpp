@@ -9,6 +9,12 @@ bool MemoryFile::Read(RunContext& context, const std::string& path)
     return true;
 }
 
+bool MemoryFile::ReadBytes(RunContext& context, const std::string& path, Lumeva::TextBytes& bytes)
+{
+    if (!Lumeva::File::ReadInBytes(context, path, bytes)) return context.Report(Site::MemoryFileUnread);
+    return true;
+}
+
 bool MemoryFile::Write(RunContext& context, const std::string& path) const
 {
     if (!Lumeva::File::Write(context, content.size(), path, content.data()))

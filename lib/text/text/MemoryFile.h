@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/File.h"
+
 class RunContext;
 
 class MemoryFile {
@@ -16,6 +18,8 @@ public:
 
     // Loads the whole file into content; the cursor is left unchanged.
     bool Read(RunContext& context, const std::string& path);
+    // Loads the whole file into bytes, with the reports of Read.
+    static bool ReadBytes(RunContext& context, const std::string& path, Lumeva::TextBytes& bytes);
     // Writes content as the whole file.
     bool Write(RunContext& context, const std::string& path) const;
     // Finds key from the cursor; out = text up to the first terminator; cursor = that end.
