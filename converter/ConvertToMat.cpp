@@ -248,6 +248,9 @@ constexpr SourceKind kSourceKinds[] = {
 
 bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisionFiles& files)
 {
+    // The MAT file holds the markers' codes and places, never their texts: the marker file they
+    // lie in goes before the tables are made.
+    read.myVmrk.DropTexts();
     Recording recording;
     ToRecording(read, files.data, files.raw, recording);
     if (!FieldsFitMatFile(context, recording)) return false;

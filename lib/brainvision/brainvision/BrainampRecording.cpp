@@ -48,6 +48,8 @@ void ToRecording(const Brainamp& recording, const std::string& dataFile, const s
     }
 
     model.events = EventFamilies();
+    // Every marker is a row of AllEvents.
+    model.events.allEvents.Reserve(recording.myVmrk.markers.size());
     model.eventEndOutOfRange.reset();
     constexpr std::int64_t kMaxTime = std::numeric_limits<std::uint32_t>::max();
     for (const CMarker& marker : recording.myVmrk.markers) {

@@ -456,6 +456,14 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
     return true;
 }
 
+void BrainampVmrk::DropTexts()
+{
+    for (CMarker& marker : markers) marker.text = {};
+    texts = MarkerTexts();
+    sourcePath_.clear();
+    sourceText_ = {};
+}
+
 bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath,
                               const std::string& sourceDataPath) const
 {

@@ -86,6 +86,10 @@ public:
     // it): no marker is added.
     bool Process(RunContext& context, const std::string& path, bool keepOtherMarkers);
 
+    // Lets go of the markers' texts and the file they lie in, each marker's text then empty: for a
+    // list of which only the kinds, codes and places are still asked.
+    void DropTexts();
+
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's
     // lines before its first marker with "DataFile=" naming the output data file, every marker of the
     // list renumbered from 1, then what followed the source's marker block.

@@ -118,7 +118,14 @@ void CommitCopies(BrainampVmrk& target, const std::vector<Copy>& copies, bool by
         for (std::size_t r = first; r < c; ++r) {
             const EventStim& stim = *copies[r].stim;
             const auto code = static_cast<std::uint16_t>(kEventStimBase + stim.code);
-            text = byCode ? "Stimulus,S" + std::to_string(code) + "," : "Stimulus," + stim.name + ",";
+            text = "Stimulus,";
+            if (byCode) {
+                text += 'S';
+                text += std::to_string(code);
+            } else {
+                text += stim.name;
+            }
+            text += ',';
             text += std::to_string(static_cast<std::uint64_t>(position) + 1);
             text += ",1,0";
             list[--to] = CMarker(code, target.texts.Add(text), position);
@@ -331,7 +338,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
         }
         searchAt = a;
         copies.push_back({a, &stim});
-        dictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), stim.name);
+        dictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), std::string(stim.name));
     }
     counts.inserted = copies.size();
 
@@ -378,8 +385,7 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
 
     // The insertion reads the kind, code and place of the synchronisation markers, never their
     // texts: the file they lie in is let go before the recording's list grows.
-    for (CMarker& marker : sync.markers) marker.text = {};
-    sync.texts = MarkerTexts();
+    sync.DropTexts();
 
     const InsertionFiles files{inputs.eventStim, syncMarkerPath, inputs.clean, inputs.recording};
     result.counts = InsertEventStimMarkers(context, events, std::move(sync.markers), rejectedTrials, options, target,

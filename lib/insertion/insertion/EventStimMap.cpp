@@ -23,7 +23,9 @@ bool EventStimMap::Read(RunContext& context, const std::string& path)
         EventStim stim;
         std::string_view name;
         if (entry.Integer(stim.code) && entry.Word(name) && entry.Integer(stim.position) && entry.AtEnd()) {
-            stim.name = name;
+            auto kept = names_.find(name);
+            if (kept == names_.end()) kept = names_.emplace(name).first;
+            stim.name = *kept;
             stim.line = walker.Number();
             push_back(std::move(stim));
         } else {

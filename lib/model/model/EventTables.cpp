@@ -35,6 +35,13 @@ bool HasRow(const Table& table, std::size_t i)
 
 EventTable::EventTable(std::size_t rows) : value(rows), time(rows * 2), fseek(rows) {}
 
+void EventTable::Reserve(std::size_t rows)
+{
+    value.reserve(rows);
+    time.reserve(2 * rows);
+    fseek.reserve(rows);
+}
+
 void EventTable::AppendMarker(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseekValue)
 {
     value.push_back(code);

@@ -35,6 +35,9 @@ public:
 
     std::size_t Rows() const { return value.size(); }
 
+    // Makes room for rows rows, so that appending up to them grows no column twice.
+    void Reserve(std::size_t rows);
+
     // Appends a marker at a 0-based position lasting length samples: time holds the 1-based first
     // sample and the sample after the event (position + 1, position + length + 1).
     void AppendMarker(std::uint16_t code, std::uint32_t position, std::int32_t length, std::uint32_t fseek);
