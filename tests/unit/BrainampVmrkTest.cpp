@@ -541,3 +541,35 @@ TEST(MarkerTexts, EveryPieceStaysWhereItIsWhenTheStoreGrowsAndMoves)
     ASSERT_EQ(holder.markers.size(), 1u);
     EXPECT_EQ(holder.markers[0].text, "a,1");
 }
+
+TEST(BrainampVmrk, ANumberOutOfOrderLateInTheFileGivesWhatTheSortedFileGives)
+{
+    // The second file is read into a list that holds the first one's markers, its first stimulus
+    // one sample after their last (so the two merge), and its numbers turn back after a merged
+    // pair of its own: the list, its exclusions and merge count are those of the sorted file.
+    TempDir dir;
+    const std::string head = "[Marker Infos]\r\n";
+    WriteFile(dir / "a.vmrk", head + "Mk1=Stimulus,S  1,10,1,0\r\n");
+    const std::string defs[] = {"Mk1=Stimulus,S  2,11,1,0\r\n", "Mk2=Stimulus,S  3,20,1,0\r\n",
+                                "Mk3=Stimulus,S  4,21,1,0\r\n", "Mk5=Stimulus,S  6,50,1,0\r\n",
+                                "Mk4=Stimulus,S  5,40,1,0\r\n"};
+    WriteFile(dir / "late.vmrk", head + defs[0] + defs[1] + defs[2] + defs[3] + defs[4]);
+    WriteFile(dir / "sorted.vmrk", head + defs[0] + defs[1] + defs[2] + defs[4] + defs[3]);
+    auto read = [&](const std::string& second) {
+        BrainampVmrk list;
+        EXPECT_TRUE(list.Process(console, dir / "a.vmrk", true));
+        EXPECT_TRUE(list.Process(console, dir / second, true));
+        std::vector<View> views = Views(list);
+        views.push_back({Other, static_cast<std::uint16_t>(list.mergedCount), 0, false});
+        return views;
+    };
+    const std::vector<View> sorted = read("sorted.vmrk");
+    EXPECT_EQ(read("late.vmrk"), sorted);
+    EXPECT_EQ(sorted, (std::vector<View>{{Stimulus, 1, 9, true},
+                                         {Stimulus, 2, 9, false},
+                                         {Stimulus, 3, 19, true},
+                                         {Stimulus, 4, 19, false},
+                                         {Stimulus, 5, 39, false},
+                                         {Stimulus, 6, 49, false},
+                                         {Other, 2, 0, false}}));
+}

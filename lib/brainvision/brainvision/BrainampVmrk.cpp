@@ -171,6 +171,17 @@ std::vector<MarkerLine> SortedMarkerLines(RunContext& context, std::string_view 
     return found;
 }
 
+// Warnings held back to be told in the order a reader of the sorted definitions tells them.
+struct Notes {
+    std::vector<std::pair<Site, std::string>> held;
+
+    void Add(Site site, std::string text) { held.emplace_back(site, std::move(text)); }
+    void Tell(RunContext& context) const
+    {
+        for (const auto& [site, text] : held) context.Report(site, text);
+    }
+};
+
 // Follows the numbers of the definitions in sorted order and notes a warning once for every
 // number that is repeated and once for every run of numbers missing from the count of 1, 2, 3 ...
 // that they should hold. The warnings are told when asked, after those of the lines skipped.
@@ -179,7 +190,7 @@ public:
     void Next(std::uint64_t number, const std::string& path)
     {
         if (seen_ && number == last_) {
-            if (!repeated_) notes_.push_back({Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number)});
+            if (!repeated_) notes_.Add(Site::VmrkMarkerNumberRepeated, path + " Mk" + std::to_string(number));
             repeated_ = true;
             return;
         }
@@ -189,22 +200,19 @@ public:
         if (number > expected_) {
             std::string missing = path + " Mk" + std::to_string(expected_);
             if (number - 1 > expected_) missing += " to Mk" + std::to_string(number - 1);
-            notes_.push_back({Site::VmrkMarkerNumberMissing, std::move(missing)});
+            notes_.Add(Site::VmrkMarkerNumberMissing, std::move(missing));
         }
         if (number >= expected_ && number < std::numeric_limits<std::uint64_t>::max()) expected_ = number + 1;
     }
 
-    void Tell(RunContext& context) const
-    {
-        for (const auto& [site, text] : notes_) context.Report(site, text);
-    }
+    void Tell(RunContext& context) const { notes_.Tell(context); }
 
 private:
     std::uint64_t expected_ = 1;
     std::uint64_t last_ = 0;
     bool seen_ = false;
     bool repeated_ = false;
-    std::vector<std::pair<Site, std::string>> notes_;
+    Notes notes_;
 };
 
 // Builds the marker list in reading order. A segment start goes before the
@@ -268,9 +276,9 @@ private:
     std::uint32_t runPosition_ = 0;
 };
 
-// Adds the marker that line defines to list, or reports why it has none. fields is room for the
+// Adds the marker that line defines to list, or notes the warning why it has none. fields is room for the
 // definition's pieces; merged counts the stimulus pairs merged into one place.
-void AddMarker(RunContext& context, const std::string& path, const MarkerLine& line, bool keepOtherMarkers,
+void AddMarker(Notes& notes, const std::string& path, const MarkerLine& line, bool keepOtherMarkers,
                std::vector<std::string_view>& fields, ListBuilder& list, std::int32_t& merged)
 {
     const std::string_view value = line.value;
@@ -280,17 +288,17 @@ void AddMarker(RunContext& context, const std::string& path, const MarkerLine& l
         // A segment start or stimulus without the fields that place it is a marker lost:
         // named with its line, never passed over.
         if (fields.size() < 2) {
-            TextScan::ReportSkippedLine(context, path, line.line);
+            notes.Add(Site::LineSkipped, TextScan::SkippedLineText(path, line.line));
             return;
         }
         if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
-            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
             return;
         }
         list.AddSegmentStart(CMarker(NewSegment, value, PositionAt(fields[1])));
     } else if (fields[0] == "Stimulus") {
         if (fields.size() < 4) {
-            TextScan::ReportSkippedLine(context, path, line.line);
+            notes.Add(Site::LineSkipped, TextScan::SkippedLineText(path, line.line));
             return;
         }
         // Each number is read once, for its range and its value.
@@ -298,7 +306,7 @@ void AddMarker(RunContext& context, const std::string& path, const MarkerLine& l
         const DecimalRead points = ReadDecimal(fields[3], std::numeric_limits<std::int32_t>::max());
         const DecimalRead code = ReadDecimal(CodeText(fields[1]), 65535);
         if (OutOfRange(position) || OutOfRange(points) || OutOfRange(code)) {
-            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
             return;
         }
         CMarker stimulus(value, static_cast<std::uint16_t>(Unsigned(code)), PositionOf(Unsigned(position)),
@@ -317,7 +325,7 @@ void AddMarker(RunContext& context, const std::string& path, const MarkerLine& l
         const auto position = OtherPosition(value, fields);
         if (!position) return;
         if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
-            context.Report(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
             return;
         }
         list.Append(CMarker(Other, value, PositionAt(*position)));
@@ -409,49 +417,64 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
     sourcePath_ = path;
     sourceText_ = text;
 
-    // A hand-edited file may have lost a number or hold two lines of one: every definition is
-    // read in the order of its number, and the numbering is reported, never taken as the end.
-    // A file numbered in order, as recorders write it, is read in one walk more without sorting.
-    NumberingCheck numbering;
-    bool inOrder = true;
-    std::size_t count = 0;
-    {
-        MarkerLineScan scan(text);
-        std::uint64_t last = 0;
-        for (MarkerLine line; scan.Next(context, path, true, line); ++count) {
-            if (line.number < last) inOrder = false;
-            last = line.number;
-            if (inOrder) numbering.Next(line.number, path);
-        }
-    }
-    std::vector<MarkerLine> sorted;
-    if (inOrder) {
-        numbering.Tell(context);
-    } else {
-        sorted = SortedMarkerLines(context, text, path);
-        NumberingCheck sortedNumbering;
-        for (const MarkerLine& line : sorted) sortedNumbering.Next(line.number, path);
-        sortedNumbering.Tell(context);
-    }
     // Growing the list one doubling at a time would move every marker again
     // and touch fresh memory at each step; room that cannot be had only costs that.
     // A text of short lines cannot make the room larger than a real file of its size would need.
     constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
-    TryAllocate([&] { markers.reserve(markers.size() + std::min(count, text.size() / kShortestLine)); });
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    TryAllocate([&] { markers.reserve(markers.size() + std::min(lines, text.size() / kShortestLine)); });
 
+    // A hand-edited file may have lost a number or hold two lines of one: every definition is
+    // read in the order of its number, and the numbering is reported, never taken as the end.
+    // A file numbered in order, as recorders write it, is read in one walk: the lines skipped are
+    // told as they come, the numbering and the markers' own warnings after the walk, as a reader
+    // of the sorted definitions tells them. A number out of order undoes the walk's markers, and
+    // the definitions are sorted.
+    const std::size_t before = markers.size();
+    const bool lastExcluded = before > 0 && markers.back().excluded;
+    const std::int32_t mergedBefore = mergedCount;
+    NumberingCheck numbering;
+    Notes notes;
     std::vector<std::size_t> noted;
-    ListBuilder list(markers, noted);
     std::vector<std::string_view> fields;
-    auto add = [&](const MarkerLine& line) {
-        AddMarker(context, path, line, keepOtherMarkers, fields, list, mergedCount);
-    };
-    if (inOrder) {
+    bool inOrder = true;
+    {
+        ListBuilder list(markers, noted);
         MarkerLineScan scan(text);
-        for (MarkerLine line; scan.Next(context, path, false, line);) add(line);
-    } else {
-        for (const MarkerLine& line : sorted) add(line);
+        std::uint64_t last = 0;
+        for (MarkerLine line; scan.Next(context, path, true, line);) {
+            if (!inOrder) continue;  // the walk goes on for the lines it skips
+            if (line.number < last) {
+                inOrder = false;
+                continue;
+            }
+            last = line.number;
+            numbering.Next(line.number, path);
+            AddMarker(notes, path, line, keepOtherMarkers, fields, list, mergedCount);
+        }
+        list.Close();
     }
+    if (inOrder) {
+        numbering.Tell(context);
+        notes.Tell(context);
+        segments = std::move(noted);
+        return true;
+    }
+
+    markers.resize(before);
+    if (before > 0) markers.back().excluded = lastExcluded;
+    mergedCount = mergedBefore;
+    noted.clear();
+    const std::vector<MarkerLine> sorted = SortedMarkerLines(context, text, path);
+    NumberingCheck sortedNumbering;
+    for (const MarkerLine& line : sorted) sortedNumbering.Next(line.number, path);
+    sortedNumbering.Tell(context);
+    Notes sortedNotes;
+    ListBuilder list(markers, noted);
+    for (const MarkerLine& line : sorted)
+        AddMarker(sortedNotes, path, line, keepOtherMarkers, fields, list, mergedCount);
     list.Close();
+    sortedNotes.Tell(context);
     segments = std::move(noted);
     return true;
 }

@@ -29,7 +29,12 @@ std::size_t LineNumberAt(std::string_view text, std::size_t offset)
 
 void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number)
 {
-    context.Report(Site::LineSkipped, std::string(path) + " line " + std::to_string(number));
+    context.Report(Site::LineSkipped, SkippedLineText(path, number));
+}
+
+std::string SkippedLineText(std::string_view path, std::size_t number)
+{
+    return std::string(path) + " line " + std::to_string(number);
 }
 
 std::optional<KeyLine> SplitKeyLine(std::string_view line)

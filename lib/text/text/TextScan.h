@@ -125,6 +125,8 @@ private:
 
 // Reports the line of the file at path that does not parse and is skipped.
 void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number);
+// What that report names: the file and the line.
+std::string SkippedLineText(std::string_view path, std::size_t number);
 
 // Calls store(first, word, last) for every line of the text that is one "number word number"
 // entry, in order. Blank lines are passed over; every other line is skipped with a warning
