@@ -23,12 +23,12 @@ namespace {
 void Fields(std::string_view value, std::vector<std::string_view>& fields)
 {
     fields.clear();
+    // One pass over the definition's few bytes: a search call per field would cost more than it.
     std::size_t start = 0;
-    while (start <= value.size()) {
-        auto comma = value.find(',', start);
-        if (comma == std::string_view::npos) comma = value.size();
-        if (comma > start) fields.push_back(value.substr(start, comma - start));
-        start = comma + 1;
+    for (std::size_t i = 0; i <= value.size(); ++i) {
+        if (i < value.size() && value[i] != ',') continue;
+        if (i > start) fields.push_back(value.substr(start, i - start));
+        start = i + 1;
     }
 }
 
