@@ -113,6 +113,27 @@ TEST(DecimalValue, ReadsLikeADecimalConversion)
     for (const auto& [text, value] : cases) EXPECT_EQ(DecimalValue(text), value) << text;
 }
 
+TEST(ReadDecimal, StopsAtItsMaxExactlyWhereTheValueWouldPassIt)
+{
+    // Around each bound, every number from bound - 25 to bound + 25 (and the digit strings one
+    // digit longer): the read holds the value while it is at most max, and only then.
+    for (const std::uint64_t max : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{65535},
+                                    std::uint64_t{2147483647}, std::uint64_t{4294967295},
+                                    std::uint64_t{9223372036854775807}, std::uint64_t{18446744073709551615u}}) {
+        for (std::uint64_t step = 0; step <= 50; ++step) {
+            const std::uint64_t value = max >= 25 ? max - 25 + step : step;
+            const bool wraps = max >= 25 && value < max - 25;  // past the 64-bit range
+            const std::string text = wraps ? std::to_string(max) + "0" : std::to_string(value);
+            const DecimalRead read = ReadDecimal(" +" + text + "x", max);
+            const bool over = wraps || value > max;
+            EXPECT_TRUE(read.digits) << text;
+            EXPECT_EQ(read.overflow, over) << text << " max " << max;
+            EXPECT_EQ(read.magnitude, over ? max : value) << text << " max " << max;
+            EXPECT_EQ(read.end, text.size() + 2) << text;
+        }
+    }
+}
+
 TEST(RealValue, ReadsTheLeadingRealNumber)
 {
     const std::pair<const char*, double> cases[] = {

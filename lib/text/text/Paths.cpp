@@ -55,11 +55,6 @@ bool Contains(std::string_view text, std::string_view part)
     return text.find(part) != std::string_view::npos;
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 void SplitPath(const std::string& path, std::string& directory, std::string& name, std::string& extension)
 {
     std::string copy = path;
@@ -185,12 +180,15 @@ DecimalRead ReadDecimal(std::string_view text, std::uint64_t max)
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) read.negative = text[i++] == '-';
+    // A digit d takes the value m past max when 10 m + d > max, that is when m passes max / 10, or
+    // equals it and d passes max % 10: one division for the number, not one a digit.
+    const std::uint64_t tenth = max / 10, last = max % 10;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         read.digits = true;
         // Every digit is consumed even past the range, but the value never grows beyond max.
         if (read.overflow) continue;
         const auto digit = static_cast<std::uint64_t>(text[i] - '0');
-        if (digit > max || read.magnitude > (max - digit) / 10) {
+        if (read.magnitude > tenth || (read.magnitude == tenth && digit > last)) {
             read.overflow = true;
             read.magnitude = max;
         } else {

@@ -78,4 +78,7 @@ double RealValue(std::string_view text);
 bool Contains(std::string_view text, std::string_view part);
 
 // True for the white-space characters the trims remove.
-bool IsSpace(char c);
+inline bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
