@@ -16,6 +16,7 @@
 #include "text/DerivedNames.h"
 #include "text/Paths.h"
 #include "text/RunFiles.h"
+#include "text/TextScan.h"
 #include "text/Types.h"
 
 namespace {
@@ -113,7 +114,7 @@ RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& e
 // "LIST line N": the environment whose block starts at that line, as reports name it.
 std::string EnvironmentName(const std::string& listFile, const Environment& environment)
 {
-    return listFile + " line " + std::to_string(environment.blockLine);
+    return TextScan::FileLineText(listFile, environment.blockLine);
 }
 
 // Every result of the environment, none when its block names no output copy.

@@ -67,3 +67,19 @@ TEST(LineWalker, EntriesOfACarriageReturnTextReadAsThoseOfALineFeedText)
     EXPECT_EQ(read("1 Go 4\r\r2 NoGo 7\r"), "1 Go 4;2 NoGo 7;");
     EXPECT_EQ(read("1 Go 4\r\r2 NoGo 7\r"), read("1 Go 4\n\n2 NoGo 7\n"));
 }
+
+TEST(EntryRoom, OneEntryALineBoundedByTheShortestEntryTheTextCanHold)
+{
+    const struct {
+        std::string text;
+        std::size_t shortest;
+        std::size_t room;
+    } cases[] = {
+        {"", 6, 1},
+        {"1 a 1\n2 b 2\n", 6, 3},               // two lines and what follows the last line end
+        {"1 a 1\n2 b 2", 6, 2},                 // no final line end
+        {std::string(600, '\n'), 6, 101},       // blank lines: the size bounds the room
+        {std::string(600, 'x') + "\n", 20, 2},  // one long line
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextScan::EntryRoom(c.text, c.shortest), c.room) << c.text.size();
+}

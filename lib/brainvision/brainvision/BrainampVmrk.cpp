@@ -288,17 +288,17 @@ void AddMarker(Notes& notes, const std::string& path, const MarkerLine& line, bo
         // A segment start or stimulus without the fields that place it is a marker lost:
         // named with its line, never passed over.
         if (fields.size() < 2) {
-            notes.Add(Site::LineSkipped, TextScan::SkippedLineText(path, line.line));
+            notes.Add(Site::LineSkipped, TextScan::FileLineText(path, line.line));
             return;
         }
         if (OutOfRange(fields[1], std::numeric_limits<std::uint32_t>::max())) {
-            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, TextScan::FileLineText(path, line.line));
             return;
         }
         list.AddSegmentStart(CMarker(NewSegment, value, PositionAt(fields[1])));
     } else if (fields[0] == "Stimulus") {
         if (fields.size() < 4) {
-            notes.Add(Site::LineSkipped, TextScan::SkippedLineText(path, line.line));
+            notes.Add(Site::LineSkipped, TextScan::FileLineText(path, line.line));
             return;
         }
         // Each number is read once, for its range and its value.
@@ -306,7 +306,7 @@ void AddMarker(Notes& notes, const std::string& path, const MarkerLine& line, bo
         const DecimalRead points = ReadDecimal(fields[3], std::numeric_limits<std::int32_t>::max());
         const DecimalRead code = ReadDecimal(CodeText(fields[1]), 65535);
         if (OutOfRange(position) || OutOfRange(points) || OutOfRange(code)) {
-            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, TextScan::FileLineText(path, line.line));
             return;
         }
         CMarker stimulus(value, static_cast<std::uint16_t>(Unsigned(code)), PositionOf(Unsigned(position)),
@@ -325,7 +325,7 @@ void AddMarker(Notes& notes, const std::string& path, const MarkerLine& line, bo
         const auto position = OtherPosition(value, fields);
         if (!position) return;
         if (OutOfRange(*position, std::numeric_limits<std::uint32_t>::max())) {
-            notes.Add(Site::VmrkFieldOutOfRange, path + " line " + std::to_string(line.line));
+            notes.Add(Site::VmrkFieldOutOfRange, TextScan::FileLineText(path, line.line));
             return;
         }
         list.Append(CMarker(Other, value, PositionAt(*position)));
@@ -421,8 +421,7 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
     // and touch fresh memory at each step; room that cannot be had only costs that.
     // A text of short lines cannot make the room larger than a real file of its size would need.
     constexpr std::size_t kShortestLine = 20;  // "Mk1=Stimulus,S1,1,1" and its line end
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    TryAllocate([&] { markers.reserve(markers.size() + std::min(lines, text.size() / kShortestLine)); });
+    TryAllocate([&] { markers.reserve(markers.size() + TextScan::EntryRoom(text, kShortestLine)); });
 
     // A hand-edited file may have lost a number or hold two lines of one: every definition is
     // read in the order of its number, and the numbering is reported, never taken as the end.
@@ -437,44 +436,34 @@ bool BrainampVmrk::Process(RunContext& context, const std::string& path, bool ke
     Notes notes;
     std::vector<std::size_t> noted;
     std::vector<std::string_view> fields;
+    std::optional<ListBuilder> list(std::in_place, markers, noted);
+    // One definition, given in the order of the numbers.
+    auto read = [&](const MarkerLine& line) {
+        numbering.Next(line.number, path);
+        AddMarker(notes, path, line, keepOtherMarkers, fields, *list, mergedCount);
+    };
     bool inOrder = true;
-    {
-        ListBuilder list(markers, noted);
-        MarkerLineScan scan(text);
-        std::uint64_t last = 0;
-        for (MarkerLine line; scan.Next(context, path, true, line);) {
-            if (!inOrder) continue;  // the walk goes on for the lines it skips
-            if (line.number < last) {
-                inOrder = false;
-                continue;
-            }
-            last = line.number;
-            numbering.Next(line.number, path);
-            AddMarker(notes, path, line, keepOtherMarkers, fields, list, mergedCount);
-        }
-        list.Close();
+    MarkerLineScan scan(text);
+    std::uint64_t last = 0;
+    for (MarkerLine line; scan.Next(context, path, true, line);) {
+        if (!inOrder) continue;  // the walk goes on for the lines it skips
+        inOrder = line.number >= last;
+        last = line.number;
+        if (inOrder) read(line);
     }
-    if (inOrder) {
-        numbering.Tell(context);
-        notes.Tell(context);
-        segments = std::move(noted);
-        return true;
+    if (!inOrder) {
+        markers.resize(before);
+        if (before > 0) markers.back().excluded = lastExcluded;
+        mergedCount = mergedBefore;
+        numbering = NumberingCheck();
+        notes = Notes();
+        noted.clear();
+        list.emplace(markers, noted);
+        for (const MarkerLine& line : SortedMarkerLines(context, text, path)) read(line);
     }
-
-    markers.resize(before);
-    if (before > 0) markers.back().excluded = lastExcluded;
-    mergedCount = mergedBefore;
-    noted.clear();
-    const std::vector<MarkerLine> sorted = SortedMarkerLines(context, text, path);
-    NumberingCheck sortedNumbering;
-    for (const MarkerLine& line : sorted) sortedNumbering.Next(line.number, path);
-    sortedNumbering.Tell(context);
-    Notes sortedNotes;
-    ListBuilder list(markers, noted);
-    for (const MarkerLine& line : sorted)
-        AddMarker(sortedNotes, path, line, keepOtherMarkers, fields, list, mergedCount);
-    list.Close();
-    sortedNotes.Tell(context);
+    list->Close();
+    numbering.Tell(context);
+    notes.Tell(context);
     segments = std::move(noted);
     return true;
 }

@@ -107,7 +107,7 @@ void SetReferenceTrigger(Environment& environment)
 // "LIST line N", as every report about the list names a place in it.
 std::string ListLine(const std::string& fileName, std::size_t line)
 {
-    return fileName + " line " + std::to_string(line);
+    return TextScan::FileLineText(fileName, line);
 }
 
 // Every environment of the list text, in file order, appended to list. A block runs from its

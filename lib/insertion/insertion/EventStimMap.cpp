@@ -13,11 +13,9 @@ bool EventStimMap::Read(RunContext& context, const std::string& path)
 
     // The file gives code, name, position. A code or a position out of what a marker can hold is
     // still a stimulation of the file: the insertion accounts for it with its reason.
-    // One entry a line at most: room for them all at once, rather than a list that doubles. A
-    // file of blank lines cannot ask for more room than a file of the shortest entries would.
+    // One entry a line at most: room for them all at once, rather than a list that doubles.
     constexpr std::size_t kShortestEntry = 6;  // "1 a 1" and its line end
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    TryAllocate([&] { reserve(size() + std::min(lines, text.size() / kShortestEntry + 1)); });
+    TryAllocate([&] { reserve(size() + TextScan::EntryRoom(text, kShortestEntry)); });
     TextScan::LineWalker walker(text);
     for (std::string_view line; walker.Next(line);) {
         TextScan::Cursor cursor(line);

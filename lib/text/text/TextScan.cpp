@@ -27,12 +27,18 @@ std::size_t LineNumberAt(std::string_view text, std::size_t offset)
     return static_cast<std::size_t>(std::count(before.begin(), before.end(), LineEnd(text))) + 1;
 }
 
-void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number)
+std::size_t EntryRoom(std::string_view text, std::size_t shortestEntry)
 {
-    context.Report(Site::LineSkipped, SkippedLineText(path, number));
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    return std::min(lines, text.size() / shortestEntry + 1);
 }
 
-std::string SkippedLineText(std::string_view path, std::size_t number)
+void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number)
+{
+    context.Report(Site::LineSkipped, FileLineText(path, number));
+}
+
+std::string FileLineText(std::string_view path, std::size_t number)
 {
     return std::string(path) + " line " + std::to_string(number);
 }

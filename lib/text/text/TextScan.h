@@ -123,10 +123,15 @@ private:
     std::size_t at_ = 0;
 };
 
+// The most entries of one a line that text can hold when each takes at least shortestEntry bytes
+// with its line end: room for a list to be sized once before it is filled, which a text of blank
+// lines cannot make larger than a text of the shortest entries would.
+std::size_t EntryRoom(std::string_view text, std::size_t shortestEntry);
+
 // Reports the line of the file at path that does not parse and is skipped.
 void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t number);
-// What that report names: the file and the line.
-std::string SkippedLineText(std::string_view path, std::size_t number);
+// "PATH line N": a line of a file as every report names it.
+std::string FileLineText(std::string_view path, std::size_t number);
 
 // Calls store(first, word, last) for every line of the text that is one "number word number"
 // entry, in order. Blank lines are passed over; every other line is skipped with a warning
