@@ -10,7 +10,7 @@ import os
 import shutil
 import subprocess
 
-from ombrixtext import lines, read_bytes, decoded, shown
+from ombrixtext import lines, read_text, shown
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 # "clash" names the earlier environment ("LIST line N") whose results this one's would replace.
@@ -84,11 +84,6 @@ def unescape(field):
             out += field[i:i + 1]
             i += 1
     return bytes(out)
-
-
-def read_text(path):
-    """A UTF-8 text file as text, with or without a byte-order mark."""
-    return decoded(read_bytes(path))
 
 
 def read_record(path):

@@ -131,9 +131,10 @@ def read_bytes(path):
         return f.read()
 
 
-def decoded(data):
-    """A text that is meant as UTF-8 (a record, a TSV file, a README) as str,
-    without its byte-order mark; bytes that are no UTF-8 raise ValueError."""
+def read_text(path):
+    """A UTF-8 text file (a record, a README) as str, without its byte-order
+    mark; bytes that are no UTF-8 raise ValueError."""
+    data = read_bytes(path)
     return data[byte_order_mark_size(data):].decode("utf-8")
 
 
