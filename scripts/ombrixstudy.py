@@ -2,8 +2,9 @@
 ombrix study: the ombrix program to ask, the environments of a list with the
 names of their files as `ombrix --names` gives them, the records ombrix left
 and which run wrote them, and the writing of a result that appears whole
-under its name or not at all. Text files are read through ombrixtext. The names come from the program itself, so the scripts hold no
-naming rule of their own.
+under its name or not at all. The names come from the program itself, so the
+scripts hold no naming rule of their own; text files are read through
+ombrixtext, by the programs' rules of lines and keys.
 """
 import json
 import os
