@@ -22,6 +22,7 @@
 #include "text/Paths.h"
 #include "text/RunContext.h"
 #include "text/RunFiles.h"
+#include "text/TextScan.h"
 
 namespace py = pybind11;
 
@@ -329,6 +330,38 @@ py::dict ReadBrainVisionFile(const std::string& given)
 
 }  // namespace
 
+// The text layer's line and key rules as Python sees them, for the test that holds the scripts'
+// reading of text files (scripts/ombrixtext.py) to the programs' own: each line of a text as
+// (number, line, ended) in LineWalker's terms (a carriage return before a line feed stays in its
+// line), and the (key, value) of a key line or None.
+namespace textlayer {
+
+py::list TextLines(const py::bytes& data)
+{
+    const auto text = static_cast<std::string_view>(data);
+    py::list found;
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        found.append(py::make_tuple(walker.Number(), py::bytes(line.data(), line.size()), walker.Ended()));
+    return found;
+}
+
+py::object KeyLine(const py::bytes& line)
+{
+    const auto pair = TextScan::SplitKeyLine(static_cast<std::string_view>(line));
+    if (!pair) return py::none();
+    return py::make_tuple(py::bytes(pair->key.data(), pair->key.size()),
+                          py::bytes(pair->value.data(), pair->value.size()));
+}
+
+void Define(py::module_& module)
+{
+    module.def("_text_lines", &TextLines, py::arg("data"));
+    module.def("_key_line", &KeyLine, py::arg("line"));
+}
+
+}  // namespace textlayer
+
 PYBIND11_MODULE(_ombrix, module)
 {
     module.doc() = "The recording readers of Ombrix, as numpy arrays";
@@ -336,4 +369,5 @@ PYBIND11_MODULE(_ombrix, module)
     module.def("read_asc", &ReadAscFile, py::arg("path"), py::kw_only(), py::arg("pupil") = false,
                py::arg("false_blink_ms") = 0, py::arg("trigger_names") = py::none());
     module.def("read_brainvision", &ReadBrainVisionFile, py::arg("path"));
+    textlayer::Define(module);
 }

@@ -15,6 +15,8 @@ import numpy as np  # noqa: E402
 from matplotlib.lines import Line2D  # noqa: E402
 from matplotlib.patches import Patch  # noqa: E402
 
+import ombrixtext  # noqa: E402
+
 EVENT_STIM_FIRST = 2000
 SEGMENT_CODE = 256
 WIDTH_INCHES, DPI = 12.0, 100
@@ -31,9 +33,9 @@ def load(path):
         from scipy.io import loadmat
         return loadmat(path, simplify_cells=True)
     except FileNotFoundError:
-        raise Refused(f"{path}: no such file")
+        raise Refused(f"{ombrixtext.shown(path)}: no such file")
     except Exception as e:  # scipy raises several kinds for a file that is not MAT
-        raise Refused(f"{path}: not a readable MAT file ({type(e).__name__})")
+        raise Refused(f"{ombrixtext.shown(path)}: not a readable MAT file ({type(e).__name__})")
 
 
 def field(struct, *names):
@@ -148,7 +150,7 @@ def draw_raster(acq, source, output, image_format=None):
     ax.set_yticks(range(1, rows + 1) if rows <= 40 else np.linspace(1, rows, 20, dtype=int))
     ax.set_ylabel("segment (counted from 1)")
     ax.set_xlabel(f"offset from the segment's {'first marker' if restored else 'start'} ({unit})")
-    ax.set_title(f"{os.path.basename(source)}: {rows} segments, {codes.size} markers, "
+    ax.set_title(f"{ombrixtext.shown(os.path.basename(source))}: {rows} segments, {codes.size} markers, "
                  f"{int(stim.sum())} EVENT_STIM")
     if handles:
         ax.legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=8,
@@ -236,7 +238,7 @@ def draw_gaze(acq, source, output, window):
     if shown.any():
         handles.append(Line2D([], [], color="purple", linestyle="--", label="trigger"))
     axes[0].legend(handles=handles, loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=8, frameon=False)
-    axes[0].set_title(f"{os.path.basename(source)}: {samples} samples at {rate:g} Hz, "
+    axes[0].set_title(f"{ombrixtext.shown(os.path.basename(source))}: {samples} samples at {rate:g} Hz, "
                       f"{t[0]:.3f} s to {t[-1]:.3f} s", pad=42 if shown.any() and shown.sum() <= 40 else 6)
     fig.tight_layout()
     fig.savefig(output, dpi=DPI)

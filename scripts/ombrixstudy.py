@@ -1,15 +1,17 @@
 """What the study scripts (scripts/study-report, scripts/to-bids) take from an
 ombrix study: the ombrix program to ask, the environments of a list with the
 names of their files as `ombrix --names` gives them, the records ombrix left
-and which run wrote them, the reading of text files with or without a
-byte-order mark, and the writing of a result that appears whole under its name
-or not at all. The names come from the program itself, so the scripts hold no
-naming rule of their own.
+and which run wrote them, and the writing of a result that appears whole
+under its name or not at all. The names come from the program itself, so the
+scripts hold no naming rule of their own; text files are read through
+ombrixtext, by the programs' rules of lines and keys.
 """
 import json
 import os
 import shutil
 import subprocess
+
+from ombrixtext import lines, read_text, shown
 
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 # "clash" names the earlier environment ("LIST line N") whose results this one's would replace.
@@ -43,7 +45,7 @@ def run_ombrix(ombrix, *arguments):
     try:
         return subprocess.run([ombrix, *arguments], capture_output=True, check=False)
     except OSError as error:
-        raise Refused(f"cannot run {ombrix}: {error.strerror or error}")
+        raise Refused(f"cannot run {shown(ombrix)}: {error.strerror or error}")
 
 
 def environments(ombrix, list_name):
@@ -52,23 +54,22 @@ def environments(ombrix, list_name):
     surrogateescape; empty when the block cannot be named), and ombrix's
     reports about the list itself, one line each."""
     done = run_ombrix(ombrix, "--names", list_name)
-    def shown(data):
-        return data.decode("utf-8", "replace").strip()
     if done.returncode != 0:
-        raise Refused(f"{ombrix} --names {list_name} ended with status {done.returncode}: "
-                      f"{shown(done.stderr) or shown(done.stdout)}")
+        raise Refused(f"{shown(ombrix)} --names {shown(list_name)} ended with status {done.returncode}: "
+                      f"{shown(done.stderr.strip() or done.stdout.strip())}")
     found = []
-    for raw in done.stdout.split(b"\n"):
-        if not raw.strip():
+    for line in lines(done.stdout):
+        if not line.text.strip():
             continue
-        fields = raw.rstrip(b"\r").split(b"\t")
+        fields = line.text.split(b"\t")
         if len(fields) != len(NAME_FIELDS):
-            raise Refused(f"{ombrix} --names gave a line of {len(fields)} fields, not {len(NAME_FIELDS)}: "
-                          f"{shown(raw)}")
+            raise Refused(f"{shown(ombrix)} --names gave a line of {len(fields)} fields, not {len(NAME_FIELDS)}: "
+                          f"{shown(line.text)}")
         entry = {name: os.fsdecode(unescape(value)) for name, value in zip(NAME_FIELDS, fields)}
         entry["line"] = int(entry["line"]) if entry["line"].isdigit() else 0
         found.append(entry)
-    reports = [line for line in shown(done.stderr).splitlines() if line.strip()]
+    # The reports name the list's own bytes: shown with a byte that is no UTF-8 escaped.
+    reports = [shown(line.text) for line in lines(done.stderr) if line.text.strip()]
     return found, reports
 
 
@@ -86,23 +87,16 @@ def unescape(field):
     return bytes(out)
 
 
-def read_text(path):
-    """A text file as text, with or without the byte-order mark that Windows
-    editors put first."""
-    with open(path, "rb") as f:
-        return f.read().decode("utf-8-sig")
-
-
 def read_record(path):
     """The record ombrix left at path, or None with why it is missing or unreadable."""
     try:
         record = json.loads(read_text(path))
     except FileNotFoundError:
-        return None, f"no record {path}"
+        return None, f"no record {shown(path)}"
     except (OSError, ValueError) as error:
-        return None, f"unreadable record {path}: {error}"
+        return None, f"unreadable record {shown(path)}: {error.strerror if isinstance(error, OSError) else error}"
     if not isinstance(record, dict):
-        return None, f"unreadable record {path}: not a JSON object"
+        return None, f"unreadable record {shown(path)}: not a JSON object"
     return record, None
 
 

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """What scripts/to-bids reads from a header and a marker file agrees with
 ombrix: a key given twice keeps its first value, every DataFile/MarkerFile
-line names the copy's files, and a stimulus description without a letter
-("254") is the whole code.
+line names the copy's files, a stimulus description without a letter ("254")
+is the whole code, and every quirk of a text file (line ends, a byte-order
+mark, no final line end, blank lines, comments, trailing blanks, sections in
+another order) reads as the plain file.
 
     to_bids_reading_test.py SOURCE_DIR
 """
@@ -51,6 +53,41 @@ check(renamed.count(b"s01.eeg") + renamed.count(b"other.eeg") + renamed.count(b"
       "no line names the source's files")
 check(b"DataFile=sub-01_eeg.eeg\r\n" in renamed and b" DataFile = sub-01_eeg.eeg \r\n" in renamed, True,
       "every DataFile line renamed, its spacing kept")
+
+# Every quirk of a text file gives what the plain file gives: the header's rate, value size and
+# channels (a "\\1" in a name is its comma), the marker file's markers.
+HEADER = [b"Brain Vision Data Exchange Header File Version 1.0", b"[Common Infos]", b"DataFile=s01.eeg",
+          b"NumberOfChannels=2", b"SamplingInterval=2000", b"[Binary Infos]", b"BinaryFormat=IEEE_FLOAT_32",
+          b"[Channel Infos]", b"Ch1=F4\\1x,,0.1,\xc2\xb5V", b"Ch2=Cz,Ref\\1A,0.1,uV"]
+MARKERS = [b"Brain Vision Data Exchange Marker File, Version 1.0", b"[Common Infos]", b"DataFile=s01.eeg",
+           b"[Marker Infos]", b"Mk1=New Segment,,1,1,0,20140721120000000000", b"Mk2=Stimulus,S\\1 1,40,1,0",
+           b"Mk3=Comment,Ren\xc3\xa9e,41,1,0"]
+
+
+def quirks(lines):
+    """The file of lines in its plain form and in each quirk, by name."""
+    sections = [i for i, line in enumerate(lines) if line.startswith(b"[")] + [len(lines)]
+    parts = [lines[:sections[0]]] + [lines[a:b] for a, b in zip(sections, sections[1:])]
+    yield "plain", b"\n".join(lines) + b"\n"
+    yield "CRLF", b"\r\n".join(lines) + b"\r\n"
+    yield "CR", b"\r".join(lines) + b"\r"
+    yield "BOM", b"\xef\xbb\xbf" + b"\n".join(lines) + b"\n"
+    yield "no final line end", b"\n".join(lines)
+    yield "blank lines and comments", b"\n\n; a comment=1\n".join(lines) + b"\n"
+    yield "trailing blanks", b" \t\n".join(lines) + b" \t\n"
+    yield "sections in another order", b"\n".join(sum([parts[0]] + parts[:0:-1], [])) + b"\n"
+
+
+expected = ((500.0, 4, [("F4,x", "", "µV"), ("Cz", "Ref,A", "uV")]),
+            [("New Segment", "", 0, 1), ("Stimulus", "S, 1", 39, 1), ("Comment", "Renée", 40, 1)])
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "s01.vhdr")
+    for (quirk, header), (_, markers) in zip(quirks(HEADER), quirks(MARKERS)):
+        with open(path, "wb") as f:
+            f.write(header)
+        with open(path[:-4] + "vmrk", "wb") as f:
+            f.write(markers)
+        check((to_bids.header_of(path), to_bids.markers_of(path[:-4] + "vmrk")), expected, quirk)
 
 for description, code in [("S  1", 1), ("R 12", 12), ("254", 254), (" 255", 255), ("S255", 255), ("x", None)]:
     check(to_bids.code_of("Stimulus", description), code, f"code of {description!r}")

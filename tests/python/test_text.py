@@ -1,0 +1,62 @@
+"""The scripts' reader of texts (scripts/ombrixtext.py) against the programs' own text layer
+(TextScan, through the module's _text_lines and _key_line) on the same bytes: every line, its
+number, whether it ended, and its key and value, for a table of texts in every kind of line end,
+with and without a byte-order mark and a final line end, blank lines, trailing blanks and mixes."""
+import itertools
+import pathlib
+import sys
+
+import pytest
+
+from ombrix import _ombrix
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+import ombrixtext  # noqa: E402
+
+BOM = b"\xef\xbb\xbf"
+# Lines of a list, a header and a log; blank and all-blank lines, white space around keys and
+# values, a second '=', a key without a value, a Latin-1 byte and a lone carriage return inside.
+BODIES = {
+    "list": [b"eegRejectFileFullPath = s01.vhdr", b"", b"  referenceTrigger=2  ", b"", b"note"],
+    "header": [b"[Common Infos]", b"DataFile=s01.eeg", b"Ch1=Fp1,,0.1,\xb5V", b"; a comment=1", b"\t \t",
+               b" = value", b"key =", b"a=b=c", b"[Channel Infos] "],
+    "log": [b"1 Ren\xe9e 3", b"  2 Bob 4\t", b"", b""],
+    "one line": [b"referenceTrigger = 5"],
+}
+ENDS = {"LF": b"\n", "CRLF": b"\r\n", "CR": b"\r"}
+
+
+def texts():
+    for (name, body), (style, end), bom, final in itertools.product(BODIES.items(), ENDS.items(), (False, True),
+                                                                   (True, False)):
+        data = end.join(body) + (end if final else b"")
+        yield pytest.param((BOM if bom else b"") + data,
+                           id=f"{name}-{style}{'-BOM' if bom else ''}{'' if final else '-no final end'}")
+    for name, data in [
+        # A line feed anywhere decides: every carriage return not before one stays in its line.
+        ("CRLF and a lone CR", b"a=1\r\nb=2\rc=3\r\nd=4"),
+        ("LF and CRLF", b"a=1\nb=2\r\nc=3\n"),
+        ("CR and a last LF", b"a=1\rb=2\rc=3\n"),
+        ("CR CR LF", b"a=1\r\r\nb=2\r\r\n"),
+        ("only line ends", b"\r\r\r"),
+        ("only a BOM", BOM),
+        ("a BOM and a line end", BOM + b"\r\n"),
+        ("a BOM not at the start", b"a=1\n" + BOM + b"b=2\n"),
+        ("empty", b""),
+        ("white space of every kind", b" \t\v\fkey\v = \f value \t\r\n"),
+    ]:
+        yield pytest.param(data, id=name)
+
+
+@pytest.mark.parametrize("data", texts())
+def test_lines_and_keys_are_the_programs(data):
+    theirs = _ombrix._text_lines(data)
+    mine = list(ombrixtext.lines(data))
+    # The programs keep a carriage return before a line feed in the line; the scripts' Line holds
+    # it in its line end.
+    assert [(n, line, ended) for n, line, ended in theirs] == [
+        (line.number, line.text + line.end[:-1] if line.end == b"\r\n" else line.text, bool(line.end)) for line in mine]
+    for (_, raw, _), line in zip(theirs, mine):
+        assert ombrixtext.key_line(line.text) == _ombrix._key_line(raw), raw
+    # Every byte of the text is a line's, its line end's, or the byte-order mark's.
+    assert b"".join(line.raw for line in mine) == data[ombrixtext.byte_order_mark_size(data):]
