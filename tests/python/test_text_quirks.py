@@ -16,7 +16,6 @@ import pathlib
 import re
 import shutil
 import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -81,7 +80,28 @@ def applies(kind, quirk):
 
 # The cells that fail before the fixes of the issue's items named are merged; each mark goes with
 # the merge of its fix.
-XFAIL = {}
+ITEM_9 = "item 9: MAT texts with non-ASCII characters"
+ITEM_10 = "item 10: the module replaces the bytes of Latin-1 text"
+XFAIL = {
+    ("list", "cr"): "item 3: scripts/split-list finds no environment in a CR-only list",
+    ("list", "latin1"): "no item: the module refuses a path that is not UTF-8 (TypeError), the programs read it",
+    ("sync.vhdr", "utf8"): ITEM_9,
+    ("sync.vhdr", "latin1"): f"{ITEM_9}; {ITEM_10}",
+    ("reject.vhdr", "utf8"): ITEM_9,
+    ("reject.vhdr", "latin1"): f"{ITEM_9}; {ITEM_10}",
+    ("reject.vmrk", "cr"): "item 2: a CR-only marker file gives a copy whose conversion has no gaps restored",
+    ("reject.vmrk", "section_order"): "item 1: [Marker Infos] first gives a copy without EventStims",
+    ("eventstim", "latin1"): ITEM_10,
+    ("synclog", "latin1"): ITEM_10,
+    ("trignames", "bom"): "item 5: a byte-order mark names no code",
+    ("trignames", "latin1"): ITEM_10,
+    ("asc", "crlf"): "no item (the line rule of item 8): an empty line that ends with CRLF counts as a non-empty "
+                     "line, so Data.fseek holds it and every later event's fseek and note's line is one too far",
+    ("asc", "no_final_eol"): "item 4: a last line without its line end is read, not skipped with a note",
+    ("asc", "cut_last"): "item 4: a last line cut inside its value is read (INPUT 128 cut to 12), no note",
+    ("asc", "utf8"): ITEM_9,
+    ("asc", "latin1"): f"{ITEM_9}; {ITEM_10}",
+}
 
 
 def cells():
@@ -558,6 +578,19 @@ def differences(got, expected):
     return found
 
 
+def test_plain_forms_run_whole(plain):
+    """The plain forms that the cells are compared with run without a report: were they to fail,
+    every cell would compare failures."""
+    study = plain_results(plain, "reject.vhdr")
+    assert study["exit"] == 0 and study["record"]["status"] == "done" and study["record"]["reports"] == []
+    assert study["record"]["counts"]["inserted"] == 6 and study["record"]["counts"]["gapsRestored"] == 1
+    assert study["fenwold exit"] == 0 and study["mat"][0][0] != "unloadable"
+    asc = plain_results(plain, "trignames")
+    assert asc["exit"] == 0 and ("1", "Go", "1") in asc["event log"] and ("128", "Lever", "1") in asc["event log"]
+    messages = [row for row in asc["mat"] if row[0] == "EyetrackerAcq.Events.Messages.text"]
+    assert "TRIAL_VAR answer fin" in messages[0][3]
+
+
 @pytest.mark.parametrize("kind,quirk", list(cells()))
 def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
     data = quirked(kind, quirk, plain["files"][file_of(kind)])
@@ -598,13 +631,14 @@ def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
         got = {**got, "log": [line for line in got["log"] if line not in extra],
                "module": {**got["module"], "notes": [n for n in got["module"]["notes"] if n not in extra]}}
     found = differences(got, expected)
-    print("\n".join(f"{view}: {text}" for view, text in found.items()))
     assert not found, "\n".join(f"{view}: {text}" for view, text in found.items())
 
 
 COPY_QUIRKS = ("plain", "bom", "lf", "cr", "no_final_eol", "blank_comments", "trailing_blanks", "section_order",
                "utf8", "latin1")
-COPY_XFAIL = {}
+COPY_XFAIL = {("reject.vmrk", q): "item 2: the copy's marker list ends with two lines ended by LF alone"
+              for q in COPY_QUIRKS}
+COPY_XFAIL[("reject.vmrk", "section_order")] += "; item 1: [Common Infos] written twice"
 
 
 def copy_cells():
