@@ -46,6 +46,46 @@ done
 { cat "$study/s01_stim.txt"; printf '%s' "$sep"; cat "$study/s01_clean.txt"; printf '%s' "$sep"
   cat "$study/s01_sync.vmrk"; printf '%s' "$sep"; cat "$study/s01_sync.eeg.event.txt"; printf '%s' "$sep"
   cat "$study/s01_reject.vmrk"; printf '%s' "$sep"; printf '20'; } | seed Insertion
+# Each text input of the study also in the forms real files take (the quirks of
+# tests/python/test_text_quirks.py): a byte-order mark, CRLF, LF and CR-only line ends, no final
+# line end, blank lines between entries, trailing blanks, non-ASCII text in UTF-8 and in Latin-1,
+# the last line cut inside its value; headers and marker files also with comments between their
+# entries and their sections in another order (SECTION moved first, or last with "last").
+quirks() {
+  target=$1 file=$2
+  { printf '\357\273\277'; cat "$file"; } | seed "$target"
+  tr -d '\r' < "$file" | sed 's/$/\r/' | seed "$target"
+  tr -d '\r' < "$file" | seed "$target"
+  tr -d '\r' < "$file" | tr '\n' '\r' | seed "$target"
+  printf '%s' "$(cat "$file")" | seed "$target"
+  awk '{ print; print "" }' "$file" | seed "$target"
+  sed 's/\(\r\{0,1\}\)$/ \t \1/' "$file" | seed "$target"
+  # From the second line on (the first names the format of a header or marker file), the last "e"
+  # after a letter in a value (a name, a path, a description) as an accented one.
+  sed '2,$ s/\([ =,].*[A-Za-z]\)e/\1\xc3\xa9/' "$file" | seed "$target"
+  sed '2,$ s/\([ =,].*[A-Za-z]\)e/\1\xe9/' "$file" | seed "$target"
+  printf '%s' "$(tr -d '\r' < "$file")" | head -c -1 | seed "$target"
+}
+sections() {
+  target=$1 file=$2 section=$3 place=${4:-first}
+  sed '/=/a ; a comment between entries' "$file" | seed "$target"
+  awk -v section="[$section]" -v place="$place" '
+    /^\[/ { n++; name[n] = $0 }
+    { if (n == 0) head = head $0 "\n"; else body[n] = body[n] $0 "\n" }
+    END {
+      printf "%s", head
+      if (place == "first") for (i = 1; i <= n; i++) if (index(name[i], section) == 1) printf "%s", body[i]
+      for (i = 1; i <= n; i++) if (index(name[i], section) != 1) printf "%s", body[i]
+      if (place == "last") for (i = 1; i <= n; i++) if (index(name[i], section) == 1) printf "%s", body[i]
+    }' "$file" | seed "$target"
+}
+quirks List "$study/study.txt"
+quirks StimulationMap "$study/s01_sync.eeg.event.txt"
+quirks EventStimMap "$study/s01_stim.txt"
+quirks CleanFile "$study/s01_clean.txt"
+for f in "$study"/*.vhdr; do quirks Header "$f"; sections Header "$f" "Common Infos" last; done
+for f in "$study"/*.vmrk; do quirks Markers "$f"; sections Markers "$f" "Marker Infos"; done
+
 # Study shapes: each input is the seed of a generated study.
 for n in 1 2 3 4 5 6 7 8; do printf 'shape%s' "$n" | seed StudyShapes; done
 
