@@ -65,6 +65,7 @@ bool IsTemporary(const std::string& name)
     return name.ends_with(".part");
 }
 
+#ifdef OMBRIX_FAULT_INJECTION
 // The final path that a temporary file is written for: its name is hidden, a unique part, a dot,
 // the final name (short enough here to be kept whole) and ".part".
 std::string FinalPath(const std::string& path)
@@ -74,6 +75,7 @@ std::string FinalPath(const std::string& path)
     const auto dot = path.find('.', slash + 1);
     return path.substr(0, slash) + path.substr(dot + 1, path.size() - 5 - dot - 1);
 }
+#endif
 
 // A study of three environments, what a complete run writes and how long it takes.
 class InterruptedRun : public ::testing::Test {
