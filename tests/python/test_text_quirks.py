@@ -83,7 +83,6 @@ def applies(kind, quirk):
 ITEM_9 = "item 9: MAT texts with non-ASCII characters"
 ITEM_10 = "item 10: the module replaces the bytes of Latin-1 text"
 XFAIL = {
-    ("list", "cr"): "item 3: scripts/split-list finds no environment in a CR-only list",
     ("list", "latin1"): "no item: the module refuses a path that is not UTF-8 (TypeError), the programs read it",
     ("sync.vhdr", "utf8"): ITEM_9,
     ("sync.vhdr", "latin1"): f"{ITEM_9}; {ITEM_10}",
