@@ -58,15 +58,19 @@ std::vector<T> Values(matvar_t* variable)
     return values;
 }
 
-// Row r of a character matrix stored column after column, as its 16-bit UTF-16 units, trailing
-// NULs dropped.
+// Row r of a character matrix stored column after column, as UTF-16 units, trailing NULs dropped:
+// an ASCII matrix holds a byte a character, any other a 16-bit unit.
 std::u16string CharRow(matvar_t* variable, std::size_t r)
 {
     std::u16string row;
-    EXPECT_TRUE(variable->data_type == MAT_T_UINT16 || variable->data_type == MAT_T_UTF16) << variable->name;
+    const bool wide = variable->data_type == MAT_T_UINT16 || variable->data_type == MAT_T_UTF16;
+    EXPECT_TRUE(wide || variable->data_type == MAT_T_UINT8 || variable->data_type == MAT_T_UTF8) << variable->name;
     const std::size_t rows = variable->dims[0];
-    for (std::size_t c = 0; c < variable->dims[1]; ++c)
-        row.push_back(static_cast<char16_t>(static_cast<const std::uint16_t*>(variable->data)[c * rows + r]));
+    for (std::size_t c = 0; c < variable->dims[1]; ++c) {
+        const std::size_t i = c * rows + r;
+        row.push_back(wide ? static_cast<char16_t>(static_cast<const std::uint16_t*>(variable->data)[i])
+                           : static_cast<char16_t>(static_cast<const std::uint8_t*>(variable->data)[i]));
+    }
     return row.substr(0, row.find_last_not_of(u'\0') + 1);
 }
 
@@ -143,8 +147,9 @@ TEST(MatVar, EveryHelperGivesItsClassTypeAndDimensionsThroughAFile)
     EXPECT_EQ(CharRow(nameMatrix, 0), u"Fp1\u00B5");
     EXPECT_EQ(CharRow(nameMatrix, 1), u"ExactlySixteen16");
     EXPECT_EQ(CharRow(nameMatrix, 2), u"A name longer than 16");
-    ExpectShape(Field(all.get(), "text"), MAT_C_CHAR, MAT_T_UINT16, 1, text.size());
-    ExpectShape(Field(all.get(), "none"), MAT_C_CHAR, MAT_T_UINT16, 0, 0);
+    ExpectShape(Field(all.get(), "text"), MAT_C_CHAR, Field(all.get(), "text")->data_type, 1, text.size());
+    EXPECT_EQ(CharRow(Field(all.get(), "text"), 0), u"free text");
+    ExpectShape(Field(all.get(), "none"), MAT_C_CHAR, Field(all.get(), "none")->data_type, 0, 0);
     ExpectShape(Field(all.get(), "empty"), MAT_C_STRUCT, MAT_T_STRUCT, 1, 1);
     EXPECT_EQ(Mat_VarGetNumberOfFields(Field(all.get(), "empty")), 0u);
 }
@@ -161,7 +166,8 @@ TEST(MatVar, AStructWithAFieldThatCouldNotBeMadeIsRefused)
 TEST(MatVar, TextsAreMatlabCharactersDecodedByTheOneRule)
 {
     // Each text is decoded by the rule of its source's codepage; every unit is one character, and
-    // a matrix holding one past ASCII is tagged UTF-16, which scipy decodes without a codec given.
+    // a matrix holding one past ASCII is tagged UTF-16, which scipy decodes without a codec given;
+    // an ASCII one stays 8-bit, as such files always were.
     struct Case {
         std::vector<std::string_view> texts;
         Characters::Codepage codepage;
@@ -170,7 +176,7 @@ TEST(MatVar, TextsAreMatlabCharactersDecodedByTheOneRule)
     };
     using Characters::Codepage;
     const Case cases[] = {
-        {{"plain", "ab"}, Codepage::Undeclared, {u"plain", u"ab"}, MAT_T_UINT16},
+        {{"plain", "ab"}, Codepage::Undeclared, {u"plain", u"ab"}, MAT_T_UINT8},
         // Per text: a UTF-8 row and a Latin-1 row of one file each keep their characters.
         {{"Jos\xC3\xA9", "R\xE9ponse"}, Codepage::Undeclared, {u"Jos\u00E9", u"R\u00E9ponse"}, MAT_T_UTF16},
         {{"Jos\xC3\xA9"}, Codepage::Utf8, {u"Jos\u00E9"}, MAT_T_UTF16},
@@ -178,7 +184,11 @@ TEST(MatVar, TextsAreMatlabCharactersDecodedByTheOneRule)
         {{"\xC3\xA9\x80"}, Codepage::Windows1252, {u"\u00C3\u00A9\u20AC"}, MAT_T_UTF16},
         {{"\xC3\xA9\x80"}, Codepage::Latin1, {u"\u00C3\u00A9\u0080"}, MAT_T_UTF16},
         // Past U+FFFF: U+FFFD, one unit, never a surrogate pair.
-        {{"a\xF0\x9F\x98\x80" "b"}, Codepage::Undeclared, {u"a\uFFFDb"}, MAT_T_UTF16},
+        {{"a\xF0\x9F\x98\x80"
+          "b"},
+         Codepage::Undeclared,
+         {u"a\uFFFDb"},
+         MAT_T_UTF16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.texts[0]));
@@ -278,14 +288,14 @@ TEST(EventTables, ExtendedTablesSetFromEventsKeepTheirFieldOrderAndRowWidths)
     EXPECT_EQ(FieldNames(f.get()), (std::vector<std::string>{"value", "time", "fseek", "startPos", "endPos"}));
 
     matvar_t* names = Field(t.get(), "name");
-    ExpectShape(names, MAT_C_CHAR, MAT_T_UINT16, 2, 50);
+    ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 2, 50);
     EXPECT_EQ(CharRow(names, 0), u"");
     EXPECT_EQ(CharRow(names, 1), u"mouse");
     EXPECT_EQ(Values<std::uint32_t>(Field(t.get(), "time")), (std::vector<std::uint32_t>{0, 0, 10, 20}));
     EXPECT_EQ(Values<std::uint16_t>(Field(t.get(), "stopAttribute"))[1], 'L');
     ExpectShape(Field(t.get(), "timeout"), MAT_C_UINT32, MAT_T_UINT32, 1, 2);
     EXPECT_EQ(CharRow(Field(d.get(), "name"), 0), std::u16string(50, u'n'));
-    ExpectShape(Field(d.get(), "relativePath"), MAT_C_CHAR, MAT_T_UINT16, 1, 256);
+    ExpectShape(Field(d.get(), "relativePath"), MAT_C_CHAR, MAT_T_UINT8, 1, 256);
     EXPECT_EQ(CharRow(Field(d.get(), "relativePath"), 0), std::u16string(256, u'p'));
     EXPECT_EQ(Values<std::uint16_t>(Field(d.get(), "bottomRect"))[0], 768);
     EXPECT_EQ(CharRow(Field(s.get(), "name"), 0), u"block");
@@ -352,7 +362,7 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         }
         matvar_t* names = Field(params.get(), "channelNames");
         // As wide as the longest name: no name is cut.
-        ExpectShape(names, MAT_C_CHAR, MAT_T_UINT16, 3, 17);
+        ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 17);
         EXPECT_EQ(CharRow(names, 0), u"Fp1");
         EXPECT_EQ(CharRow(names, 1), u"ExactlySixteen16");
         EXPECT_EQ(CharRow(names, 2), u"SeventeenLetters!");

@@ -134,37 +134,47 @@ std::u16string MatCharacters(std::string_view text, Characters::Codepage codepag
     return units;
 }
 
+// The rows as a matrix of width columns stored column after column, MATLAB's order (character c
+// of row r is cell c x rows + r), each character as a T, NUL-padded.
+template <class T>
+std::vector<T> ColumnOrder(const std::vector<std::u16string>& rows, std::size_t width)
+{
+    std::vector<T> cells(rows.size() * width, 0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) cells[c * rows.size() + r] = static_cast<T>(rows[r][c]);
+    return cells;
+}
+
 }  // namespace
 
 bool AddTextRows(MatVarList& list, const std::string& name, std::span<const std::string_view> texts,
                  std::size_t minWidth, Characters::Codepage codepage)
 {
     std::vector<std::u16string> rows;
-    std::vector<std::uint16_t> units;
     std::size_t width = minWidth;
     bool ascii = true;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> units;
     const bool made = TryAllocate([&] {
         rows.reserve(texts.size());
         for (const std::string_view text : texts) {
             rows.push_back(MatCharacters(text, codepage));
             width = std::max(width, rows.back().size());
+            for (const char16_t unit : rows.back()) ascii = ascii && unit < 0x80;
         }
-        units.assign(texts.size() * width, 0);
+        if (ascii)
+            bytes = ColumnOrder<std::uint8_t>(rows, width);
+        else
+            units = ColumnOrder<std::uint16_t>(rows, width);
     });
     if (!made) {
         list.Append(nullptr);
         return false;
     }
-    // MATLAB keeps a matrix column after column: character c of row r is unit c x rows + r.
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            units[c * rows.size() + r] = rows[r][c];
-            ascii = ascii && rows[r][c] < 0x80;
-        }
     const std::size_t count = width == 0 ? 0 : rows.size();
     static const std::uint16_t none = 0;
-    list.Append(Create(name, MAT_C_CHAR, ascii ? MAT_T_UINT16 : MAT_T_UTF16, count, count == 0 ? 0 : width,
-                       count == 0 ? &none : units.data()));
+    const void* data = count == 0 ? &none : ascii ? static_cast<const void*>(bytes.data()) : units.data();
+    list.Append(Create(name, MAT_C_CHAR, ascii ? MAT_T_UINT8 : MAT_T_UTF16, count, count == 0 ? 0 : width, data));
     return true;
 }
 

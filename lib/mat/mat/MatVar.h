@@ -67,10 +67,11 @@ void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const 
 // The texts as a texts.size() x width character matrix, one text a row, NUL-padded, width the
 // longest text in characters and at least minWidth (0 x 0 when that is 0 or there is no text).
 // Each text becomes characters by the one rule, for a source that declares codepage
-// (Characters::Decode), written as MATLAB's char: one 16-bit UTF-16 unit each. A character past
-// U+FFFF is written U+FFFD: its surrogate pair would make a one-row text that scipy cannot load.
-// The units are tagged miUINT16 when every character is ASCII (the bytes MATLAB writes) and
-// miUTF16 otherwise, which MATLAB, Octave and scipy all read as UTF-16. False when the memory
+// (Characters::Decode). A matrix whose characters are all ASCII is written as 8-bit UTF-8, as it
+// always was; any other as MATLAB's own char, one 16-bit UTF-16 unit a character, tagged miUTF16,
+// which MATLAB, Octave and scipy all read as such (8-bit UTF-8 would be cut to its dimensions by
+// Octave and refused by scipy as a single row). A character past U+FFFF is written U+FFFD: its
+// surrogate pair would make a one-row text that scipy cannot load. False when the memory
 // for the units could not be had (the list then holds a null entry, as for a variable libmatio
 // could not make).
 bool AddTextRows(MatVarList& list, const std::string& name, std::span<const std::string_view> texts,
