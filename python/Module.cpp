@@ -68,7 +68,7 @@ public:
     py::list Notes() const
     {
         py::list notes;
-        for (const Told& told : reports) notes.append(Text(told.line));
+        for (const Told& told : reports) notes.append(::Text(told.line));
         return notes;
     }
 };

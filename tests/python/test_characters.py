@@ -21,10 +21,11 @@ UNASSIGNED = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
 
 
 def asc_file(path, subject, messages):
-    """A one-block ASC file whose header names subject and that holds the messages given, all
-    texts as bytes."""
-    lines = [b"** CONVERTED FROM C:\\data\\s01.edf using edfapi 3.1", b"MSG\t1000 SUBJECT NAME " + subject,
-             b"START\t1000 \tLEFT\tSAMPLES\tEVENTS", b"SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2"]
+    """A one-block ASC file that holds the messages given and, when subject is given, a header
+    message naming it (itself a row of Messages), all texts as bytes."""
+    lines = [b"** CONVERTED FROM C:\\data\\s01.edf using edfapi 3.1"]
+    lines += [b"MSG\t1000 SUBJECT NAME " + subject] if subject else []
+    lines += [b"START\t1000 \tLEFT\tSAMPLES\tEVENTS", b"SAMPLES\tGAZE\tLEFT\tRATE\t1000.00\tTRACKING\tCR\tFILTER\t2"]
     for i in range(6):
         lines.append(b"%d\t%d.0\t%d.0\t  900.0\t....." % (1000 + i, 100 + i, 200 + i))
         if i < len(messages):
@@ -92,9 +93,10 @@ CASES = {
     # Per text: a UTF-8 subject, a Latin-1 message among UTF-8 and ASCII ones.
     "asc": (lambda d: asc_file(d / "s.asc", b"Jos\xc3\xa9", [b"R\xe9ponse donn\xe9e", b"Caf\xc3\xa9 \xe2\x82\xac",
                                                              b"plain"]),
-            "s.asc.mat", {SUBJECT: ["Jos\u00e9"], MESSAGES: ["R\u00e9ponse donn\u00e9e", "Caf\u00e9 \u20ac", "plain"]}),
+            "s.asc.mat", {SUBJECT: ["Jos\u00e9"], MESSAGES: ["SUBJECT NAME Jos\u00e9", "R\u00e9ponse donn\u00e9e",
+                                                              "Caf\u00e9 \u20ac", "plain"]}),
     # A file's only message is a one-row text, what scipy could not load as 8-bit characters.
-    "asc one message": (lambda d: asc_file(d / "s.asc", b"Ann", [b"R\xe9ponse"]),
+    "asc one message": (lambda d: asc_file(d / "s.asc", None, [b"R\xe9ponse"]),
                         "s.asc.mat", {MESSAGES: ["R\u00e9ponse"]}),
     "utf-8 header": (lambda d: recording(d, [(b"Jos\xc3\xa9", b"\xc2\xb5V")]), "rec.eeg.mat", {CHANNELS: ["Jos\u00e9"]}),
     "utf-8 header, two channels": (lambda d: recording(d, [(b"Jos\xc3\xa9", b"V"), (b"Cz", b"V")], b"UTF-8"),
@@ -157,7 +159,7 @@ def test_recording_texts_follow_the_declared_codepage_into_mne(tmp_path):
 
 
 def test_asc_messages_keep_their_bytes_characters_in_mne(tmp_path):
-    asc = asc_file(tmp_path / "s.asc", b"Ann", [b"R\xe9ponse donn\xe9e", b"Caf\xc3\xa9"])
+    asc = asc_file(tmp_path / "s.asc", None, [b"R\xe9ponse donn\xe9e", b"Caf\xc3\xa9"])
     rec = ombrix.read_asc(asc)
     assert rec["messages"]["text"] == ["R\u00e9ponse donn\u00e9e", "Caf\u00e9"]
     descriptions = list(ombrix.to_mne(rec).annotations.description)
