@@ -82,8 +82,8 @@ bool MakeMessages(RunContext& context, const Recording& recording, MatVarPtr& me
     const std::size_t count = table.Rows();
     std::size_t width = 0;
     for (const std::string& text : table.text) width = std::max(width, text.size());
-    // The texts are one character matrix, a row per message as long as the longest, and each
-    // character takes two bytes of the file.
+    // The texts are one character matrix, a row per message as long as the longest, and a
+    // character takes at most two bytes of the file; a text has no more characters than bytes.
     const std::uint64_t need = std::uint64_t{count} * width * 2 + kMatArrayTags;
     if (need > kMatArrayLimit)
         return context.Report(
