@@ -18,6 +18,7 @@
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
 #include "model/Recording.h"
+#include "text/Characters.h"
 #include "text/DerivedNames.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
@@ -27,6 +28,23 @@
 namespace py = pybind11;
 
 namespace {
+
+// A text of a source that declares codepage, as Python's characters: by the rule the MAT file's
+// texts follow (Characters::Decode), so that the module and the MAT file give the same characters
+// and no byte is replaced. A report's text is decoded as a text of no declared codepage.
+py::str Text(std::string_view bytes, Characters::Codepage codepage = Characters::Codepage::Undeclared)
+{
+    const std::string text = Characters::ToUtf8(bytes, codepage);
+    return py::str(text.data(), text.size());
+}
+
+// A path as Python's os.fsdecode gives it, so that a name that is not UTF-8 opens the same file
+// again from Python.
+py::str PathText(const std::string& bytes)
+{
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<py::ssize_t>(bytes.size())));
+}
 
 // One report as Python sees it.
 struct Told {
@@ -51,16 +69,10 @@ public:
     py::list Notes() const
     {
         py::list notes;
-        for (const Told& told : reports) notes.append(py::bytes(told.line).attr("decode")("utf-8", "replace"));
+        for (const Told& told : reports) notes.append(::Text(told.line));
         return notes;
     }
 };
-
-py::str Text(const std::string& bytes)
-{
-    // Texts are bytes as the files hold them; a name in another encoding still reaches Python.
-    return py::bytes(bytes).attr("decode")("utf-8", "replace");
-}
 
 // Raises ombrix.ReadError for a read that failed: the first error report (the fault where it was
 // found; the reports after it say what it stopped), else the last report, else the text the read
@@ -118,13 +130,13 @@ py::array Pairs(const std::vector<T>& column)
 }
 
 // The rows of a fixed-width character column, each cut at its first NUL.
-py::list Rows(const std::string& rows, std::size_t width)
+py::list Rows(const std::string& rows, std::size_t width, Characters::Codepage codepage)
 {
     py::list list;
     for (std::size_t at = 0; at + width <= rows.size(); at += width) {
         std::string row = rows.substr(at, width);
         row.resize(row.find('\0') == std::string::npos ? row.size() : row.find('\0'));
-        list.append(Text(row));
+        list.append(Text(row, codepage));
     }
     return list;
 }
@@ -138,19 +150,19 @@ py::dict Common(const EventTable& table)
     return fields;
 }
 
-py::dict Family(const EventTable& table)
+py::dict Family(const EventTable& table, Characters::Codepage)
 {
     return Common(table);
 }
 
 template <class Table>
-py::dict Family(const Table& table)
+py::dict Family(const Table& table, Characters::Codepage codepage)
 {
     py::dict fields = Common(table);
     Table::Columns(table, [&](const char* name, const auto& column, std::size_t perRow) {
         using Column = std::decay_t<decltype(column)>;
         if constexpr (std::is_same_v<Column, std::string>)
-            fields[name] = Rows(column, perRow);
+            fields[name] = Rows(column, perRow, codepage);
         else if constexpr (std::is_same_v<Column, std::vector<double>>)
             fields[name] = Pairs(column);
         else
@@ -160,11 +172,11 @@ py::dict Family(const Table& table)
 }
 
 // Each family that holds an event, under its MAT struct's name.
-py::dict Events(const EventFamilies& families)
+py::dict Events(const EventFamilies& families, Characters::Codepage codepage)
 {
     py::dict events;
-    ForEachFamily(families, [&events](const auto& table, const char* name) {
-        if (table.Rows() > 0) events[name] = Family(table);
+    ForEachFamily(families, [&](const auto& table, const char* name) {
+        if (table.Rows() > 0) events[name] = Family(table, codepage);
     });
     return events;
 }
@@ -177,11 +189,13 @@ py::dict Common(const Recording& recording, const KeepingSink& sink)
     py::list names, units;
     std::vector<double> gains;
     for (const Channel& channel : recording.channels) {
-        names.append(Text(channel.name));
-        units.append(Text(channel.unit));
+        names.append(Text(channel.name, recording.codepage));
+        units.append(Text(channel.unit, recording.codepage));
         gains.push_back(channel.gain);
     }
-    result["source_file"] = Text(recording.sourceFile);
+    result["source_file"] = PathText(recording.sourceFile);
+    const std::string_view codepage = Characters::CodepageName(recording.codepage);
+    result["codepage"] = codepage.empty() ? py::object(py::none()) : py::str(codepage.data(), codepage.size());
     result["channel_names"] = names;
     result["channel_gains"] = Row(gains);
     result["channel_units"] = units;
@@ -195,9 +209,9 @@ py::dict Common(const Recording& recording, const KeepingSink& sink)
     result["val_nan"] = recording.missingValue;
     py::dict types;
     for (const auto& [code, entry] : recording.eventTypes)
-        types[py::int_(code)] = Text(StimulationMap::NameForFile(code, entry.name));
+        types[py::int_(code)] = Text(StimulationMap::NameForFile(code, entry.name), recording.codepage);
     result["event_types"] = types;
-    result["events"] = Events(recording.events);
+    result["events"] = Events(recording.events, recording.codepage);
     result["warnings"] = sink.Notes();
     result["notes"] = py::list();
     return result;
@@ -246,10 +260,10 @@ py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std
         Hand(std::move(recording.lineOffsets), {static_cast<py::ssize_t>(recording.lineOffsets.size())});
     const EyeTrackerHeader& h = recording.eyeTracker;
     py::dict header;
-    header["softwareName"] = Text(h.softwareName);
-    header["softwareVersion"] = Text(h.softwareVersion);
-    header["fileName"] = Text(h.fileName);
-    header["subjectName"] = Text(h.subjectName);
+    header["softwareName"] = Text(h.softwareName, recording.codepage);
+    header["softwareVersion"] = Text(h.softwareVersion, recording.codepage);
+    header["fileName"] = Text(h.fileName, recording.codepage);
+    header["subjectName"] = Text(h.subjectName, recording.codepage);
     header["subjectSession"] = h.subjectSession;
     header["screenWidth"] = h.screenWidth;
     header["screenHeight"] = h.screenHeight;
@@ -258,14 +272,14 @@ py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std
     header["screenDistance"] = h.screenDistance;
     header["frameRate"] = h.frameRate;
     header["falseBlinkSamples"] = h.falseBlinkSamples;
-    header["guidingEye"] = Text(h.guidingEye);
+    header["guidingEye"] = Text(h.guidingEye, recording.codepage);
     header["samplePeriod"] = h.samplePeriod;
     result["header"] = header;
     py::dict messages;
     messages["time"] = Pairs(recording.messages.time);
     messages["fseek"] = Row(recording.messages.fseek);
     py::list texts;
-    for (const std::string& text : recording.messages.text) texts.append(Text(text));
+    for (const std::string& text : recording.messages.text) texts.append(Text(text, recording.codepage));
     messages["text"] = texts;
     result["messages"] = messages;
     return result;
@@ -312,7 +326,7 @@ py::dict ReadBrainVisionFile(const std::string& given)
 
     py::dict result = Common(recording, sink);
     result["format"] = "brainvision";
-    result["data_file"] = Text(found.dataFile);
+    result["data_file"] = PathText(found.dataFile);
     result["data_offset"] = recording.store.offset;
     result["gaps_restored"] = read.myGapsRestored;
     const auto channels = static_cast<py::ssize_t>(recording.channels.size());
@@ -370,4 +384,10 @@ PYBIND11_MODULE(_ombrix, module)
                py::arg("false_blink_ms") = 0, py::arg("trigger_names") = py::none());
     module.def("read_brainvision", &ReadBrainVisionFile, py::arg("path"));
     textlayer::Define(module);
+    module.def(
+        "decode_text",
+        [](const py::bytes& data, const std::optional<std::string>& codepage) {
+            return Text(std::string_view(data), Characters::CodepageNamed(codepage.value_or(std::string())));
+        },
+        py::arg("data"), py::arg("codepage") = py::none());
 }

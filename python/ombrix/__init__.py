@@ -7,13 +7,16 @@ numpy arrays with the fields of the MAT file that fenwold writes, and into MNE-P
     raw = ombrix.to_mne(rec)  # an mne.io.RawArray
 """
 
+import os
+
 import numpy
 
 from ._ombrix import __version__
+from ._ombrix import decode_text as _decode_text
 from ._ombrix import read_asc as _read_asc
 from ._ombrix import read_brainvision as _read_brainvision
 
-__all__ = ["ReadError", "read_asc", "read_brainvision", "to_mne", "__version__"]
+__all__ = ["ReadError", "decode_text", "read_asc", "read_brainvision", "to_mne", "__version__"]
 
 
 class ReadError(Exception):
@@ -33,9 +36,20 @@ def read_asc(path, *, pupil=False, false_blink_ms=0, trigger_names=None):
     """The eye tracker's ASC file at path as a dict: "samples" (channels x samples, float64),
     "channel_names", "sampling_rate", "start_time", "end_time", "header", "events" (each family
     that holds an event: a dict of numpy arrays named as the MAT file's fields), "messages",
-    "event_types" and "notes" (the warnings of the read). Raises ReadError."""
-    return _read_asc(str(path), pupil=pupil, false_blink_ms=false_blink_ms,
-                     trigger_names=None if trigger_names is None else str(trigger_names))
+    "event_types" and "notes" (the warnings of the read). Texts are decoded by decode_text's rule,
+    as the MAT file's are; paths as os.fsdecode decodes them. Raises ReadError."""
+    # Paths go down as the system's bytes, so that a name that is not UTF-8 is found.
+    return _read_asc(os.fsencode(path), pupil=pupil, false_blink_ms=false_blink_ms,
+                     trigger_names=None if trigger_names is None else os.fsencode(trigger_names))
+
+
+def decode_text(data, codepage=None):
+    """The characters of the bytes data by the one rule that gives every text of this module and of
+    the MAT files: with codepage "ANSI" (or "Windows-1252", "cp1252") each byte is a Windows-1252
+    character, with "Latin-1" (or "ISO-8859-1") a Latin-1 one; with None, "UTF-8" or a name not
+    known, data is UTF-8 when it is valid UTF-8 and Latin-1 otherwise. No byte is ever replaced.
+    A BrainVision recording's codepage is its "codepage" (None when its header declares none)."""
+    return _decode_text(bytes(data), codepage)
 
 
 _SAMPLE_TYPES = {0: "<i2", 1: "<f4", 2: "<f8"}
@@ -45,8 +59,9 @@ def read_brainvision(path):
     """The BrainVision recording named by path (its header, marker or data file) as a dict like
     read_asc's. "samples" is channels x samples of the file's sample type, the rejected stretches
     put back: a read-only memory map of the data file when none was, so a recording larger than
-    the memory can be read. Raises ReadError."""
-    rec = _read_brainvision(str(path))
+    the memory can be read. "codepage" is the codepage its header declares (as decode_text names
+    it, None when none), by which every text of the recording is decoded. Raises ReadError."""
+    rec = _read_brainvision(os.fsencode(path))
     if rec["samples"] is None:
         channels, samples = len(rec["channel_names"]), int(rec["n_samples"])
         dtype = numpy.dtype(_SAMPLE_TYPES[rec["binary_format"]])

@@ -20,6 +20,7 @@
 #include "mat/MatVar.h"
 #include "model/EventKindNames.h"
 #include "model/StimulationMap.h"
+#include "text/Characters.h"
 #include "text/RunContext.h"
 
 namespace {
@@ -57,23 +58,20 @@ std::vector<T> Values(matvar_t* variable)
     return values;
 }
 
-// Row r of a character matrix stored column after column, trailing NULs dropped. In memory the
-// characters are bytes; read back from a file they are 16-bit units, one per byte written.
-std::string CharRow(matvar_t* variable, std::size_t r)
+// Row r of a character matrix stored column after column, as UTF-16 units, trailing NULs dropped:
+// an ASCII matrix holds a byte a character, any other a 16-bit unit.
+std::u16string CharRow(matvar_t* variable, std::size_t r)
 {
-    std::string row;
+    std::u16string row;
+    const bool wide = variable->data_type == MAT_T_UINT16 || variable->data_type == MAT_T_UTF16;
+    EXPECT_TRUE(wide || variable->data_type == MAT_T_UINT8 || variable->data_type == MAT_T_UTF8) << variable->name;
     const std::size_t rows = variable->dims[0];
     for (std::size_t c = 0; c < variable->dims[1]; ++c) {
         const std::size_t i = c * rows + r;
-        if (variable->data_type != MAT_T_UINT16) {
-            row.push_back(static_cast<const char*>(variable->data)[i]);
-            continue;
-        }
-        // A byte of a text is one character, whatever its value: never a sign-extended unit.
-        const std::uint16_t unit = static_cast<const std::uint16_t*>(variable->data)[i];
-        row.push_back(unit < 256 ? static_cast<char>(unit) : '?');
+        row.push_back(wide ? static_cast<char16_t>(static_cast<const std::uint16_t*>(variable->data)[i])
+                           : static_cast<char16_t>(static_cast<const std::uint8_t*>(variable->data)[i]));
     }
-    return row.substr(0, row.find_last_not_of('\0') + 1);
+    return row.substr(0, row.find_last_not_of(u'\0') + 1);
 }
 
 // The struct as it comes back from a written file.
@@ -110,15 +108,13 @@ TEST(MatVar, EveryHelperGivesItsClassTypeAndDimensionsThroughAFile)
     AddUInt32Matrix(list, "pairs", pairs, 3, true);
     const std::vector<double> gains = {0.5, 0.25};
     AddDoubleMatrix(list, "gains", gains, 2);
-    // Three names of width 16, filled row by row, then put in column order.
-    std::string names(3 * 16, '\0');
-    PutRow(names, 16, 0, "Fp1\xB5");
-    PutRow(names, 16, 1, "ExactlySixteen16");
-    PutRow(names, 16, 2, "A name longer than its row");
-    TransposeRows(names, 16);
-    AddCharMatrix(list, "names", names, 16);
+    // Three names of at least 16 characters: a Latin-1 byte is its character, and a name longer
+    // than 16 widens the matrix.
+    const std::string_view names[] = {"Fp1\xB5", "ExactlySixteen16", "A name longer than 16"};
+    EXPECT_TRUE(AddTextRows(list, "names", names, 16, Characters::Codepage::Undeclared));
     const std::string text = "free text";
-    AddText(list, "text", text);
+    AddText(list, "text", text, Characters::Codepage::Undeclared);
+    AddText(list, "none", "", Characters::Codepage::Undeclared);
     MatVarList none;
     list.Append(MakeStruct("empty", none));
     MatVarPtr made = MakeStruct("All", list);
@@ -130,7 +126,7 @@ TEST(MatVar, EveryHelperGivesItsClassTypeAndDimensionsThroughAFile)
     ASSERT_NE(all, nullptr);
     ExpectShape(all.get(), MAT_C_STRUCT, MAT_T_STRUCT, 1, 1);
     EXPECT_EQ(FieldNames(all.get()), (std::vector<std::string>{"u16", "u32", "i16", "single", "double", "row", "pairs",
-                                                               "gains", "names", "text", "empty"}));
+                                                               "gains", "names", "text", "none", "empty"}));
     ExpectShape(Field(all.get(), "u16"), MAT_C_UINT16, MAT_T_UINT16, 1, 1);
     EXPECT_EQ(Values<std::uint16_t>(Field(all.get(), "u16"))[0], 65535);
     ExpectShape(Field(all.get(), "u32"), MAT_C_UINT32, MAT_T_UINT32, 1, 1);
@@ -147,11 +143,13 @@ TEST(MatVar, EveryHelperGivesItsClassTypeAndDimensionsThroughAFile)
     EXPECT_EQ(Values<std::uint32_t>(Field(all.get(), "pairs")), pairs);
     ExpectShape(Field(all.get(), "gains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 2);
     matvar_t* nameMatrix = Field(all.get(), "names");
-    ExpectShape(nameMatrix, MAT_C_CHAR, nameMatrix->data_type, 3, 16);
-    EXPECT_EQ(CharRow(nameMatrix, 0), "Fp1\xB5");
-    EXPECT_EQ(CharRow(nameMatrix, 1), "ExactlySixteen16");
-    EXPECT_EQ(CharRow(nameMatrix, 2), "A name longer th");
-    EXPECT_EQ(Field(all.get(), "text")->dims[1], text.size());
+    ExpectShape(nameMatrix, MAT_C_CHAR, nameMatrix->data_type, 3, 21);
+    EXPECT_EQ(CharRow(nameMatrix, 0), u"Fp1\u00B5");
+    EXPECT_EQ(CharRow(nameMatrix, 1), u"ExactlySixteen16");
+    EXPECT_EQ(CharRow(nameMatrix, 2), u"A name longer than 16");
+    ExpectShape(Field(all.get(), "text"), MAT_C_CHAR, Field(all.get(), "text")->data_type, 1, text.size());
+    EXPECT_EQ(CharRow(Field(all.get(), "text"), 0), u"free text");
+    ExpectShape(Field(all.get(), "none"), MAT_C_CHAR, Field(all.get(), "none")->data_type, 0, 0);
     ExpectShape(Field(all.get(), "empty"), MAT_C_STRUCT, MAT_T_STRUCT, 1, 1);
     EXPECT_EQ(Mat_VarGetNumberOfFields(Field(all.get(), "empty")), 0u);
 }
@@ -165,11 +163,45 @@ TEST(MatVar, AStructWithAFieldThatCouldNotBeMadeIsRefused)
     EXPECT_EQ(MakeStruct("Broken", list), nullptr);  // and nothing leaks
 }
 
-TEST(MatVar, TransposeRowsMovesEachByteToItsColumnPlace)
+TEST(MatVar, TextsAreMatlabCharactersDecodedByTheOneRule)
 {
-    std::string bytes = "abcdefXY";  // rows "abc", "def"; "XY" is not a whole row
-    TransposeRows(bytes, 3);
-    EXPECT_EQ(bytes, "adbecfXY");
+    // Each text is decoded by the rule of its source's codepage; every unit is one character, and
+    // a matrix holding one past ASCII is tagged UTF-16, which scipy decodes without a codec given;
+    // an ASCII one stays 8-bit, as such files always were.
+    struct Case {
+        std::vector<std::string_view> texts;
+        Characters::Codepage codepage;
+        std::vector<std::u16string> rows;
+        matio_types tag;
+    };
+    using Characters::Codepage;
+    const Case cases[] = {
+        {{"plain", "ab"}, Codepage::Undeclared, {u"plain", u"ab"}, MAT_T_UINT8},
+        // Per text: a UTF-8 row and a Latin-1 row of one file each keep their characters.
+        {{"Jos\xC3\xA9", "R\xE9ponse"}, Codepage::Undeclared, {u"Jos\u00E9", u"R\u00E9ponse"}, MAT_T_UTF16},
+        {{"Jos\xC3\xA9"}, Codepage::Utf8, {u"Jos\u00E9"}, MAT_T_UTF16},
+        // A declared codepage holds for every text, valid UTF-8 or not.
+        {{"\xC3\xA9\x80"}, Codepage::Windows1252, {u"\u00C3\u00A9\u20AC"}, MAT_T_UTF16},
+        {{"\xC3\xA9\x80"}, Codepage::Latin1, {u"\u00C3\u00A9\u0080"}, MAT_T_UTF16},
+        // Past U+FFFF: U+FFFD, one unit, never a surrogate pair.
+        {{"a\xF0\x9F\x98\x80"
+          "b"},
+         Codepage::Undeclared,
+         {u"a\uFFFDb"},
+         MAT_T_UTF16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.texts[0]));
+        MatVarList list;
+        ASSERT_TRUE(AddTextRows(list, "t", c.texts, 0, c.codepage));
+        MatVarPtr made = MakeStruct("S", list);
+        ASSERT_NE(made, nullptr);
+        matvar_t* t = Field(made.get(), "t");
+        std::size_t width = 0;
+        for (const std::u16string& row : c.rows) width = std::max(width, row.size());
+        ExpectShape(t, MAT_C_CHAR, c.tag, c.rows.size(), width);
+        for (std::size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(CharRow(t, r), c.rows[r]);
+    }
 }
 
 TEST(MatVar, EventTypeFieldsAreInCodeOrderAndNeverNameless)
@@ -233,8 +265,11 @@ TEST(EventTables, ExtendedTablesSetFromEventsKeepTheirFieldOrderAndRowWidths)
     numbers.frameDuration = 16;
     numbers.bottomRect = 768;
     displayables.SetDisplayable(0, numbers, std::string(60, 'n'), std::string(300, 'p'));
-    SequenceTable sequences(1);
+    SequenceTable sequences(2);
     sequences.SetSequence(0, 3, "block");
+    // A UTF-8 name cut at its row's width is cut before the character the width falls inside,
+    // so that the row stays UTF-8 and keeps its characters.
+    sequences.SetSequence(1, 4, std::string(49, 'n') + "\xC3\xA9");
     FixationSaccadeTable fixations(1);
     fixations.SetPositions(0, 1.5, 2.5, 3.5, 4.5);
     transitions.SetEvent(5, 1, 1, 1, 1);  // a row past the end is ignored
@@ -254,16 +289,17 @@ TEST(EventTables, ExtendedTablesSetFromEventsKeepTheirFieldOrderAndRowWidths)
 
     matvar_t* names = Field(t.get(), "name");
     ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 2, 50);
-    EXPECT_EQ(CharRow(names, 0), "");
-    EXPECT_EQ(CharRow(names, 1), "mouse");
+    EXPECT_EQ(CharRow(names, 0), u"");
+    EXPECT_EQ(CharRow(names, 1), u"mouse");
     EXPECT_EQ(Values<std::uint32_t>(Field(t.get(), "time")), (std::vector<std::uint32_t>{0, 0, 10, 20}));
     EXPECT_EQ(Values<std::uint16_t>(Field(t.get(), "stopAttribute"))[1], 'L');
     ExpectShape(Field(t.get(), "timeout"), MAT_C_UINT32, MAT_T_UINT32, 1, 2);
-    EXPECT_EQ(CharRow(Field(d.get(), "name"), 0), std::string(50, 'n'));
+    EXPECT_EQ(CharRow(Field(d.get(), "name"), 0), std::u16string(50, u'n'));
     ExpectShape(Field(d.get(), "relativePath"), MAT_C_CHAR, MAT_T_UINT8, 1, 256);
-    EXPECT_EQ(CharRow(Field(d.get(), "relativePath"), 0), std::string(256, 'p'));
+    EXPECT_EQ(CharRow(Field(d.get(), "relativePath"), 0), std::u16string(256, u'p'));
     EXPECT_EQ(Values<std::uint16_t>(Field(d.get(), "bottomRect"))[0], 768);
-    EXPECT_EQ(CharRow(Field(s.get(), "name"), 0), "block");
+    EXPECT_EQ(CharRow(Field(s.get(), "name"), 0), u"block");
+    EXPECT_EQ(CharRow(Field(s.get(), "name"), 1), std::u16string(49, u'n'));
     ExpectShape(Field(f.get(), "startPos"), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, 1);
     EXPECT_EQ(Values<double>(Field(f.get(), "endPos")), (std::vector<double>{3.5, 4.5}));
 }
@@ -327,9 +363,9 @@ TEST(MatParams, HeaderValuesBecomeFixedClassesAndValNaNFollowsTheSampleType)
         matvar_t* names = Field(params.get(), "channelNames");
         // As wide as the longest name: no name is cut.
         ExpectShape(names, MAT_C_CHAR, MAT_T_UINT8, 3, 17);
-        EXPECT_EQ(CharRow(names, 0), "Fp1");
-        EXPECT_EQ(CharRow(names, 1), "ExactlySixteen16");
-        EXPECT_EQ(CharRow(names, 2), "SeventeenLetters!");
+        EXPECT_EQ(CharRow(names, 0), u"Fp1");
+        EXPECT_EQ(CharRow(names, 1), u"ExactlySixteen16");
+        EXPECT_EQ(CharRow(names, 2), u"SeventeenLetters!");
         ExpectShape(Field(params.get(), "channelGains"), MAT_C_DOUBLE, MAT_T_DOUBLE, 1, 3);
         EXPECT_EQ(Values<double>(Field(params.get(), "channelGains"))[2], 10.0);
     }

@@ -28,6 +28,7 @@ void ToRecording(const Brainamp& recording, const std::string& dataFile, const s
     const BrainampVhdr& header = recording.myVhdr;
     model.format = SourceFormat::BrainVision;
     model.sourceFile = dataFile;
+    model.codepage = header.codepage;
     model.channels.clear();
     model.channels.reserve(header.channelNames.size());
     for (std::size_t i = 0; i < header.channelNames.size(); ++i)

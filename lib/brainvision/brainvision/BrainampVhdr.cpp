@@ -253,6 +253,7 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
     if (GetHeaderValue(context, path, "Common Infos", "SegmentationType", "ST_NOSEGMENTED") == "MARKERBASED")
         segmentationType = Segmentation::MarkerBased;
     segmentDataPoints = GetHeaderInt(context, path, "Common Infos", "SegmentDataPoints");
+    codepage = Characters::CodepageNamed(GetHeaderValue(context, path, "Common Infos", "Codepage", ""));
     ReadBinaryFormat(context, path);
 
     std::vector<std::string_view> lines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/Recording.h"
+#include "text/Characters.h"
 
 class RunContext;
 
@@ -26,6 +27,8 @@ public:
     std::vector<std::string> channelNames;        // channel 1 first
     std::vector<double> channelGains;             // resolution of each channel, channel 1 first
     std::vector<std::string> channelUnits;        // unit of each resolution as written; empty when none
+    // "Codepage" of [Common Infos]: how the header's texts (the channel names) become characters.
+    Characters::Codepage codepage = Characters::Codepage::Undeclared;
 
     std::string headerPath;  // the header file whose text is held, empty until one was read
     std::string headerText;  // that file's bytes, read once: every lookup and the output header use them

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "mat/EventStructs.h"
 #include "text/RunContext.h"
@@ -46,16 +48,12 @@ void AddDataLegends(MatVarList& list)
     list.Append(MakeLegend("SegmentationType", {{"NOSEGMENTED", 0}, {"MARKERBASED", 1}}));
 }
 
-void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames)
+void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames, Characters::Codepage codepage)
 {
     // As wide as the longest name: names cut to a common prefix ("BrainVision RDA_Fp1" and
     // "BrainVision RDA_Fp2") would no longer tell the channels apart.
-    std::size_t width = kChannelNameWidth;
-    for (const std::string& name : channelNames) width = std::max(width, name.size());
-    std::string names(channelNames.size() * width, '\0');
-    for (std::size_t i = 0; i < channelNames.size(); ++i) PutRow(names, width, i, channelNames[i]);
-    TransposeRows(names, width);
-    AddCharMatrix(list, "channelNames", names, width);
+    const std::vector<std::string_view> names(channelNames.begin(), channelNames.end());
+    AddTextRows(list, "channelNames", names, kChannelNameWidth, codepage);
 }
 
 MatVarPtr MakeParamsStruct(const Recording& recording)
@@ -92,7 +90,7 @@ MatVarPtr MakeParamsStruct(const Recording& recording)
         names.push_back(channel.name);
         gains.push_back(channel.gain);
     }
-    AddChannelNames(list, names);
+    AddChannelNames(list, names, recording.codepage);
     AddDoubleMatrix(list, "channelGains", gains, gains.size());
     return MakeStruct("Params", list);
 }
@@ -111,7 +109,7 @@ MatVarPtr MakeEventsStruct(const Recording& recording)
     MatVarList types;
     AddEventTypeFields(recording.eventTypes, types);
     events.Append(MakeStruct("EventTypes", types));
-    AddEventFamilies(recording.events, events);
+    AddEventFamilies(recording.events, events, recording.codepage);
     return MakeStruct("Events", events);
 }
 

@@ -14,8 +14,9 @@ class RunContext;
 // The four code legends of "Data": "BinaryFormat", "DataOrientation", "DataType", "SegmentationType".
 void AddDataLegends(MatVarList& list);
 
-// "channelNames": one NUL-padded row per name, as wide as the longest name and at least 16.
-void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames);
+// "channelNames": one NUL-padded row per name, as wide as the longest name (in characters, decoded
+// for a source that declares codepage) and at least 16.
+void AddChannelNames(MatVarList& list, const std::vector<std::string>& channelNames, Characters::Codepage codepage);
 
 // "Params": the layout codes and counts, "samplingRate", "valNaN" (the missing value) in the class
 // of the sample type (absent for an unknown one), "channelNames" (AddChannelNames) and

@@ -13,14 +13,6 @@ void AddRow32(MatVarList& list, const char* name, const std::vector<std::uint32_
     AddUInt32Matrix(list, name, column, column.size());
 }
 
-// A character column as an N x width matrix, reordered into column order on a copy.
-void AddRows(MatVarList& list, const char* name, const std::string& rows, std::size_t width)
-{
-    std::string columns = rows;
-    TransposeRows(columns, width);
-    AddCharMatrix(list, name, columns, width);
-}
-
 void AddCommonFields(MatVarList& list, const EventTable& table)
 {
     AddRow16(list, "value", table.value);
@@ -28,70 +20,75 @@ void AddCommonFields(MatVarList& list, const EventTable& table)
     AddRow32(list, "fseek", table.fseek);
 }
 
-void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint16_t>& column, std::size_t, std::size_t)
+void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint16_t>& column, std::size_t, std::size_t,
+               Characters::Codepage)
 {
     AddRow16(list, name, column);
 }
 
-void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint32_t>& column, std::size_t, std::size_t)
+void AddColumn(MatVarList& list, const char* name, const std::vector<std::uint32_t>& column, std::size_t, std::size_t,
+               Characters::Codepage)
 {
     AddRow32(list, name, column);
 }
 
 // x, y pairs: a 2 x N matrix.
-void AddColumn(MatVarList& list, const char* name, const std::vector<double>& column, std::size_t, std::size_t rows)
+void AddColumn(MatVarList& list, const char* name, const std::vector<double>& column, std::size_t, std::size_t rows,
+               Characters::Codepage)
 {
     AddDoubleMatrix(list, name, column, rows);
 }
 
-void AddColumn(MatVarList& list, const char* name, const std::string& column, std::size_t width, std::size_t)
+void AddColumn(MatVarList& list, const char* name, const std::string& column, std::size_t width, std::size_t,
+               Characters::Codepage codepage)
 {
-    AddRows(list, name, column, width);
+    AddFixedRows(list, name, column, width, codepage);
 }
 
 template <class Table>
-MatVarPtr MakeTableStruct(const Table& table, const std::string& structName)
+MatVarPtr MakeTableStruct(const Table& table, const std::string& structName, Characters::Codepage codepage)
 {
     MatVarList list;
     AddCommonFields(list, table);
     Table::Columns(table, [&](const char* name, const auto& column, std::size_t perRow) {
-        AddColumn(list, name, column, perRow, table.Rows());
+        AddColumn(list, name, column, perRow, table.Rows(), codepage);
     });
     return MakeStruct(structName, list);
 }
 
 }  // namespace
 
-MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName)
+MatVarPtr MakeEventStruct(const EventTable& table, const std::string& structName, Characters::Codepage)
 {
     MatVarList list;
     AddCommonFields(list, table);
     return MakeStruct(structName, list);
 }
 
-MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName)
+MatVarPtr MakeEventStruct(const TransitionTable& table, const std::string& structName, Characters::Codepage codepage)
 {
-    return MakeTableStruct(table, structName);
+    return MakeTableStruct(table, structName, codepage);
 }
 
-MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName)
+MatVarPtr MakeEventStruct(const DisplayableTable& table, const std::string& structName, Characters::Codepage codepage)
 {
-    return MakeTableStruct(table, structName);
+    return MakeTableStruct(table, structName, codepage);
 }
 
-MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName)
+MatVarPtr MakeEventStruct(const SequenceTable& table, const std::string& structName, Characters::Codepage codepage)
 {
-    return MakeTableStruct(table, structName);
+    return MakeTableStruct(table, structName, codepage);
 }
 
-MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName)
+MatVarPtr MakeEventStruct(const FixationSaccadeTable& table, const std::string& structName,
+                          Characters::Codepage codepage)
 {
-    return MakeTableStruct(table, structName);
+    return MakeTableStruct(table, structName, codepage);
 }
 
-void AddEventFamilies(const EventFamilies& families, MatVarList& events)
+void AddEventFamilies(const EventFamilies& families, MatVarList& events, Characters::Codepage codepage)
 {
-    ForEachFamily(families, [&events](const auto& table, const char* structName) {
-        if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName));
+    ForEachFamily(families, [&](const auto& table, const char* structName) {
+        if (table.Rows() > 0) events.Append(MakeEventStruct(table, structName, codepage));
     });
 }

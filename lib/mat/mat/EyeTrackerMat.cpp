@@ -22,13 +22,13 @@ namespace {
 constexpr std::uint64_t kMatArrayLimit = 0x7FFFFFFFu;
 constexpr std::uint64_t kMatArrayTags = 64;  // its tags, dimensions and name
 
-MatVarPtr MakeAscHeaderStruct(const EyeTrackerHeader& header)
+MatVarPtr MakeAscHeaderStruct(const EyeTrackerHeader& header, Characters::Codepage codepage)
 {
     MatVarList list;
-    AddText(list, "softwareName", header.softwareName);
-    AddText(list, "softwareVersion", header.softwareVersion);
-    AddText(list, "fileName", header.fileName);
-    AddText(list, "subjectName", header.subjectName);
+    AddText(list, "softwareName", header.softwareName, codepage);
+    AddText(list, "softwareVersion", header.softwareVersion, codepage);
+    AddText(list, "fileName", header.fileName, codepage);
+    AddText(list, "subjectName", header.subjectName, codepage);
     AddUInt16Scalar(list, "subjectSession", static_cast<std::uint16_t>(header.subjectSession));
     AddUInt16Scalar(list, "screenWidth", header.screenWidth);
     AddUInt16Scalar(list, "screenHeight", header.screenHeight);
@@ -37,7 +37,7 @@ MatVarPtr MakeAscHeaderStruct(const EyeTrackerHeader& header)
     AddUInt16Scalar(list, "screenDistance", static_cast<std::uint16_t>(header.screenDistance));
     AddUInt16Scalar(list, "frameRate", static_cast<std::uint16_t>(header.frameRate));
     AddUInt16Scalar(list, "falseBlinkSamples", header.falseBlinkSamples);
-    AddText(list, "guidingEye", header.guidingEye);
+    AddText(list, "guidingEye", header.guidingEye, codepage);
     return MakeStruct("AscHeader", list);
 }
 
@@ -58,7 +58,7 @@ MatVarPtr MakeAscParams(const Recording& recording)
     std::vector<std::string> names;
     names.reserve(recording.channels.size());
     for (const Channel& channel : recording.channels) names.push_back(channel.name);
-    AddChannelNames(list, names);
+    AddChannelNames(list, names, recording.codepage);
     return MakeStruct("Params", list);
 }
 
@@ -82,23 +82,20 @@ bool MakeMessages(RunContext& context, const Recording& recording, MatVarPtr& me
     const std::size_t count = table.Rows();
     std::size_t width = 0;
     for (const std::string& text : table.text) width = std::max(width, text.size());
-    // The texts are one character matrix, a row per message as long as the longest, and each
-    // character takes two bytes of the file.
+    // The texts are one character matrix, a row per message as long as the longest, and a
+    // character takes at most two bytes of the file; a text has no more characters than bytes.
     const std::uint64_t need = std::uint64_t{count} * width * 2 + kMatArrayTags;
     if (need > kMatArrayLimit)
         return context.Report(
             Site::AscMessagesTooLargeForMat,
             {std::to_string(count), std::to_string(width), std::to_string(need), std::to_string(kMatArrayLimit)},
             recording.sourceFile);
-    std::string rows;
-    if (!TryAllocate([&] { rows.assign(count * width, '\0'); }))
-        return context.Report(Site::AscMessagesMemory, recording.sourceFile);
-    for (std::size_t i = 0; i < count; ++i) PutRow(rows, width, i, table.text[i]);
-    TransposeRows(rows, width);
     MatVarList list;
     AddUInt32Matrix(list, "time", table.time, count);
     AddUInt32Matrix(list, "fseek", table.fseek, count);
-    AddCharMatrix(list, "text", rows, width);
+    const std::vector<std::string_view> texts(table.text.begin(), table.text.end());
+    if (!AddTextRows(list, "text", texts, 0, recording.codepage))
+        return context.Report(Site::AscMessagesMemory, recording.sourceFile);
     messages = MakeStruct("Messages", list);
     return true;
 }
@@ -112,7 +109,7 @@ bool SaveEyeTrackerMat(RunContext& context, const Recording& recording, const st
     if (!MakeMessages(context, recording, messages)) return false;
 
     MatVarList parts;
-    parts.Append(MakeAscHeaderStruct(recording.eyeTracker));
+    parts.Append(MakeAscHeaderStruct(recording.eyeTracker, recording.codepage));
     parts.Append(MakeAscDataStruct(recording));
 
     MatVarList events;
@@ -122,7 +119,7 @@ bool SaveEyeTrackerMat(RunContext& context, const Recording& recording, const st
         AddEventTypeFields(recording.eventTypes, types);
         events.Append(MakeStruct("EventTypes", types));
     }
-    AddEventFamilies(recording.events, events);
+    AddEventFamilies(recording.events, events, recording.codepage);
     // Last, so that every other field keeps its place.
     if (recording.messages.Rows() != 0) events.Append(std::move(messages));
     parts.Append(MakeStruct("Events", events));

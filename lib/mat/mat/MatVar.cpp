@@ -11,6 +11,7 @@
 
 #include "model/StimulationMap.h"
 #include "platform/Platform.h"
+#include "text/Characters.h"
 #include "text/File.h"
 #include "text/Types.h"
 
@@ -122,19 +123,78 @@ void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const 
     AddMatrix(list, name, MAT_C_DOUBLE, MAT_T_DOUBLE, values, columns, share);
 }
 
-void AddCharMatrix(MatVarList& list, const std::string& name, const std::string& bytes, std::size_t width)
+namespace {
+
+// The UTF-16 units of the characters of text, each past U+FFFF as U+FFFD (see AddTextRows).
+std::u16string MatCharacters(std::string_view text, Characters::Codepage codepage)
 {
-    const std::size_t rows = width == 0 ? 0 : bytes.size() / width;
-    static const char none = 0;
-    const void* data = rows == 0 ? &none : bytes.data();
-    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, rows, rows == 0 ? 0 : width, data));
+    std::u16string units;
+    for (const char32_t point : Characters::Decode(text, codepage))
+        units.push_back(point > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(point));
+    return units;
 }
 
-void AddText(MatVarList& list, const std::string& name, const std::string& text)
+// The rows as a matrix of width columns stored column after column, MATLAB's order (character c
+// of row r is cell c x rows + r), each character as a T, NUL-padded.
+template <class T>
+std::vector<T> ColumnOrder(const std::vector<std::u16string>& rows, std::size_t width)
 {
-    static const char none = 0;
-    list.Append(Create(name, MAT_C_CHAR, MAT_T_UINT8, text.empty() ? 0 : 1, text.size(),
-                       text.empty() ? &none : text.data(), !text.empty()));
+    std::vector<T> cells(rows.size() * width, 0);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) cells[c * rows.size() + r] = static_cast<T>(rows[r][c]);
+    return cells;
+}
+
+}  // namespace
+
+bool AddTextRows(MatVarList& list, const std::string& name, std::span<const std::string_view> texts,
+                 std::size_t minWidth, Characters::Codepage codepage)
+{
+    std::vector<std::u16string> rows;
+    std::size_t width = minWidth;
+    bool ascii = true;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint16_t> units;
+    const bool made = TryAllocate([&] {
+        rows.reserve(texts.size());
+        for (const std::string_view text : texts) {
+            rows.push_back(MatCharacters(text, codepage));
+            width = std::max(width, rows.back().size());
+            for (const char16_t unit : rows.back()) ascii = ascii && unit < 0x80;
+        }
+        if (ascii)
+            bytes = ColumnOrder<std::uint8_t>(rows, width);
+        else
+            units = ColumnOrder<std::uint16_t>(rows, width);
+    });
+    if (!made) {
+        list.Append(nullptr);
+        return false;
+    }
+    const std::size_t count = width == 0 ? 0 : rows.size();
+    static const std::uint16_t none = 0;
+    const void* data = count == 0 ? &none : ascii ? static_cast<const void*>(bytes.data()) : units.data();
+    list.Append(Create(name, MAT_C_CHAR, ascii ? MAT_T_UINT8 : MAT_T_UTF16, count, count == 0 ? 0 : width, data));
+    return true;
+}
+
+void AddFixedRows(MatVarList& list, const std::string& name, const std::string& rows, std::size_t width,
+                  Characters::Codepage codepage)
+{
+    std::vector<std::string_view> texts;
+    for (std::size_t at = 0; width != 0 && at + width <= rows.size(); at += width) {
+        std::string_view row = std::string_view(rows).substr(at, width);
+        // The NULs that pad a row are no part of its text.
+        const std::size_t end = row.find_last_not_of('\0');
+        texts.push_back(row.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    }
+    AddTextRows(list, name, texts, width, codepage);
+}
+
+void AddText(MatVarList& list, const std::string& name, std::string_view text, Characters::Codepage codepage)
+{
+    const std::string_view one[] = {text};
+    AddTextRows(list, name, text.empty() ? std::span<const std::string_view>() : one, 0, codepage);
 }
 
 MatVarPtr MakeStruct(const std::string& name, MatVarList& list)
@@ -151,17 +211,6 @@ MatVarPtr MakeStruct(const std::string& name, MatVarList& list)
         return nullptr;
     }
     return MatVarPtr(made);
-}
-
-void TransposeRows(std::string& bytes, std::size_t width)
-{
-    if (width == 0) return;
-    const std::size_t rows = bytes.size() / width;
-    if (rows < 2 || width < 2) return;
-    std::string columns(rows * width, '\0');
-    for (std::size_t r = 0; r < rows; ++r)
-        for (std::size_t c = 0; c < width; ++c) columns[c * rows + r] = bytes[r * width + c];
-    std::copy(columns.begin(), columns.end(), bytes.begin());
 }
 
 namespace {

@@ -13,9 +13,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/EventTables.h"
+#include "text/Characters.h"
 #include "text/ReportSites.h"
 #include "text/RunContext.h"
 
@@ -62,24 +64,31 @@ void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const 
 void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values, std::size_t columns,
                      bool share = false);
 
-// A (size / width) x width character matrix of fixed-width rows already in column order (see
-// TransposeRows); copied. The characters are handed over as unsigned bytes: libmatio widens
-// each to a 16-bit unit in the file, and a signed byte would come out sign-extended (byte
-// 0xB5 as unit 0xFFB5), changing every character past 127 of a channel name or path.
-void AddCharMatrix(MatVarList& list, const std::string& name, const std::string& bytes, std::size_t width);
+// The texts as a texts.size() x width character matrix, one text a row, NUL-padded, width the
+// longest text in characters and at least minWidth (0 x 0 when that is 0 or there is no text).
+// Each text becomes characters by the one rule, for a source that declares codepage
+// (Characters::Decode). A matrix whose characters are all ASCII is written as 8-bit UTF-8, as it
+// always was; any other as MATLAB's own char, one 16-bit UTF-16 unit a character, tagged miUTF16,
+// which MATLAB, Octave and scipy all read as such (8-bit UTF-8 would be cut to its dimensions by
+// Octave and refused by scipy as a single row). A character past U+FFFF is written U+FFFD: its
+// surrogate pair would make a one-row text that scipy cannot load. False when the memory
+// for the units could not be had (the list then holds a null entry, as for a variable libmatio
+// could not make).
+bool AddTextRows(MatVarList& list, const std::string& name, std::span<const std::string_view> texts,
+                 std::size_t minWidth, Characters::Codepage codepage);
 
-// One text as a 1 x length character row of unsigned 8-bit characters. Shared: text must stay
-// alive and unchanged until the variable is written and freed.
-void AddText(MatVarList& list, const std::string& name, const std::string& text);
+// The rows of a column of fixed-width rows (width bytes each, NUL-padded) as AddTextRows writes
+// them, width wide.
+void AddFixedRows(MatVarList& list, const std::string& name, const std::string& rows, std::size_t width,
+                  Characters::Codepage codepage);
+
+// One text as a 1 x length character row as AddTextRows writes it; 0 x 0 when empty.
+void AddText(MatVarList& list, const std::string& name, std::string_view text, Characters::Codepage codepage);
 
 // Takes every variable of list (which is left empty) into a new 1 x 1 struct named name, fields
 // in list order. Null when the struct cannot be made or any of its fields could not be created:
 // a struct that silently lacks fields would pass for a complete one.
 MatVarPtr MakeStruct(const std::string& name, MatVarList& list);
-
-// In place, turns R = size / width rows of width bytes stored one after the other into the same
-// R x width matrix stored column after column. Bytes beyond R x width keep their place.
-void TransposeRows(std::string& bytes, std::size_t width);
 
 // One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name and
 // valued by the code. A code without a name gets the name the stimulation log gives it, "code"

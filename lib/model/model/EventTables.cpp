@@ -1,6 +1,7 @@
 #include "model/EventTables.h"
 
 #include "model/EventKindNames.h"
+#include "text/Characters.h"
 
 #include <algorithm>
 
@@ -160,7 +161,9 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
 {
     const std::size_t at = row * width;
     if (width == 0 || at + width > rows.size()) return;
-    const std::size_t length = std::min(text.size(), width);
+    // A UTF-8 name cut inside a character would no longer be UTF-8, and its row would be read
+    // byte by byte as Latin-1; it is cut before that character instead.
+    const std::size_t length = Characters::CutLength(text, width);
     std::copy_n(text.begin(), length, rows.begin() + static_cast<std::ptrdiff_t>(at));
     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }

@@ -21,7 +21,8 @@ inline constexpr std::size_t kEventNameWidth = 50;      // "name" rows
 inline constexpr std::size_t kRelativePathWidth = 256;  // "relativePath" rows
 
 // Copies text into row `row` of a buffer of width-byte rows stored one after the other, cut to
-// the width: a row holds exactly width bytes, NUL-padded when the text is shorter.
+// the width (never inside a character of a UTF-8 text, Characters::CutLength): a row holds exactly
+// width bytes, NUL-padded when the text is shorter.
 void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text);
 
 class EventTable {

@@ -13,6 +13,7 @@
 #include "model/EventTables.h"
 #include "model/StimulationMap.h"
 #include "platform/Memory.h"
+#include "text/Characters.h"
 
 // The format a recording was read from; a writer lays out each one's header fields its own way.
 enum class SourceFormat : std::uint8_t { BrainVision, EyeTracker };
@@ -82,6 +83,10 @@ struct MessageTable {
 struct Recording {
     SourceFormat format = SourceFormat::BrainVision;
     std::string sourceFile;  // the file the reader read (the data file of a BrainVision recording)
+    // The codepage the source declares for its texts (a BrainVision header's "Codepage"): a writer
+    // of characters decodes every text of the recording by it (Characters::Decode). Texts stay the
+    // source's bytes.
+    Characters::Codepage codepage = Characters::Codepage::Undeclared;
 
     std::vector<Channel> channels;
     double samplingRate = 0.0;  // samples per second; 0 when the source gives no usable rate

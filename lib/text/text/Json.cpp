@@ -3,35 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
+#include "text/Characters.h"
 
-// The length of the valid UTF-8 sequence at the start of bytes (1 to 4), or 0 when there is none:
-// no overlong forms, no surrogates, nothing past U+10FFFF.
-std::size_t Utf8Length(std::string_view bytes)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    return length;
-}
+namespace {
 
 // Appends byte as \u00XX.
 void AppendEscape(std::string& text, unsigned char byte)
@@ -50,7 +24,7 @@ std::string JsonString(std::string_view bytes)
     text.reserve(bytes.size() + 2);
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = Utf8Length(bytes.substr(at));
+        const std::size_t length = Characters::Utf8Length(bytes.substr(at));
         if (length > 1) {
             text.append(bytes.substr(at, length));
             at += length;
