@@ -159,13 +159,12 @@ bool IsBlank(std::string_view line)
     return std::all_of(line.begin(), line.end(), [](char c) { return IsSpace(c); });
 }
 
-// The number of the line of text after which the output copy's marker list goes (0: before the
-// first): the line before the first definition of the marker section; when it has none, the last
-// line of the section (its opening line included) that is not blank, so that the list stays in its
-// section wherever the section stands.
-std::size_t ListPlace(std::string_view text)
+// The number of the line of text (whose marker section place tells) after which the output copy's marker list goes (0:
+// before the first): the line before the first definition of the marker section; when it has none, the last line of the
+// section (its opening line included) that is not blank, so that the list stays in its section wherever the section
+// stands.
+std::size_t ListPlace(std::string_view text, const MarkerPlace& place)
 {
-    const MarkerPlace place(text);
     TextScan::SectionWalker walker(text);
     std::size_t lastFilled = 0;
     for (std::string_view line; walker.Next(line);) {
@@ -518,8 +517,8 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     // of them stood (after the section's last line that is not blank when it has none), and two
     // blank lines after it stand for the blank lines that followed the definitions. The lines go
     // to the file as they are written out, never as one text of them all.
-    const std::size_t listAfter = ListPlace(source);
     const MarkerPlace place(source);
+    const std::size_t listAfter = ListPlace(source, place);
     Lumeva::FileWriter writer(context, outputMarkers);
     // A byte-order mark stays where it was: every reader of the copy passes over it.
     bool written = writer.IsOpen() && writer.Append(source.substr(0, TextScan::ByteOrderMarkSize(source)));
