@@ -4,6 +4,7 @@
 // file's header carries a time stamp).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -357,4 +358,35 @@ TEST(Converter, OmbrixConvertsEveryOutputCopy)
         EXPECT_NE(MatEntry(dump, "EegAcq.Events.EventTypes").find("TrialStart"), std::string::npos);
         EXPECT_NE(MatEntry(dump, "EegAcq.Events.EventStims"), "");
     }
+}
+
+// A recording whose header and marker file have their sections in reverse order and their lines
+// ended by carriage returns alone converts as the plain one does, and a comma that the header wrote
+// as "\1" inside a channel name is a comma in the MAT file.
+TEST(Converter, SectionsInAnyOrderAndAnyLineEndsGiveThePlainConversion)
+{
+    const std::vector<std::string> markers = {testsupport::SegmentStart(1, "100000"), Stimulus(7, 3),
+                                              testsupport::SegmentStart(50, "100000", "150000"), Stimulus(2001, 60)};
+    const auto convert = [&](const TempDir& dir, const std::function<std::string(const std::string&)>& form) {
+        std::string header = testsupport::HeaderText(HeaderSpec().Channels(3));
+        header.replace(header.find("Ch2=E2"), 6, "Ch2=F4\\1foo");
+        testsupport::WriteRecording(dir / "rec", form(header), form(testsupport::MarkerText(markers)),
+                                    std::string(100 * 3 * 2, '\0'));
+        const RunResult r = RunProgram(FENWOLD_BINARY, {dir / "rec.vhdr"});
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+        return MatDump(dir / "rec.eeg.mat");
+    };
+    TempDir plainDir, quirkDir;
+    const std::string plain = convert(plainDir, [](const std::string& text) { return text; });
+    EXPECT_EQ(MatEntry(plain, "EegAcq.Data.Params.channelNames"),
+              "EegAcq.Data.Params.channelNames char 3x16 'E1' 'F4,foo' 'E3'");
+    // The gap before the second segment start (150 ms after the first) is restored: the stimulus at
+    // 60 of the file is 10 points after it, at 161.
+    EXPECT_EQ(MatEntry(plain, "EegAcq.Events.EventStims.time"), "EegAcq.Events.EventStims.time uint32 2x1 161 162");
+    EXPECT_EQ(convert(quirkDir,
+                      [](const std::string& text) {
+                          return testsupport::WithLineEnds(testsupport::SectionsReversed(text), "\r");
+                      }),
+              plain);
 }

@@ -465,3 +465,66 @@ TEST(HandEditedInput, StimulationLogsCountPast16BitsAndAreReadWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// The output copy of a marker file in any form: its lines ended by CR alone, LF or CRLF, its
+// sections in another order. The copy is the plain study's, its sections in the source's order,
+// every line ended by CRLF; its MAT file is the plain study's, events and restored gaps included.
+TEST(HandEditedInput, TheCopyOfAMarkerFileInAnyFormIsThePlainStudysCopy)
+{
+    using testsupport::SectionsReversed;
+    using testsupport::WithLineEnds;
+    const auto lineEnds = [](const std::string& end) {
+        return
+            [end](ExampleStudy& s) { s.Edit(kMarkers, [&end](std::string& text) { text = WithLineEnds(text, end); }); };
+    };
+    const auto reversed = [](ExampleStudy& s) {
+        s.Edit(kMarkers, [](std::string& text) { text = SectionsReversed(text); });
+    };
+    const struct {
+        const char* what;
+        Change change;
+        bool sectionsReversed;  // the copy holds the plain copy's sections in reverse order
+    } cases[] = {
+        {"line feeds", lineEnds("\n"), false},
+        {"carriage returns", lineEnds("\r"), false},
+        {"sections in reverse order", reversed, true},
+        {"sections in reverse order, carriage returns",
+         [&](ExampleStudy& s) {
+             reversed(s);
+             lineEnds("\r")(s);
+         },
+         true},
+        {"every header and marker file of the study in carriage returns",
+         [](ExampleStudy& s) {
+             for (const char* name : {"s01_reject.vmrk", "s01_reject.vhdr", "s01_sync.vhdr", "s01_sync.vmrk"})
+                 s.Edit(name, [](std::string& text) { text = WithLineEnds(text, "\r"); });
+         },
+         false},
+    };
+    ExampleStudy plain;
+    ASSERT_EQ(plain.Run().code, 0);
+    const std::string plainCopy = ReadFile(plain.Output("vmrk"));
+    const std::string plainMat = ReadFile(plain.Output("eeg.mat"));
+    ASSERT_GT(plainMat.size(), 128u);
+    const std::string plainDump = testsupport::MatDump(plain.Output("eeg.mat"));
+    ASSERT_NE(plainDump.find("EegAcq.Events.EventStims"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExampleStudy study;
+        c.change(study);
+        const RunResult r = study.Run();
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Reports(r.out, study.root), std::vector<std::string>()) << r.out;
+        const std::string copy = ReadFile(study.Output("vmrk"));
+        EXPECT_EQ(copy, c.sectionsReversed ? SectionsReversed(plainCopy) : plainCopy);
+        EXPECT_TRUE(testsupport::OnlyCrlf(copy));
+        EXPECT_EQ(ReadFile(study.Output("vhdr")), ReadFile(plain.Output("vhdr")));
+        EXPECT_EQ(testsupport::MatDump(study.Output("eeg.mat")), plainDump);
+        EXPECT_EQ(ReadFile(study.Output("eeg.mat")).substr(128), plainMat.substr(128));
+        EXPECT_EQ(ReadFile(study.Output("eeg.event.txt")), ReadFile(plain.Output("eeg.event.txt")));
+    }
+}
+
+}  // namespace

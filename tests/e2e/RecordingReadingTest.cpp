@@ -320,7 +320,8 @@ TEST(RecordingReading, TheCopyOfAHeaderWithRepeatedFileKeysNamesItsOwnFilesOnEve
              place = expected.find(from, place + to.size()))
             expected.replace(place, from.size(), to);
     }
-    EXPECT_EQ(copy, expected);
+    // The lines added with line feeds end like every other line of the copy.
+    EXPECT_EQ(copy, testsupport::WithLineEnds(expected, "\r\n"));
     // The source's header and the copy's are each warned of, once per key.
     for (const std::string& header : {source, root + "/out/s01_stim-s01_reject.vhdr"})
         for (const std::string key : {"DataFile", "MarkerFile"})

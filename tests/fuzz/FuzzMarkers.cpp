@@ -17,8 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (index >= list->markers.size() || list->markers[index].kind != NewSegment) std::abort();
     fuzz::Drop("out/copy.vmrk");
     if (all.SaveEegLab(console, fuzz::Scratch() + "/out/copy.eeg", fuzz::Scratch() + "/rec.eeg")) {
+        // The copy holds the list where its readers look for markers, whatever the source's
+        // sections and line ends: read back, it gives the same definitions in the same order.
         BrainampVmrk back;
         back.Process(console, fuzz::Scratch() + "/out/copy.vmrk", true);
+        if (back.markers.size() != all.markers.size()) std::abort();
+        for (std::size_t i = 0; i < all.markers.size(); ++i)
+            if (back.markers[i].text != all.markers[i].text) std::abort();
     }
     return 0;
 }

@@ -35,6 +35,14 @@ for f in "$study"/*.vhdr $(find "$real/brainvision" -name '*.vhdr' 2>/dev/null);
 for f in "$study"/*.vmrk "$root"/tests/fixtures/brainvision/*.vmrk $(find "$real/brainvision" -name '*.vmrk' 2>/dev/null); do
   head -c 16384 "$f" | seed Markers
 done
+# The study's headers and marker files with their lines ended by CR alone, and with their sections
+# in reverse order: a section is found by its name wherever it stands, whatever the line ends.
+for f in "$study"/*.vhdr "$study"/*.vmrk; do
+  case $f in *.vhdr) target=Header ;; *) target=Markers ;; esac
+  sed 's/\r$//' "$f" | tr '\n' '\r' | seed $target
+  awk '/^\[/ { n++ } { block[n] = block[n] $0 "\n" } END { printf "%s", block[0]; for (i = n; i > 0; i--) printf "%s", block[i] }' \
+    "$f" | seed $target
+done
 # Recordings: header, marker file and the start of the data file.
 for h in "$study"/*.vhdr $(find "$real/brainvision" -name '*.vhdr' 2>/dev/null); do
   m=${h%.vhdr}.vmrk

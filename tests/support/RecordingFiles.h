@@ -2,6 +2,7 @@
 // marker texts with the usual sections, and sample values as raw bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -99,6 +100,48 @@ inline std::string MarkerText(const std::vector<std::string>& definitions)
 inline std::string SegmentStart(int filePosition, const std::string& hhmmss, const std::string& micro = "000000")
 {
     return "New Segment,," + std::to_string(filePosition) + ",1,0,20240101" + hhmmss + micro;
+}
+
+// The text with every line end (CRLF, LF or a lone CR) written as end.
+inline std::string WithLineEnds(const std::string& text, const std::string& end)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += end;
+    }
+    return out;
+}
+
+// The text of a header or marker file with its sections (each from its "[NAME]" line to the next)
+// in reverse order, the lines before the first one kept first.
+inline std::string SectionsReversed(const std::string& text)
+{
+    std::vector<std::string> blocks(1);
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line[0] == '[') blocks.emplace_back();
+        blocks.back() += line;
+        start = end;
+    }
+    std::string reversed = blocks[0];
+    for (std::size_t i = blocks.size() - 1; i > 0; --i) reversed += blocks[i];
+    return reversed;
+}
+
+// True when every line end of text is CRLF: it holds no lone CR and no lone LF.
+inline bool OnlyCrlf(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+        if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+    }
+    return true;
 }
 
 // The values' bytes in memory order.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/BrainampVhdr.h"
 #include "text/RunContext.h"
@@ -14,7 +16,9 @@ namespace {
 
 using testsupport::CaptureStdout;
 using testsupport::ReadFile;
+using testsupport::SectionsReversed;
 using testsupport::TempDir;
+using testsupport::WithLineEnds;
 using testsupport::WriteFile;
 
 // Tells the console, which the tests capture.
@@ -90,6 +94,52 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     EXPECT_EQ(header.channelUnits, units);
 }
 
+// Sections are found by their names wherever they stand, and lines end alike whatever their ends:
+// every form of the recorder's header gives its record and its reports.
+TEST(BrainampVhdr, EveryFormOfAHeaderGivesItsRecord)
+{
+    struct Record {
+        std::vector<std::string> names, units;
+        std::vector<double> gains;
+        double interval;
+        std::uint16_t channels;
+        SampleType format;
+        Orientation orientation;
+        std::string reports;
+        bool operator==(const Record&) const = default;
+    };
+    TempDir dir;
+    const std::string path = dir / "s1.vhdr";
+    const auto read = [&](const std::string& text) {
+        WriteFile(path, text);
+        BrainampVhdr header;
+        CaptureStdout capture;
+        EXPECT_TRUE(header.Process(console, path));
+        return Record{header.channelNames, header.channelUnits, header.channelGains,    header.samplingInterval,
+                      header.nbOfChannels, header.binaryFormat, header.dataOrientation, capture.Finish()};
+    };
+    const Record plain = read(kRecorderHeader);
+    const std::pair<const char*, std::string> forms[] = {
+        {"line feeds", WithLineEnds(kRecorderHeader, "\n")},
+        {"carriage returns", WithLineEnds(kRecorderHeader, "\r")},
+        {"sections in reverse order", SectionsReversed(kRecorderHeader)},
+        {"reverse order, carriage returns", WithLineEnds(SectionsReversed(kRecorderHeader), "\r")},
+        {"byte-order mark, no final line end", "\xEF\xBB\xBF" + kRecorderHeader.substr(0, kRecorderHeader.size() - 2)},
+        {"every line after the first indented", WithLineEnds(kRecorderHeader, "\r\n ")},
+    };
+    for (const auto& [what, text] : forms) EXPECT_EQ(read(text), plain) << what;
+
+    // A channel name with brackets is a name, not the start of another section; a comma the
+    // format wrote as "\1" is a comma again, in a name and in a unit.
+    const Record named = read(
+        "[Common Infos]\nNumberOfChannels=3\n[Channel Infos]\nCh1=Fp[1],,0.5\nCh2=F4\\1foo,REF\\1a,0.25,"
+        "\xC2\xB5V\\1x\nCh3=O1\n");
+    EXPECT_EQ(named.names, (std::vector<std::string>{"Fp[1]", "F4,foo", "O1"}));
+    EXPECT_EQ(named.gains, (std::vector<double>{0.5, 0.25, 1.0}));
+    EXPECT_EQ(named.units, (std::vector<std::string>{"", "\xC2\xB5V,x", ""}));
+    EXPECT_EQ(named.reports, "");
+}
+
 TEST(BrainampVhdr, KeywordsAndNumbersFallBackAsDocumented)
 {
     struct Case {
@@ -156,17 +206,19 @@ TEST(BrainampVhdr, LookupMatchingRules)
     WriteFile(path,
               "Key=before the section\n"
               "\n"
-              "[Common Infos] ; trailing text\r\n"
+              "[Channel Infos]\n"
+              "Ch10=ten\n"
+              "Ch1=one\n"
+              " [Common Infos] \r\n"
               "; a comment that names Comment=in a comment\n"
               "Comment=real\n"
               "Empty=\n"
               "Equals=a=b==\n"
               "Spaced=\t padded value \r\n"
-              "; a [bracketed] comment ends the section\n"
-              "After=hidden\n"
-              "[Channel Infos]\n"
-              "Ch10=ten\n"
-              "Ch1=one\n");
+              "; a [bracketed] comment opens no section\n"
+              "After=found\n"
+              "[Other] ; a line with more than its name opens none either\n"
+              "Later=found\n");
     struct Case {
         const char* section;
         const char* key;
@@ -177,9 +229,12 @@ TEST(BrainampVhdr, LookupMatchingRules)
         {"Common Infos", "Empty", ""},        // nothing after '='
         {"Common Infos", "Equals", "a=b=="},  // the value runs from the first '='
         {"Common Infos", "Spaced", "padded value"},
-        {"Common Infos", "After", "default"},  // behind the bracketed comment
-        {"Common Infos", "Key", "default"},    // lines before the section are not searched
-        {"Channel", "Ch1", "one"},             // section names match anywhere; Ch10 is not Ch1
+        {"Common Infos", "After", "found"},  // behind the bracketed comment
+        {"Common Infos", "Later", "found"},
+        {"Common Infos", "Key", "default"},  // lines before the section are not searched
+        {"Channel Infos", "Ch1", "one"},     // a section before another; Ch10 is not Ch1
+        {"Channel", "Ch1", "default"},       // a section is found by its whole name
+        {"Other", "Later", "default"},
         {"Missing", "Comment", "default"},
     };
     std::vector<std::string> values;
@@ -319,25 +374,30 @@ TEST(BrainampVhdr, OutputHeaderRenamesBothFiles)
     CaptureStdout capture;
     ASSERT_TRUE(BrainampVhdr().SaveEegLab(console, source, out));
     EXPECT_EQ(capture.Finish(), "");
+    // Every line ends in CRLF, the last one too.
     EXPECT_EQ(ReadFile(dir / "ev-s1.vhdr"),
               "Brain Vision Data Exchange Header File Version 1.0\r\n"
               "[Common Infos]\r\n"
               "MarkerFile=ev-s1.vmrk\r\n"
               "DataFile=ev-s1.dat\r\n"
               "NumberOfChannels=2\r\n"
-              "DataPoints=1500");
+              "DataPoints=1500\r\n");
 
     // A value on the last line runs to the end of the text; a missing key is left alone; keys
-    // written with blanks around them are the same keys, and their spacing stays.
+    // written with blanks around them are the same keys, and their spacing stays. Whatever the
+    // source's line ends and the order of its sections, the copy's lines end in CRLF.
     const std::pair<std::string, std::string> cases[] = {
-        {"[Common Infos]\nDataFile=s1.dat", "[Common Infos]\nDataFile=ev-s1.dat"},
+        {"[Common Infos]\nDataFile=s1.dat", "[Common Infos]\r\nDataFile=ev-s1.dat\r\n"},
         {"[Common Infos]\r\nDataFile = s1.dat\r\n MarkerFile\t=  s1.vmrk \r\n",
          "[Common Infos]\r\nDataFile = ev-s1.dat\r\n MarkerFile\t=  ev-s1.vmrk \r\n"},
         {"; DataFile=comment.dat\nOldDataFile=x\nDataFile=\nMarkerFile=s1.vmrk\n",
-         "; DataFile=comment.dat\nOldDataFile=x\nDataFile=ev-s1.dat\nMarkerFile=ev-s1.vmrk\n"},
+         "; DataFile=comment.dat\r\nOldDataFile=x\r\nDataFile=ev-s1.dat\r\nMarkerFile=ev-s1.vmrk\r\n"},
         // Every line of a repeated key names the copy's files.
         {"DataFile=s1.dat\nMarkerFile=s1.vmrk\nDataFile = other.dat\r\nMarkerFile=other.vmrk",
-         "DataFile=ev-s1.dat\nMarkerFile=ev-s1.vmrk\nDataFile = ev-s1.dat\r\nMarkerFile=ev-s1.vmrk"},
+         "DataFile=ev-s1.dat\r\nMarkerFile=ev-s1.vmrk\r\nDataFile = ev-s1.dat\r\nMarkerFile=ev-s1.vmrk\r\n"},
+        {"[Channel Infos]\rCh1=a\r\r[Common Infos]\rMarkerFile=s1.vmrk\rDataFile=s1.dat\r",
+         "[Channel Infos]\r\nCh1=a\r\n\r\n[Common Infos]\r\nMarkerFile=ev-s1.vmrk\r\nDataFile=ev-s1.dat\r\n"},
+        {"\xEF\xBB\xBF[Common Infos]\nDataFile=s1.dat\n", "\xEF\xBB\xBF[Common Infos]\r\nDataFile=ev-s1.dat\r\n"},
     };
     for (const auto& [text, expected] : cases) {
         WriteFile(dir / "s1.vhdr", text);

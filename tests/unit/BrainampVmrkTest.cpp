@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/BrainampVmrk.h"
 #include "text/RunContext.h"
@@ -15,6 +16,7 @@ namespace {
 using testsupport::CaptureStdout;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+using testsupport::WithLineEnds;
 using testsupport::WriteFile;
 
 // Tells the console, which the tests capture.
@@ -392,7 +394,7 @@ TEST(BrainampVmrk, OutputRenumbersMarkersAndKeepsHeadAndTail)
               "Mk2=Stimulus,S  1,100,1,0\r\n"
               "Mk3=Stimulus,S2005,100,1,0\r\n"
               "Mk4=Comment,note,150,1,0\r\n"
-              "\n\n"
+              "\r\n\r\n"
               "[Marker User Infos]\r\n"
               "Prop1=Mk2,string,name,value\r\n");
 }
@@ -417,12 +419,12 @@ TEST(BrainampVmrk, OutputOfABrokenMarkerBlockHoldsEachMarkerOnce)
               "Mk3=Comment,square [brackets],500,1,0\r\n"
               "Mk4=Stimulus,254,620,1,0\r\n"
               "Mk5=Comment,after the gap,630,1,0\r\n"
-              "\n\n"
-              ";Markers without a prefix\n"
-              "\n"
-              "[Marker User Infos]\n"
-              "; Each entry: Prop<Number>=Mk<Marker number>,<Type>,<Name>,<Value>\n");
-    EXPECT_NE(written.find("DataFile=out.dat\n"), std::string::npos);
+              "\r\n\r\n"
+              ";Markers without a prefix\r\n"
+              "\r\n"
+              "[Marker User Infos]\r\n"
+              "; Each entry: Prop<Number>=Mk<Marker number>,<Type>,<Name>,<Value>\r\n");
+    EXPECT_NE(written.find("DataFile=out.dat\r\n"), std::string::npos);
 
     // Read back: the same definitions in the same order.
     BrainampVmrk again;
@@ -438,7 +440,7 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     BrainampVmrk list;
     ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
     ASSERT_TRUE(list.SaveEegLab(console, dir / "out.eeg", dir / "s1.eeg"));
-    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\nDataFile=out.eeg\n[Marker Infos]\n\n\n");
+    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Common Infos]\r\nDataFile=out.eeg\r\n[Marker Infos]\r\n\r\n\r\n");
 
     // A source ending without a line end: the first marker starts a line of its own.
     WriteFile(dir / "s2.vmrk", "[Marker Infos]");
@@ -446,7 +448,61 @@ TEST(BrainampVmrk, OutputWithoutMarkers)
     ASSERT_TRUE(second.Process(console, dir / "s2.vmrk", true));
     second.markers.push_back(CMarker(2005, "Stimulus,S2005,100,1,0", 99));
     ASSERT_TRUE(second.SaveEegLab(console, dir / "out.eeg", dir / "s2.eeg"));
-    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\n\n");
+    EXPECT_EQ(ReadFile(dir / "out.vmrk"), "[Marker Infos]\r\nMk1=Stimulus,S2005,100,1,0\r\n\r\n\r\n");
+}
+
+// Sections are found by their names wherever they stand and written once where they stand: the
+// marker section's definitions give way to the list, every other line is kept, and every line of
+// the copy ends in CRLF whatever the source's lines end with.
+TEST(BrainampVmrk, OutputKeepsEverySectionWhereItStands)
+{
+    const struct {
+        const char* what;
+        std::string source;                // lines ended by '\n', written in each form of line end
+        std::vector<std::string> markers;  // what the source's markers are read as
+        std::string copy;                  // with S2005 added after the first marker
+    } cases[] = {
+        {"marker section first",
+         "Brain Vision Data Exchange Marker File, Version 1.0\n\n[Marker Infos]\n; Each entry\n"
+         "Mk1=Stimulus,S  1,100,1,0\nMk2=Stimulus,S  2,200,1,0\n\n[Common Infos]\nCodepage=UTF-8\nDataFile=s1.eeg\n",
+         {"Stimulus,S  1,100,1,0", "Stimulus,S  2,200,1,0"},
+         "Brain Vision Data Exchange Marker File, Version 1.0\r\n\r\n[Marker Infos]\r\n; Each entry\r\n"
+         "Mk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S2005,100,1,0\r\nMk3=Stimulus,S  2,200,1,0\r\n\r\n\r\n"
+         "[Common Infos]\r\nCodepage=UTF-8\r\nDataFile=out.eeg\r\n"},
+        {"a marker section without definitions between two others",
+         "[Common Infos]\nDataFile=s1.eeg\n\n[Marker Infos]\n; none yet\n\n[Marker User Infos]\nProp1=x\n",
+         {},
+         "[Common Infos]\r\nDataFile=out.eeg\r\n\r\n[Marker Infos]\r\n; none yet\r\nMk1=Stimulus,S2005,100,1,0\r\n"
+         "\r\n\r\n[Marker User Infos]\r\nProp1=x\r\n"},
+        {"definitions in another section are no markers and stay",
+         "[Marker Infos]\nMk1=Stimulus,S  1,100,1,0\n[Marker User Infos]\nProp1=Mk1\nMk9=Stimulus,S  9,900,1,0\n"
+         "[Common Infos]\nDataFile=s1.eeg",
+         {"Stimulus,S  1,100,1,0"},
+         "[Marker Infos]\r\nMk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S2005,100,1,0\r\n\r\n\r\n"
+         "[Marker User Infos]\r\nProp1=Mk1\r\nMk9=Stimulus,S  9,900,1,0\r\n[Common Infos]\r\nDataFile=out.eeg\r\n"},
+        {"no sections: every definition is a marker",
+         "DataFile=s1.eeg\nMk1=Stimulus,S  1,100,1,0\n\n\n; end\n",
+         {"Stimulus,S  1,100,1,0"},
+         "DataFile=out.eeg\r\nMk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S2005,100,1,0\r\n\r\n\r\n; end\r\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (const std::string end : {"\n", "\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(c.what) + (end == "\r" ? ", CR" : end == "\n" ? ", LF" : ", CRLF"));
+            WriteFile(dir / "s1.vmrk", WithLineEnds(c.source, end));
+            BrainampVmrk list;
+            CaptureStdout capture;
+            ASSERT_TRUE(list.Process(console, dir / "s1.vmrk", true));
+            EXPECT_EQ(capture.Finish(), "");
+            std::vector<std::string> texts;
+            for (const CMarker& m : list.markers) texts.emplace_back(m.text);
+            EXPECT_EQ(texts, c.markers);
+            list.markers.insert(list.markers.begin() + (list.markers.empty() ? 0 : 1),
+                                CMarker(2005, "Stimulus,S2005,100,1,0", 99));
+            ASSERT_TRUE(list.SaveEegLab(console, dir / "out.eeg", dir / "s1.eeg"));
+            EXPECT_EQ(ReadFile(dir / "out.vmrk"), c.copy);
+        }
+    }
 }
 
 TEST(BrainampVmrk, OutputFailuresAreReported)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/RunContext.h"
@@ -78,8 +80,71 @@ TEST(EntryRoom, OneEntryALineBoundedByTheShortestEntryTheTextCanHold)
         {"", 6, 1},
         {"1 a 1\n2 b 2\n", 6, 3},               // two lines and what follows the last line end
         {"1 a 1\n2 b 2", 6, 2},                 // no final line end
+        {"1 a 1\r2 b 2\r", 6, 3},               // CR-only lines are lines too
         {std::string(600, '\n'), 6, 101},       // blank lines: the size bounds the room
         {std::string(600, 'x') + "\n", 20, 2},  // one long line
     };
     for (const auto& c : cases) EXPECT_EQ(TextScan::EntryRoom(c.text, c.shortest), c.room) << c.text.size();
+}
+
+// A section line is "[NAME]" with white space around it (the carriage return of a CRLF line too);
+// a line that merely holds brackets, such as a key line or a comment, opens no section.
+TEST(SectionName, OnlyABracketedLineOpensASection)
+{
+    const struct {
+        std::string line;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"[Marker Infos]", "Marker Infos"},
+        {"  [Marker Infos] \t\r", "Marker Infos"},
+        {"[Marker Infos] ; a note", std::nullopt},
+        {"Ch1=Fp[1],,0.5", std::nullopt},
+        {"; [Marker Infos]", std::nullopt},
+        {"Mk3=Comment,[x],500,1,0", std::nullopt},
+        {"[a]b]", "a]b"},
+        {"[]", ""},
+        {"[", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto name = TextScan::SectionName(c.line);
+        EXPECT_EQ(name ? std::optional<std::string>(std::string(*name)) : std::nullopt, c.name) << c.line;
+    }
+}
+
+// The lines of a named section, each with its number as an editor shows it, wherever the section
+// stands, whatever the line ends; a name given twice is one section.
+TEST(SectionWalker, TheLinesOfASectionWhereverItStands)
+{
+    const struct {
+        std::string text;
+        std::string lines;  // "NUMBER:LINE/" for each line of [B]
+    } cases[] = {
+        {"[A]\na=1\n[B]\nb=1\n\nb=2\n", "4:b=1/5:/6:b=2/"},
+        {"head\n[B]\nb=1\n[A]\na=1\n", "3:b=1/"},                  // before another section
+        {"\xEF\xBB\xBF[B]\r\nb=1\r\n[A]\r\na=1\r\n", "2:b=1\r/"},  // byte-order mark, CRLF
+        {"[B]\rb=1\r\r[A]\ra=1\r[B]\rb=2", "2:b=1/3:/7:b=2/"},     // CR-only, named twice
+        {"b=0\n [B] \nb=1\n; [A]\nCh1=x[A]\n[A] ; note\n", "3:b=1/4:; [A]/5:Ch1=x[A]/6:[A] ; note/"},
+        {"[A]\nb=1\n", ""},
+    };
+    for (const auto& c : cases) {
+        TextScan::SectionWalker walker(c.text);
+        std::string lines;
+        for (std::string_view line; walker.NextIn("B", line);)
+            lines += std::to_string(walker.Lines().Number()) + ":" + std::string(line) + "/";
+        EXPECT_EQ(lines, c.lines) << c.text;
+        EXPECT_EQ(TextScan::HasSection(c.text, "B"), !c.lines.empty()) << c.text;
+    }
+}
+
+// The format writes a comma inside a field as "\1"; everything else stays as written.
+TEST(UnescapeCommas, EscapedCommasAreCommasAgain)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"F4\\1foo", "F4,foo"}, {"\\1\\1", ",,"},   {"a\\2b", "a\\2b"}, {"tail\\", "tail\\"},
+        {"\\\\1", "\\,"},       {"plain", "plain"}, {"", ""},
+    };
+    for (const auto& [field, meant] : cases) EXPECT_EQ(TextScan::UnescapeCommas(field), meant) << field;
+    EXPECT_EQ(TextScan::LineText("a=1\r"), "a=1");
+    EXPECT_EQ(TextScan::LineText("a=1"), "a=1");
 }

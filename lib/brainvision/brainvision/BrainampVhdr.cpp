@@ -1,5 +1,6 @@
 #include "brainvision/BrainampVhdr.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,48 +20,16 @@
 
 namespace {
 
-// The header's text cut at every line feed, empty lines dropped; a carriage
-// return stays at the end of its line.
-std::vector<std::string_view> SplitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-// Any line holding both brackets opens a section, whatever else it holds.
-bool IsSectionLine(std::string_view line)
-{
-    return Contains(line, "[") && Contains(line, "]");
-}
-
-// The lines of a section: those after the first line that holds both brackets
-// and the section's name, up to the next line holding both brackets. Null
-// when no line names the section.
-std::optional<std::pair<std::size_t, std::size_t>> SectionRange(const std::vector<std::string_view>& lines,
-                                                                std::string_view section)
-{
-    std::size_t i = 0;
-    while (i < lines.size() && !(IsSectionLine(lines[i]) && Contains(lines[i], section))) ++i;
-    if (i == lines.size()) return std::nullopt;
-    const std::size_t first = ++i;
-    while (i < lines.size() && !IsSectionLine(lines[i])) ++i;
-    return std::make_pair(first, i);
-}
-
 using TextScan::SplitKeyLine;
 
 // The value of the first line of the section whose key is key; defaultValue when the section or
 // the key is absent.
-std::string LookUp(const std::vector<std::string_view>& lines, std::string_view section, std::string_view key,
+std::string LookUp(std::string_view text, std::string_view section, std::string_view key,
                    const std::string& defaultValue)
 {
-    const auto range = SectionRange(lines, section);
-    if (!range) return defaultValue;
-    for (auto i = range->first; i < range->second; ++i)
-        if (const auto pair = SplitKeyLine(lines[i]); pair && pair->key == key) return std::string(pair->value);
+    TextScan::SectionWalker walker(text);
+    for (std::string_view line; walker.NextIn(section, line);)
+        if (const auto pair = SplitKeyLine(line); pair && pair->key == key) return std::string(pair->value);
     return defaultValue;
 }
 
@@ -80,14 +49,12 @@ std::size_t ChannelNumber(std::string_view key, std::size_t count)
 // The channel values of the section: entry i (1..count) is the value of the first line whose key
 // is "Ch<i>", as a lookup of that key would find it; none for a channel without a line. One pass
 // over the section instead of one lookup per channel.
-std::vector<std::optional<std::string_view>> ChannelValues(const std::vector<std::string_view>& lines,
-                                                           std::size_t count)
+std::vector<std::optional<std::string_view>> ChannelValues(std::string_view text, std::size_t count)
 {
     std::vector<std::optional<std::string_view>> found(count + 1);
-    const auto range = SectionRange(lines, "Channel Infos");
-    if (!range) return found;
-    for (auto i = range->first; i < range->second; ++i) {
-        const auto pair = SplitKeyLine(lines[i]);
+    TextScan::SectionWalker walker(text);
+    for (std::string_view line; walker.NextIn("Channel Infos", line);) {
+        const auto pair = SplitKeyLine(line);
         if (!pair) continue;
         const std::size_t number = ChannelNumber(pair->key, count);
         if (number != 0 && !found[number]) found[number] = pair->value;
@@ -98,15 +65,14 @@ std::vector<std::optional<std::string_view>> ChannelValues(const std::vector<std
 // Warns once for each key that a section read here holds more than once, naming the header and
 // the key: the first line counts, for the programs and the scripts alike, and the later one that
 // an editor added would otherwise be passed over in silence.
-void ReportRepeatedKeys(RunContext& context, const std::vector<std::string_view>& lines, const std::string& path)
+void ReportRepeatedKeys(RunContext& context, std::string_view text, const std::string& path)
 {
     for (const std::string_view section : {"Common Infos", "Binary Infos", "Channel Infos"}) {
-        const auto range = SectionRange(lines, section);
-        if (!range) continue;
         // Sets, so that a header of many thousand channel lines is checked in one pass.
         std::unordered_set<std::string_view> seen, reported;
-        for (auto i = range->first; i < range->second; ++i) {
-            const auto pair = SplitKeyLine(lines[i]);
+        TextScan::SectionWalker walker(text);
+        for (std::string_view line; walker.NextIn(section, line);) {
+            const auto pair = SplitKeyLine(line);
             if (!pair || pair->key.empty() || pair->key[0] == ';') continue;
             if (!seen.insert(pair->key).second && reported.insert(pair->key).second)
                 context.Report(Site::VhdrKeyRepeated, path + " " + std::string(pair->key));
@@ -148,6 +114,7 @@ std::optional<double> WholeNumber(std::string field)
 // Name, gain and unit of a channel line: name, reference, resolution, unit. Fields
 // are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
 // field 3; a missing or non-numeric resolution means a gain of 1, a missing unit an empty one.
+// A comma that the format wrote inside a name or unit as "\1" is a comma again.
 struct ChannelLine {
     std::string name;
     double gain = 1.0;
@@ -165,7 +132,8 @@ ChannelLine ChannelInfo(std::string_view value)
     }
     std::optional<double> gain;
     if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
-    return {std::string(fields[0]), gain ? *gain : 1.0, fields.size() >= 4 ? std::string(fields[3]) : std::string()};
+    return {TextScan::UnescapeCommas(fields[0]), gain ? *gain : 1.0,
+            fields.size() >= 4 ? TextScan::UnescapeCommas(fields[3]) : std::string()};
 }
 
 // Every line of the text whose key is key ("DataFile", "MarkerFile"), wherever it stands, in
@@ -178,6 +146,24 @@ std::vector<TextScan::ValuePlace> FindKeys(std::string_view text, std::string_vi
 }
 
 }  // namespace
+
+void AppendCopyLine(std::string& text, std::string_view line,
+                    std::span<const std::pair<std::string_view, std::string>> renames)
+{
+    line = TextScan::LineText(line);
+    const auto pair = SplitKeyLine(line);
+    const auto rename = pair ? std::find_if(renames.begin(), renames.end(),
+                                            [&pair](const auto& entry) { return entry.first == pair->key; })
+                             : renames.end();
+    if (rename == renames.end()) {
+        text.append(line);
+    } else {
+        text.append(line.substr(0, pair->valueStart));
+        text.append(rename->second);
+        text.append(line.substr(pair->valueStart + pair->value.size()));
+    }
+    text.append(kCopyLineEnd);
+}
 
 bool BrainampVhdr::Load(RunContext& context, const std::string& path)
 {
@@ -193,7 +179,7 @@ std::string BrainampVhdr::GetHeaderValue(RunContext& context, const std::string&
                                          const std::string& key, const std::string& defaultValue)
 {
     if (!Load(context, path) || headerText.empty()) return {};
-    return LookUp(SplitLines(headerText), section, key, defaultValue);
+    return LookUp(headerText, section, key, defaultValue);
 }
 
 std::int32_t BrainampVhdr::GetHeaderInt(RunContext& context, const std::string& path, const std::string& section,
@@ -256,10 +242,10 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
     codepage = Characters::CodepageNamed(GetHeaderValue(context, path, "Common Infos", "Codepage", ""));
     ReadBinaryFormat(context, path);
 
-    std::vector<std::string_view> lines;
-    if (Load(context, path)) lines = SplitLines(headerText);
-    ReportRepeatedKeys(context, lines, path);
-    const auto values = ChannelValues(lines, nbOfChannels);
+    std::string_view text;
+    if (Load(context, path)) text = headerText;
+    ReportRepeatedKeys(context, text, path);
+    const auto values = ChannelValues(text, nbOfChannels);
     ReportMissingChannels(context, values, path);
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
@@ -284,17 +270,15 @@ bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceData
 
     // The keys are found by the rule that found the data file, on every line that holds them, so
     // the output names its own files whatever the spacing, order or repetition of the source's
-    // lines: a reader of the copy must never be sent to the source's markers.
+    // lines and sections: a reader of the copy must never be sent to the source's markers.
+    const std::pair<std::string_view, std::string> renames[] = {{"DataFile", outputName + "." + sourceExtension},
+                                                                {"MarkerFile", outputName + ".vmrk"}};
     MemoryFile header;
-    header.content = headerText;
-    for (const auto& [key, name] :
-         {std::pair<std::string_view, std::string>{"DataFile", outputName + "." + sourceExtension},
-          {"MarkerFile", outputName + ".vmrk"}}) {
-        const auto values = FindKeys(header.content, key);
-        // From the last to the first, so that the offsets of the earlier ones stay true.
-        for (auto value = values.rbegin(); value != values.rend(); ++value)
-            header.content.replace(value->start, value->size, name);
-    }
+    header.content.reserve(headerText.size() + headerText.size() / 16);
+    // A byte-order mark stays where it was: every reader of the copy passes over it.
+    header.content.append(headerText, 0, TextScan::ByteOrderMarkSize(headerText));
+    TextScan::LineWalker walker(headerText);
+    for (std::string_view line; walker.Next(line);) AppendCopyLine(header.content, line, renames);
     return header.Write(context, outputHeader);
 }
 

@@ -5,14 +5,27 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/Recording.h"
 #include "text/Characters.h"
 
 class RunContext;
+
+// The line end of every line of the output copy's header and marker file: CRLF, the format's own,
+// whatever the source's lines end with, so that no reader of the copy meets two conventions in one
+// file (a head of CR-only lines before CRLF markers reads as one line to every reader).
+inline constexpr std::string_view kCopyLineEnd = "\r\n";
+
+// Appends a line of the source (as a line walker gives it) to text as a line of the output copy:
+// ended by kCopyLineEnd, and with the value of its key replaced when the key line's key is one of
+// renames' keys (found by the one key rule, TextScan::SplitKeyLine); every other byte kept.
+void AppendCopyLine(std::string& text, std::string_view line,
+                    std::span<const std::pair<std::string_view, std::string>> renames);
 
 class BrainampVhdr {
 public:
@@ -60,7 +73,8 @@ public:
 
     // Writes the output copy's header (outputPath with extension "vhdr"): the source header (sourceDataPath
     // with extension "vhdr") with the values of all its "DataFile" and "MarkerFile" lines naming the output
-    // data and marker files, each key found as the data file is found; every other byte unchanged.
+    // data and marker files, each key found as the data file is found, wherever its section stands; every
+    // line ended by kCopyLineEnd, every other byte unchanged.
     bool SaveEegLab(RunContext& context, const std::string& sourceDataPath, const std::string& outputPath);
 
     // The data file of a recording named by any of its files, in dataPath: for a header (.vhdr) or marker

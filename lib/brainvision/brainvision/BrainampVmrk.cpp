@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "brainvision/BrainampVhdr.h"
 #include "text/File.h"
 #include "text/MemoryFile.h"
 #include "text/Paths.h"
@@ -99,22 +100,6 @@ bool IsMarkerLine(std::string_view text)
     return text.size() > 2 && text[0] == 'M' && text[1] == 'k' && text[2] >= '0' && text[2] <= '9';
 }
 
-// text without its marker definition lines ("Mk" and a digit at the start of a
-// line). A marker block broken by a blank line or comment goes on after it;
-// those markers were read into the list and are written renumbered, and a
-// second copy under the old numbers would clash with the new ones for any
-// reader that takes the last definition of a key.
-std::string WithoutMarkerLines(std::string_view text)
-{
-    std::string kept;
-    kept.reserve(text.size());
-    TextScan::LineWalker walker(text);
-    std::string_view line;
-    for (std::size_t start = walker.Offset(); walker.Next(line); start = walker.Offset())
-        if (!IsMarkerLine(line)) kept += text.substr(start, walker.Offset() - start);
-    return kept;
-}
-
 // One definition line of the marker section: its number N of "Mk<N>=" and the definition after
 // the '=' up to the line end.
 struct MarkerLine {
@@ -123,42 +108,72 @@ struct MarkerLine {
     std::size_t line = 0;  // its line in the file, counted from 1, for reports
 };
 
-// Walks the definition lines of the marker section ("[Marker Infos]" up to the next line opening a
-// section; the whole text when it has none) in file order. A line that begins like a definition
-// but has no '=' after its number is skipped, with a warning when asked.
+// The section of the marker definitions.
+constexpr std::string_view kMarkerSection = "Marker Infos";
+
+// True when a line of text lies where its marker definitions are read: in the marker section,
+// wherever it stands; anywhere in a text that has no marker section.
+class MarkerPlace {
+public:
+    explicit MarkerPlace(std::string_view text) : sectioned_(TextScan::HasSection(text, kMarkerSection)) {}
+    // True when the walker's last line is a line of the marker section.
+    bool Holds(const TextScan::SectionWalker& walker) const { return !walker.Opens() && Covers(walker); }
+    // True when it is a line of the marker section or the line that opens it.
+    bool Covers(const TextScan::SectionWalker& walker) const { return !sectioned_ || walker.In(kMarkerSection); }
+
+private:
+    bool sectioned_;
+};
+
+// Walks the definition lines of the marker section in file order. A line that begins like a
+// definition but has no '=' after its number is skipped, with a warning when asked.
 class MarkerLineScan {
 public:
-    MarkerLineScan(std::string_view text)
-        : walker_(text), sectioned_(Contains(text, "[Marker Infos]")), inSection_(!sectioned_)
-    {
-    }
+    MarkerLineScan(std::string_view text) : walker_(text), place_(text) {}
 
     bool Next(RunContext& context, const std::string& path, bool reportSkipped, MarkerLine& found)
     {
         for (std::string_view line; walker_.Next(line);) {
-            if (!line.empty() && line[0] == '[') {
-                inSection_ = !sectioned_ || Contains(line, "[Marker Infos]");
-                continue;
-            }
-            if (!inSection_ || !IsMarkerLine(line)) continue;
+            if (!place_.Holds(walker_) || !IsMarkerLine(line)) continue;
             const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
             const std::size_t equal = 2 + read.end;
             if (read.negative || equal >= line.size() || line[equal] != '=') {
-                if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Number());
+                if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Lines().Number());
                 continue;
             }
             std::string_view value = line.substr(equal + 1);
-            found = {read.magnitude, value.substr(0, value.find('\r')), walker_.Number()};
+            found = {read.magnitude, value.substr(0, value.find('\r')), walker_.Lines().Number()};
             return true;
         }
         return false;
     }
 
 private:
-    TextScan::LineWalker walker_;
-    bool sectioned_;
-    bool inSection_;
+    TextScan::SectionWalker walker_;
+    MarkerPlace place_;
 };
+
+// True when a line holds nothing but white space.
+bool IsBlank(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return IsSpace(c); });
+}
+
+// The number of the line of text (whose marker section place tells) after which the output copy's marker list goes (0:
+// before the first): the line before the first definition of the marker section; when it has none, the last line of the
+// section (its opening line included) that is not blank, so that the list stays in its section wherever the section
+// stands.
+std::size_t ListPlace(std::string_view text, const MarkerPlace& place)
+{
+    TextScan::SectionWalker walker(text);
+    std::size_t lastFilled = 0;
+    for (std::string_view line; walker.Next(line);) {
+        const std::size_t number = walker.Lines().Number();
+        if (place.Holds(walker) && IsMarkerLine(line)) return number - 1;
+        if (place.Covers(walker) && !IsBlank(line)) lastFilled = number;
+    }
+    return lastFilled;
+}
 
 // Every definition line of the marker section sorted by number, lines of one number in file order.
 std::vector<MarkerLine> SortedMarkerLines(RunContext& context, std::string_view text, const std::string& path)
@@ -494,68 +509,47 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     std::string directory, sourceName, sourceExtension, outputName, outputExtension;
     SplitPath(sourceDataPath, directory, sourceName, sourceExtension);
     SplitPath(outputMarkers, directory, outputName, outputExtension);
-    // Every "DataFile" line outside the marker definitions names the copy's data file, by the key
-    // rule of the header; the head then runs to the end of the first of them. The text is made
-    // once at its size.
-    std::string text;
-    std::size_t cursor = 0;
-    {
-        const std::string name = outputName + "." + sourceExtension;
-        const auto values = TextScan::KeyValues(source, "DataFile", IsMarkerLine);
-        std::size_t size = source.size();
-        for (const auto& value : values) size = size - value.size + name.size();
-        text.reserve(size);
-        std::size_t from = 0;
-        for (const auto& value : values) {
-            text.append(source.substr(from, value.start - from));
-            text.append(name);
-            from = value.start + value.size;
-        }
-        text.append(source.substr(from));
-        cursor = values.empty() ? 0 : values.front().start + name.size();
-    }
-    read = std::string();
+    // Every "DataFile" line names the copy's data file, by the key rule of the header.
+    const std::pair<std::string_view, std::string> renames[] = {{"DataFile", outputName + "." + sourceExtension}};
 
-    // What follows the marker block: the block opens with the first line that
-    // begins with "Mk" and runs while lines hold "Mk"; the line that ends it
-    // is dropped, and so are marker lines after it.
-    std::string tail;
-    bool inBlock = false;
-    TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);) {
-        if (!inBlock) {
-            inBlock = line.substr(0, 2) == "Mk";
-        } else if (line.find("Mk") == std::string_view::npos) {
-            tail = WithoutMarkerLines(std::string_view(text).substr(walker.Offset()));
-            break;
-        }
-    }
-
-    // The head ends at the first definition line after the data file's name, whatever its number.
-    std::size_t first = std::string::npos;
-    if (cursor <= text.size()) {
-        TextScan::LineWalker lines(text);
-        std::string_view line;
-        for (std::size_t start = lines.Offset(); first == std::string::npos && lines.Next(line); start = lines.Offset())
-            if (start >= cursor && IsMarkerLine(line)) first = start;
-    }
-    if (first != std::string::npos) text.resize(first);
-    // A source whose last line has no line end (a file without markers) would
-    // glue the first marker onto that line, where readers of the file do not
-    // find it.
-    if (!markers.empty() && !text.empty() && text.back() != '\n') text += "\r\n";
-    // The markers go to the file as they are written out, never as one text of them all.
+    // The copy is the source line by line, each section where it stands and once: the marker
+    // section's definitions, which the list holds, give way to the list, written where the first
+    // of them stood (after the section's last line that is not blank when it has none), and two
+    // blank lines after it stand for the blank lines that followed the definitions. The lines go
+    // to the file as they are written out, never as one text of them all.
+    const MarkerPlace place(source);
+    const std::size_t listAfter = ListPlace(source, place);
     Lumeva::FileWriter writer(context, outputMarkers);
-    bool written = writer.IsOpen() && writer.Append(text);
+    // A byte-order mark stays where it was: every reader of the copy passes over it.
+    bool written = writer.IsOpen() && writer.Append(source.substr(0, TextScan::ByteOrderMarkSize(source)));
+    bool afterList = false;  // only blank lines and definitions came since the list
     std::string line;
-    for (std::size_t n = 0; written && n < markers.size(); ++n) {
-        line = "Mk";
-        line += std::to_string(n + 1);
-        line += '=';
-        line += markers[n].text;
-        line += "\r\n";
-        written = writer.Append(line);
+    const auto writeList = [&] {
+        for (std::size_t n = 0; written && n < markers.size(); ++n) {
+            line = "Mk";
+            line += std::to_string(n + 1);
+            line += '=';
+            line += markers[n].text;
+            line += kCopyLineEnd;
+            written = writer.Append(line);
+        }
+        line.assign(kCopyLineEnd);
+        line += kCopyLineEnd;
+        written = written && writer.Append(line);
+        afterList = true;
+    };
+    if (listAfter == 0) writeList();
+    TextScan::SectionWalker walker(source);
+    for (std::string_view sourceLine; written && walker.Next(sourceLine);) {
+        const bool definition = place.Holds(walker) && IsMarkerLine(sourceLine);
+        if (!definition && !(afterList && IsBlank(sourceLine))) {
+            afterList = false;
+            line.clear();
+            AppendCopyLine(line, sourceLine, renames);
+            written = writer.Append(line);
+        }
+        if (walker.Lines().Number() == listAfter) writeList();
     }
-    if (written && writer.Append("\n\n") && writer.Append(tail) && writer.Commit()) return true;
+    if (written && writer.Commit()) return true;
     return context.Report(Site::MemoryFileUnwritten);
 }

@@ -91,8 +91,9 @@ public:
     void DropTexts();
 
     // Writes the output copy's marker file (outputPath with extension "vmrk"): the source marker file's
-    // lines before its first marker with "DataFile=" naming the output data file, every marker of the
-    // list renumbered from 1, then what followed the source's marker block.
+    // lines, each section where it stands and once, with "DataFile=" naming the output data file, and in
+    // place of the marker section's definitions every marker of the list renumbered from 1 and two blank
+    // lines; every line ended by CRLF (kCopyLineEnd), whatever the source's lines end with.
     bool SaveEegLab(RunContext& context, const std::string& outputPath, const std::string& sourceDataPath) const;
 
 private:

@@ -29,7 +29,8 @@ std::size_t LineNumberAt(std::string_view text, std::size_t offset)
 
 std::size_t EntryRoom(std::string_view text, std::size_t shortestEntry)
 {
-    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Lines are counted by the walker's own line end, so a text of CR-only lines is sized as well.
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), LineEnd(text))) + 1;
     return std::min(lines, text.size() / shortestEntry + 1);
 }
 
@@ -41,6 +42,44 @@ void ReportSkippedLine(RunContext& context, std::string_view path, std::size_t n
 std::string FileLineText(std::string_view path, std::size_t number)
 {
     return std::string(path) + " line " + std::to_string(number);
+}
+
+std::optional<std::string_view> SectionName(std::string_view line)
+{
+    std::size_t from = 0, to = line.size();
+    while (from < to && IsSpace(line[from])) ++from;
+    while (to > from && IsSpace(line[to - 1])) --to;
+    if (to - from < 2 || line[from] != '[' || line[to - 1] != ']') return std::nullopt;
+    return line.substr(from + 1, to - from - 2);
+}
+
+bool HasSection(std::string_view text, std::string_view name)
+{
+    SectionWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        if (walker.Opens() && walker.In(name)) return true;
+    return false;
+}
+
+std::string_view LineText(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+std::string UnescapeCommas(std::string_view field)
+{
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 1 < field.size() && field[i + 1] == '1') {
+            text += ',';
+            ++i;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
 }
 
 std::optional<KeyLine> SplitKeyLine(std::string_view line)

@@ -64,6 +64,63 @@ private:
     std::size_t number_ = 0;
 };
 
+// The name of the section that a line of a header or marker file opens: the line, without the
+// white space around it (the carriage return of a CRLF line included), begins with '[' and ends
+// with ']', and the name is the text between them ("Marker Infos" of "[Marker Infos]"). Null for
+// every other line, such as a key line whose value holds brackets ("Ch1=Fp[1],,0.5").
+std::optional<std::string_view> SectionName(std::string_view line);
+
+// The one walker over the lines of a header or marker file that knows their sections: a line lies
+// in the section that the last section line before it opens, wherever that section stands in the
+// file; a name given to two sections is one section, its lines in file order. Lines before the
+// first section line lie in none.
+class SectionWalker {
+public:
+    explicit SectionWalker(std::string_view text) : lines_(text) {}
+
+    // The next line, a section line included; false when nothing is left.
+    bool Next(std::string_view& line)
+    {
+        if (!lines_.Next(line)) return false;
+        const auto name = SectionName(line);
+        opens_ = name.has_value();
+        if (opens_) section_ = name;
+        return true;
+    }
+    // The next line that lies in the section named name, section lines passed over; false when
+    // nothing is left.
+    bool NextIn(std::string_view name, std::string_view& line)
+    {
+        while (Next(line))
+            if (!opens_ && In(name)) return true;
+        return false;
+    }
+    // True when the last line returned opens a section.
+    bool Opens() const { return opens_; }
+    // True when the last line returned lies in, or opens, the section named name.
+    bool In(std::string_view name) const { return section_ && *section_ == name; }
+    // The walker of the lines, for their numbers and offsets.
+    const LineWalker& Lines() const { return lines_; }
+
+private:
+    LineWalker lines_;
+    std::optional<std::string_view> section_;
+    bool opens_ = false;
+};
+
+// True when a line of text opens the section named name.
+bool HasSection(std::string_view text, std::string_view name);
+
+// A line as a walker returns it, without the carriage return that ends it in a text of CRLF lines
+// (or at the end of a text whose last line end was cut after it): the line's own text, to be
+// written again with another line end.
+std::string_view LineText(std::string_view line);
+
+// A comma-separated field of a header's [Channel Infos] line as it is meant: the format writes a
+// comma inside a field (a channel name "F4,foo") as "\1", which is decoded back to ','. Fields
+// are split at the file's commas first, so a decoded comma never splits a field.
+std::string UnescapeCommas(std::string_view field);
+
 // The key and value of a "key=value" line of a header or marker file: the text before its first
 // '=' and the text after it, each without the white space around it. Null for a line without '='.
 // The one rule for every key of those files, as the scripts read them too: a comment or a value
