@@ -84,7 +84,10 @@ public:
         if (!lines_.Next(line)) return false;
         const auto name = SectionName(line);
         opens_ = name.has_value();
-        if (opens_) section_ = name;
+        if (opens_) {
+            section_ = *name;
+            inSection_ = true;
+        }
         return true;
     }
     // The next line that lies in the section named name, section lines passed over; false when
@@ -98,13 +101,16 @@ public:
     // True when the last line returned opens a section.
     bool Opens() const { return opens_; }
     // True when the last line returned lies in, or opens, the section named name.
-    bool In(std::string_view name) const { return section_ && *section_ == name; }
+    bool In(std::string_view name) const { return inSection_ && section_ == name; }
     // The walker of the lines, for their numbers and offsets.
     const LineWalker& Lines() const { return lines_; }
 
 private:
     LineWalker lines_;
-    std::optional<std::string_view> section_;
+    // The section of the last line; a plain view and a flag rather than an optional, which
+    // release builds of some compilers wrongly warn about as read before it is set.
+    std::string_view section_;
+    bool inSection_ = false;
     bool opens_ = false;
 };
 
