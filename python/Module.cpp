@@ -266,6 +266,7 @@ py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std
     py::list texts;
     for (const std::string& text : recording.messages.text) texts.append(Text(text));
     messages["text"] = texts;
+    messages["offset"] = Row(recording.messages.offset);
     result["messages"] = messages;
     return result;
 }

@@ -99,6 +99,7 @@ bool MakeMessages(RunContext& context, const Recording& recording, MatVarPtr& me
     AddUInt32Matrix(list, "time", table.time, count);
     AddUInt32Matrix(list, "fseek", table.fseek, count);
     AddCharMatrix(list, "text", rows, width);
+    AddInt32Matrix(list, "offset", table.offset, count);
     messages = MakeStruct("Messages", list);
     return true;
 }
