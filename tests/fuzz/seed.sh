@@ -82,8 +82,8 @@ tr '\n' '\r' < "$quirk" | seed Asc
 { cat "$quirk"; printf 'INPUT\t1040\t12'; } | seed Asc
 { cat "$quirk"; printf '1042\t1.0\t2.0\t12'; } | tr '\n' '\r' | seed Asc
 { cat "$quirk"; printf '%s' "$sep"; printf '\357\273\277code name\r\n128 Go\r\n\r\n3 NoGo'; } | seed Asc
-# Parse dumps of small files, written by fenwold -G.
-for f in $ascFiles; do
+# Parse dumps of small files, written by fenwold -G (the quirks' holds messages with offsets).
+for f in $ascFiles $quirk; do
   head -c 20000 "$f" > "$scratch/cut.asc"
   if TMPDIR=$scratch "$tools/converter/fenwold" "$scratch/cut.asc" -G -p > /dev/null 2>&1 && [ -s "$scratch/cut.asc.dbg" ]; then
     seed AscDump < "$scratch/cut.asc.dbg"
