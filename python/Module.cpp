@@ -281,6 +281,7 @@ py::dict ReadAscFile(const std::string& given, bool pupil, int falseBlinkMs, std
     py::list texts;
     for (const std::string& text : recording.messages.text) texts.append(Text(text, recording.codepage));
     messages["text"] = texts;
+    messages["offset"] = Row(recording.messages.offset);
     result["messages"] = messages;
     return result;
 }

@@ -140,16 +140,35 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
         {"cut time",
          kHead + Block(1000, 1000, 1004, 1, "1000.00", 1004) + "MSG\t1010 TRIALID 1\nMSG\t1",
          {"EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1011"},
-         {"Line 11 has the time 1, before the file's start 1000, the file cut inside it: it is skipped, and the "
-          "recording ends at the timed line before it\n"}},
+         {"Line 11 ends without its line end, the file cut inside it: it is skipped, and the recording ends at the "
+          "timed line before it\n"}},
         // The last sample line cut before its pupil: shorter than a sample line of its block.
         {"cut sample",
          kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
              Samples(1000, 1004, false) + "1005\t1.0\t2.",
          {"EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1005",
           "EyetrackerAcq.Events.RecordSteps.time uint32 2x1 1 5"},
-         {"Line 9 is shorter than its kind, the file cut inside it: it is skipped, and the recording ends at the timed "
-          "line before it\n"}},
+         {"Line 9 ends without its line end, the file cut inside it: it is skipped, and the recording ends at the "
+          "timed line before it\n"}},
+        // Cut inside its last value, the line has every word of its kind: without its line end it
+        // is still skipped, and gives no trigger 12 (of 128) and no pupil 12 (of 1234).
+        {"cut input value",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
+             Samples(1000, 1004, false) + "INPUT\t1004\t12",
+         {"EyetrackerAcq.Events.EventTypes struct 1x1 recordStep",
+          "EyetrackerAcq.Data.Params.endTimestamp uint32 1x1 1005"},
+         {"Line 9 ends without its line end, the file cut inside it"}},
+        {"cut pupil",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
+             Samples(1000, 1004, false) + "1005\t1.0\t2.0\t12",
+         {"EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 5"},
+         {"Line 9 ends without its line end, the file cut inside it"}},
+        // The same lines whole, with their line ends, are read.
+        {"whole input value",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
+             Samples(1000, 1004, false) + "INPUT\t1004\t128\n1005\t1.0\t2.0\t1234\n",
+         {"EyetrackerAcq.Events.Triggers.value uint16 1x1 128", "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 6"},
+         {"End - inRecord"}},
         // A fixation open at the end is noted at the last sample, not at the grid's start.
         {"open at the end",
          kHead + Block(1000, 1000, 1009, 1, "1000.00", 1009) + "SFIX L 1005\n",
@@ -168,6 +187,15 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
          {"EyetrackerAcq.Events.RecordSteps.time uint32 2x2 1 7 11 15"},
          {"End - inRecord = true. It means a detection of an event BEGIN after a previous event BEGIN ( at position "
           "1014 )\n"}},
+        // In a file with acquisition phases too, a block without END ends at its last sample, not
+        // at the last END PHASE; the phase ends at its own.
+        {"no END after a phase",
+         kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\n" +
+             "MSG\t1000 BEGIN PHASE TEST\n" + Samples(1000, 1020, false, 2) + "MSG\t1020 END PHASE\n" +
+             Samples(1022, 1040, false, 2),
+         {"EyetrackerAcq.Events.RecordSteps.time uint32 2x1 1 21",
+          "EyetrackerAcq.Events.AcqPhases.time uint32 2x1 1 11"},
+         {"End - inRecord = true"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,8 +239,44 @@ TEST(AscBlocksAndMessages, CarriageReturnsAloneEndLinesAsLineFeedsDo)
               "'SCREEN HEIGHT 768' 'TRIALID 3'");
 }
 
+// Every note names a line as an editor shows it: blank lines counted, a byte-order mark no line,
+// whatever the line ends; the same file with the line ends of another system gives the same log.
+TEST(AscBlocksAndMessages, NotesNameTheLinesAnEditorShows)
+{
+    const std::string text = "\xEF\xBB\xBF" + kHead +                                                       // 1
+                             "\nMSG\t900 DISPLAY_COORDS 0 0 1023 767\n\n"                                   // 2-4
+                             "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +  // 5-6
+                             Samples(1000, 1004, false) +                                                   // 7-11
+                             "\n\nEFIX L 1002\nSFIX R 999\n\n" +                                            // 12-16
+                             Samples(1005, 1009, false) +
+                             "MSG\t1010 TRIALID 1\n1011\t1.0\t2.";  // 17-23
+    const std::string notes[] = {
+        "Line 3 has the time 900 outside the recording and is skipped",
+        "Line 14 is too short for its kind and is skipped",
+        "Line 15 has the time 999 outside the recording and is skipped",
+        "Line 23 ends without its line end, the file cut inside it",
+    };
+    std::string lfNotes;
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        std::string file;
+        for (const char c : text) file += c == '\n' ? std::string(end) : std::string(1, c);
+        TempDir dir;
+        WriteFile(dir / "s.asc", file);
+        const RunResult r = Fenwold(dir, {"s.asc"});
+        ASSERT_EQ(r.code, 0) << r.out << r.err;
+        const std::string log = Notes(dir, "s.asc");
+        for (const std::string& note : notes) EXPECT_NE(log.find(note), std::string::npos) << log;
+        if (lfNotes.empty()) lfNotes = log;
+        EXPECT_EQ(log, lfNotes);
+    }
+}
+
 // Every message that no other family takes is kept with its text as written, at its sample; a
-// message that lies off the grid is noted. The other families and their codes stay as they were.
+// message that lies off the grid is noted. A whole number that leads a text of more words may be
+// the tracker's offset or the message's own: it stays in the text, the message at the time it is
+// written with, and the number is told in "offset". The other families and their codes stay as
+// they were.
 TEST(AscBlocksAndMessages, MessagesKeepEveryOtherMessageLine)
 {
     TempDir dir;
@@ -222,12 +286,17 @@ TEST(AscBlocksAndMessages, MessagesKeepEveryOtherMessageLine)
         "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\tTRACKING\tCR\n" +
         Samples(1000, 1020, false, 2) +
         "MSG\t1002 TRIALID 7\r\n"                    // the carriage return is no part of the text
-        "MSG\t1004 -6 SYNCTIME\n"                    // sent 6 ms late: at 1010
+        "MSG\t1004 -6 SYNCTIME\n"                    // an offset: sent 6 ms late, at 1010
         "MSG\t1006 !V TRIAL_VAR condition  faces\n"  // the blanks as written
         "MSG\t1008 BEGIN PHASE TEST\n"               // a phase, not a message
         "MSG\t1009 BEGIN FRAME 3\n"                  // a frame outside a display: a message
         "MSG\t1012\n"                                // no text
         "MSG\t1014 0 is_practice\n"
+        "MSG\t1015 12 trials left\n"  // or a number of the message's own
+        "MSG\t1017 3 2 1 GO\n"
+        "MSG\t1018 +12 x\n"
+        "MSG\t1018 12\n"             // a number alone is the text
+        "MSG\t1019 99999999999 x\n"  // beyond any offset: the text alone
         "MSG\t1016 END PHASE\n" +
         End(1020);
     WriteFile(dir / "m.asc", text);
@@ -237,11 +306,13 @@ TEST(AscBlocksAndMessages, MessagesKeepEveryOtherMessageLine)
     testsupport::ExpectMatLines(
         mat, {
                  "EyetrackerAcq.Events struct 1x1 EventTypes,AcqPhases,RecordSteps,AllEvents,Messages",
-                 "EyetrackerAcq.Events.Messages struct 1x1 time,fseek,text",
-                 "EyetrackerAcq.Events.Messages.time uint32 2x6 2 2 6 6 4 4 5 5 7 7 8 8",
-                 "EyetrackerAcq.Events.Messages.fseek uint32 1x6 15 16 17 19 20 21",
-                 "EyetrackerAcq.Events.Messages.text char 6x29 'TRIALID 7' 'SYNCTIME' '!V TRIAL_VAR condition  faces' "
-                 "'BEGIN FRAME 3' '' 'is_practice'",
+                 "EyetrackerAcq.Events.Messages struct 1x1 time,fseek,text,offset",
+                 "EyetrackerAcq.Events.Messages.time uint32 2x11 2 2 3 3 4 4 5 5 7 7 8 8 8 8 9 9 10 10 10 10 10 10",
+                 "EyetrackerAcq.Events.Messages.fseek uint32 1x11 15 16 17 19 20 21 22 23 24 25 26",
+                 "EyetrackerAcq.Events.Messages.text char 11x29 'TRIALID 7' '-6 SYNCTIME' "
+                 "'!V TRIAL_VAR condition  faces' 'BEGIN FRAME 3' '' '0 is_practice' '12 trials left' '3 2 1 GO' "
+                 "'+12 x' '12' '99999999999 x'",
+                 "EyetrackerAcq.Events.Messages.offset int32 1x11 0 -6 0 0 0 0 12 3 12 0 0",
                  // Messages take no code: the other families are as they were.
                  "EyetrackerAcq.Events.EventTypes struct 1x1 phaseTesting,recordStep",
                  "EyetrackerAcq.Events.AllEvents.value uint16 1x2 1024 1023",
@@ -272,10 +343,10 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
         fs::create_symlink(entry.path(), fs::path(dir.path()) / name);
         const RunResult r = Fenwold(dir, {name});
         if (r.code != 0) continue;  // an excerpt refused as corrupted (AscConverter.RealFilesConvert)
-        const std::string mat =
-            MatDump(dir / (name + ".mat"),
-                    {"EyetrackerAcq.Data.Params.startTimestamp", kRate, kSamples, "EyetrackerAcq.Events.Messages.time",
-                     "EyetrackerAcq.Events.Messages.fseek", "EyetrackerAcq.Events.Messages.text"});
+        const std::string mat = MatDump(dir / (name + ".mat"),
+                                        {"EyetrackerAcq.Data.Params.startTimestamp", kRate, kSamples,
+                                         "EyetrackerAcq.Events.Messages.time", "EyetrackerAcq.Events.Messages.fseek",
+                                         "EyetrackerAcq.Events.Messages.text", "EyetrackerAcq.Events.Messages.offset"});
         auto number = [&](const char* path) {
             const std::string line = MatEntry(mat, path);
             return std::stoll(line.substr(line.rfind(' ') + 1));
@@ -285,10 +356,10 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
         const long long samples = number(kSamples);
         const std::string notes = Notes(dir, name);
 
-        // The file's lines as the reader counts them: the non-empty ones, from 0.
+        // The file's lines: fseek counts the non-empty ones from 0, the notes every line from 1.
         const std::string text = ReadFile(entry.path().string());
         TextScan::LineWalker walker(text);
-        std::string times, lines, texts;
+        std::string times, lines, texts, offsets;
         std::size_t kept = 0, noted = 0, width = 0;
         std::vector<std::string> rows;
         std::uint32_t index = 0;
@@ -301,30 +372,32 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
                 words.size() >= 4 && (words[2] == "BEGIN" || words[2] == "END") &&
                 (words[3] == "TRANSITION" || words[3] == "SEQUENCE" || words[3] == "PHASE" || words[3] == "FRAME");
             ASSERT_FALSE(stimulation) << line;  // none in the real files: each would be in its family
-            std::size_t first = 2;
+            // A leading whole number of a text of more words is its offset; the message stays at
+            // its time, and its text keeps the number.
             long long offset = 0;
-            const std::string_view digits = words.size() > 3 && words[2][0] == '-' ? words[2].substr(1) : words[2];
-            if (words.size() > 3 && !digits.empty() &&
-                digits.find_first_not_of("0123456789") == std::string_view::npos) {
+            const std::string_view digits =
+                words.size() > 3 && (words[2][0] == '-' || words[2][0] == '+') ? words[2].substr(1) : words[2];
+            if (words.size() > 3 && !digits.empty() && digits.size() <= 10 &&
+                digits.find_first_not_of("0123456789") == std::string_view::npos &&
+                std::stoll(std::string(digits)) <= 2147483647)
                 offset = std::stoll(std::string(words[2]));
-                first = 3;
-            }
-            const long long time = std::stoll(std::string(words[1].substr(0, words[1].find('.')))) - offset;
+            const long long time = std::stoll(std::string(words[1].substr(0, words[1].find('.'))));
             if (time < start || (time - start) / period >= samples) {
-                EXPECT_NE(notes.find("Line " + std::to_string(i + 1) + " has the time " + std::to_string(time) +
-                                     " outside the recording"),
+                EXPECT_NE(notes.find("Line " + std::to_string(walker.Number()) + " has the time " +
+                                     std::to_string(time) + " outside the recording"),
                           std::string::npos)
                     << line;
                 ++noted;
                 continue;
             }
+            offsets += " " + std::to_string(offset);
             const std::string sample = std::to_string((time - start) / period + 1);
             times += " " + sample + " " + sample;
             lines += " " + std::to_string(i);
             std::string message;
-            if (first < words.size())
-                message.assign(words[first].data(), static_cast<std::size_t>(words.back().data() + words.back().size() -
-                                                                             words[first].data()));
+            if (words.size() > 2)
+                message.assign(words[2].data(),
+                               static_cast<std::size_t>(words.back().data() + words.back().size() - words[2].data()));
             width = std::max(width, message.size());
             rows.push_back(PythonAscii(message));
             ++kept;
@@ -337,6 +410,8 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
                   "EyetrackerAcq.Events.Messages.fseek uint32 1x" + n + lines);
         EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.Messages.text"),
                   "EyetrackerAcq.Events.Messages.text char " + n + "x" + std::to_string(width) + texts);
+        EXPECT_EQ(MatEntry(mat, "EyetrackerAcq.Events.Messages.offset"),
+                  "EyetrackerAcq.Events.Messages.offset int32 1x" + n + offsets);
         EXPECT_GT(kept, 0u);
         std::printf("%s: %zu messages kept, %zu noted outside the recording\n", name.c_str(), kept, noted);
         ++checked;

@@ -585,6 +585,33 @@ TEST(AscConverter, ParseDumpOfAnotherSourceOrOtherOptionsIsMadeAgain)
     }
 }
 
+// A trigger-name file saved by a Windows editor (a byte-order mark, CRLF line ends) with a
+// heading names its codes as the plain file does; the heading is told with its file and line.
+TEST(AscConverter, TriggerNamesWithAMarkAndAHeadingNameTheirCodes)
+{
+    TempDir dir;
+    WriteFile(dir / "n.asc",
+              Header(1000, "LEFT") + Samples(1000, 1010, false) + "INPUT\t1001\t1\nINPUT\t1002\t2\n" + End(1010));
+    WriteFile(dir / "plain.txt", "1 Go\n2 NoGo\n");
+    WriteFile(dir / "edited.txt",
+              "\xEF\xBB\xBF"
+              "code name\r\n\r\n1 Go\r\n2 NoGo");
+    const RunResult plain = Fenwold(dir, {"n.asc", "-t", "plain.txt"});
+    ASSERT_EQ(plain.code, 0) << plain.out;
+    EXPECT_EQ(plain.out.find("skipped"), std::string::npos) << plain.out;
+    const std::string expected = ReadFile(dir / "n.asc.event.txt");
+    EXPECT_EQ(expected.rfind("1         Go ", 0), 0u) << expected;
+    const RunResult edited = Fenwold(dir, {"n.asc", "-t", "edited.txt"});
+    ASSERT_EQ(edited.code, 0) << edited.out;
+    EXPECT_NE(edited.out.find("WARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : "
+                              "edited.txt line 1\n"),
+              std::string::npos)
+        << edited.out;
+    EXPECT_EQ(ReadFile(dir / "n.asc.event.txt"), expected);
+    EXPECT_EQ(MatEntry(MatDump(dir / "n.asc.mat"), "EyetrackerAcq.Events.EventTypes"),
+              "EyetrackerAcq.Events.EventTypes struct 1x1 Go,NoGo,recordStep");
+}
+
 TEST(AscConverter, EventTypeFieldsAreNamesMatlabLoads)
 {
     TempDir dir;

@@ -108,8 +108,30 @@ for f in $ascFiles; do
 done
 # The generated file with the line ends of old Macintosh exports, carriage returns alone.
 head -c 12288 "$scratch/gen.asc" | tr '\n' '\r' | seed Asc
-# Parse dumps of small files, written by fenwold -G.
-for f in $ascFiles; do
+# The quirks of a text: a byte-order mark, a message led by a number, a block left without END
+# after an END PHASE; the same with carriage returns alone, and cut inside the value of its last
+# line (no line end); a trigger-name file with a mark, a heading, CRLF and no last line end.
+quirk=$scratch/quirk.asc
+{
+  printf '\357\273\277** CONVERTED FROM C:\\data\\q.edf using edfapi 3.1\n'
+  printf 'START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t500.00\n'
+  printf 'MSG\t1000 BEGIN PHASE TEST\n\n'
+  t=1000
+  while [ "$t" -le 1040 ]; do
+    printf '%s\t%s.0\t50.0\t1234.0\t.....\n' "$t" $((t - 900))
+    if [ "$t" -eq 1020 ]; then
+      printf 'MSG\t1020 END PHASE\nMSG\t1020 12 trials left\nMSG\t1020 -6 SYNCTIME\nMSG\t1020 3 2 1 GO\nINPUT\t1020\t128\n'
+    fi
+    t=$((t + 2))
+  done
+} > "$quirk"
+seed Asc < "$quirk"
+tr '\n' '\r' < "$quirk" | seed Asc
+{ cat "$quirk"; printf 'INPUT\t1040\t12'; } | seed Asc
+{ cat "$quirk"; printf '1042\t1.0\t2.0\t12'; } | tr '\n' '\r' | seed Asc
+{ cat "$quirk"; printf '%s' "$sep"; printf '\357\273\277code name\r\n128 Go\r\n\r\n3 NoGo'; } | seed Asc
+# Parse dumps of small files, written by fenwold -G (the quirks' holds messages with offsets).
+for f in $ascFiles $quirk; do
   head -c 20000 "$f" > "$scratch/cut.asc"
   if TMPDIR=$scratch "$tools/converter/fenwold" "$scratch/cut.asc" -G -p > /dev/null 2>&1 && [ -s "$scratch/cut.asc.dbg" ]; then
     seed AscDump < "$scratch/cut.asc.dbg"

@@ -103,7 +103,8 @@ def same_as_mat(rec, mat):
     if messages is None:
         assert len(rec.get("messages", {"text": []})["text"]) == 0
     else:
-        for field in ("time", "fseek", "text"):
+        assert set(messages) == set(rec["messages"])
+        for field in messages:
             same(rec["messages"][field], messages[field], f"Messages.{field}")
     assert list(events) == list(rec["events"])
     for family, fields in events.items():

@@ -42,6 +42,24 @@ def test_trigger_names_are_the_event_names(asc, tmp_path):
     assert ombrix.read_asc(asc, trigger_names=names)["event_types"][code] == "lever"
 
 
+def test_messages_keep_their_leading_numbers_as_the_mat_file_does(tmp_path):
+    # A leading number is the tracker's offset or the message's own first word: both the text and
+    # the offset keep it, and the message stays at its time.
+    samples = "".join(f"{t}\t{t - 900}.0\t50.0\t900.0\t.....\n" for t in range(1000, 1011))
+    path = tmp_path / "m.asc"
+    path.write_text("** CONVERTED FROM C:\\data\\m.edf using edfapi 3.1\n"
+                    "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" + samples +
+                    "MSG\t1004 -6 SYNCTIME\nMSG\t1005 12 trials left\nMSG\t1006 3 2 1 GO\nMSG\t1007 12\n"
+                    "END\t1010 \tSAMPLES\tEVENTS\tRES\t 38.96\t 34.40\n")
+    rec = ombrix.read_asc(path)
+    assert rec["messages"]["text"] == ["-6 SYNCTIME", "12 trials left", "3 2 1 GO", "12"]
+    assert rec["messages"]["offset"].tolist() == [-6, 12, 3, 0]
+    assert rec["messages"]["time"][0].tolist() == [5, 6, 7, 8]
+    done = fenwold(path, tmp_path / "out")
+    assert done.returncode == 0, done.stdout + done.stderr
+    same_as_mat(rec, load_mat(tmp_path / "out" / "m.asc.mat"))
+
+
 @pytest.mark.parametrize("path", real_files("asc", "*.asc"))
 def test_real_file_equals_mat_file(path, tmp_path):
     done = fenwold(path, tmp_path / "out")

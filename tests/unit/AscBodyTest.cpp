@@ -129,6 +129,47 @@ TEST(AscBodyTest, RecordingLeftOpenIsNotedAtTheEnd)
               std::string::npos);
     EXPECT_EQ(data->myRecords[0]->start, 2);
     EXPECT_EQ(data->myRecords[0]->end, 5);  // the last stored sample
+
+    // So too in a file with acquisition phases: not at the last END PHASE, which ends the phase.
+    auto phased = Parse(Header(1000, "LEFT", "500.00") + "MSG\t1000 BEGIN PHASE TEST\n" +
+                        Samples(1000, 1020, false, 2) + "MSG\t1020 END PHASE\n" + Samples(1022, 1040, false, 2));
+    ASSERT_EQ(phased->myRecords.size(), 1u);
+    EXPECT_EQ(phased->myRecords[0]->end, 20);
+    ASSERT_EQ(phased->myAcqPhases.size(), 1u);
+    EXPECT_EQ(phased->myAcqPhases[0]->end, 10);
+}
+
+// A message's text is all that follows its time, and it lies at that time; a whole number that
+// leads a text of more words is also its offset, which moves nothing.
+TEST(AscBodyTest, MessagesKeepALeadingNumberAndTellItAsTheirOffset)
+{
+    const struct {
+        const char* line;
+        const char* text;
+        std::int32_t offset;
+    } cases[] = {
+        {"MSG\t1004 TRIALID 7", "TRIALID 7", 0},
+        {"MSG\t1004 -12 SYNCTIME", "-12 SYNCTIME", -12},
+        {"MSG\t1004 12 trials left", "12 trials left", 12},
+        {"MSG\t1004 3 2 1 GO", "3 2 1 GO", 3},
+        {"MSG\t1004 +7   x  y", "+7   x  y", 7},
+        {"MSG\t1004 12", "12", 0},                      // the number is the text
+        {"MSG\t1004 12.5 x", "12.5 x", 0},              // no whole number
+        {"MSG\t1004 2147483648 x", "2147483648 x", 0},  // beyond an offset's range
+        {"MSG\t1004 -2147483647 x", "-2147483647 x", -2147483647},
+        {"MSG\t1004", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        asctext::LogDir log;
+        auto data = Parse(Header(1000, "LEFT") + Samples(1000, 1010, false) + c.line + "\n" + End(1010));
+        ASSERT_EQ(data->myMessages.size(), 4u);  // the header's three, then the line's
+        const Message& message = *data->myMessages.back();
+        EXPECT_EQ(message.text, c.text);
+        EXPECT_EQ(message.offset, c.offset);
+        EXPECT_EQ(message.start, 4);
+        EXPECT_EQ(log.Log(), "");
+    }
 }
 
 TEST(AscBodyTest, StimulationMessages)

@@ -50,13 +50,59 @@ TEST(AscSetupTest, TriggerNamesReplaceTheDefaultsPairByPair)
     asctext::LogDir log;
     TempDir dir;
     WriteFile(dir / "names.txt", "3 Go 4 NoGo\n300 Late\n5\n");
+    testsupport::CaptureStdout capture;
     auto names = ReadTriggerNames(asctext::Console(), dir / "names.txt");
     EXPECT_EQ(names[1], "trigger001");
     EXPECT_EQ(names[255], "trigger255");
     EXPECT_EQ(names[3], "Go");
     EXPECT_EQ(names[4], "NoGo");
     EXPECT_EQ(names[300], "Late");
-    EXPECT_EQ(names[5], "trigger005");
+    EXPECT_EQ(names[5], "trigger005");  // a code without its name names nothing, and is told
+    EXPECT_NE(capture.Finish().find("skipped : " + (dir / "names.txt") + " line 3\n"), std::string::npos);
+}
+
+// A trigger-name file is a text a person edits: a byte-order mark, any line ends, blank lines and
+// a last line without its line end read as the plain file; a line that is not whole pairs (a
+// heading, a code without a name) is skipped with the file and the line an editor shows, and the
+// lines after it are still read.
+TEST(AscSetupTest, TriggerNamesReadEveryTextQuirkAndTellTheLinesTheySkip)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<unsigned> skipped;  // the lines told
+    } cases[] = {
+        {"plain", "1 Go\n2 NoGo\n", {}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "1 Go\n2 NoGo\n",
+         {}},
+        {"CRLF", "1 Go\r\n2 NoGo\r\n", {}},
+        {"CR alone", "1 Go\r2 NoGo\r", {}},
+        {"no last line end", "1 Go\n2 NoGo", {}},
+        {"blank lines", "\n1 Go\n  \n\n2 NoGo\n\n", {}},
+        {"heading",
+         "\xEF\xBB\xBF"
+         "code name\r\n1 Go\r\n\r\n2 NoGo\r\n",
+         {1}},
+        {"heading and a broken pair", "code name\n\n1 Go 7\n1 Go\n2 NoGo", {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteFile(dir / "n.txt", c.text);
+        testsupport::CaptureStdout capture;
+        auto names = ReadTriggerNames(asctext::Console(), dir / "n.txt");
+        const std::string out = capture.Finish();
+        EXPECT_EQ(names[1], "Go");
+        EXPECT_EQ(names[2], "NoGo");
+        EXPECT_EQ(names[3], "trigger003");
+        std::string told;
+        for (unsigned line : c.skipped)
+            told += "\nWARNING in : lib/lumevalib/lumevalib/TextScan.cpp (20) Line does not parse, skipped : " +
+                    (dir / "n.txt") + " line " + std::to_string(line) + "\n";
+        EXPECT_EQ(out, told);
+    }
 }
 
 // The log is made by the first note, so that a conversion without notes leaves none; it is never
@@ -163,6 +209,15 @@ TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
         {"MSG 700 x\nINPUT 800\n", true, 700},
         {"MSG 700 x\nEND 800 SAMP", true, 700},
         {"INPUT 300 1\nMSG 7", true, 300},
+        // A last line without its line end was cut, however whole it looks: the last value may be
+        // cut to fewer digits ("INPUT 800 128" to "INPUT 800 12").
+        {"MSG 700 x\nINPUT 800 12", true, 700},
+        {"MSG 700 x\n800 1 1 12", true, 700},
+        {"MSG 700 x\nMSG 800 y\r", true, 700},
+        // ... and the line before it is whole, though shorter than a sample line of both eyes.
+        {"MSG 700\nMSG 800 x", true, 700},
+        // White space after the last line end is no line to skip.
+        {"MSG 700 x\nMSG 800 y\n  ", true, 800},
         // Only the last one: a short line before it is no cut.
         {"MSG 700\nMSG 800 x\n", true, 800},
     };

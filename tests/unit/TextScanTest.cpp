@@ -52,6 +52,16 @@ TEST(LineWalker, LineEndsOfEveryKind)
     EXPECT_EQ(TextScan::LineNumberAt("a\rb\rc", 4), 3u);
     EXPECT_EQ(TextScan::LineNumberAt("a\r\nb\r\nc", 3), 2u);
     EXPECT_EQ(TextScan::LineNumberAt("a\nb", 99), 2u);
+
+    // Counted on from the offset asked before, and from the start again for an earlier one: the
+    // numbers are those of LineNumberAt in any order.
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "a\n\nb\r\n\n\nc\nd";
+    TextScan::LineCounter counter(text);
+    for (std::size_t offset : {0, 4, 5, 6, 9, 9, 2, 11, 12, 13, 99, 5})
+        EXPECT_EQ(counter.At(offset), TextScan::LineNumberAt(text, offset)) << offset;
+    EXPECT_EQ(counter.At(11), 6u);  // "c", after the blank lines
 }
 
 // The readers built on the walker read such a text as the same text with line feeds.

@@ -594,41 +594,42 @@ private:
         return true;
     }
 
-    // A message that no other family takes, the words of line number line in words_: kept with its
-    // text as written, at the sample of its time less the offset the tracker writes before the
-    // text of a message sent late ("MSG 1000 -12 text" lies at 1012). A message off the grid is
-    // noted and skipped. False when its time stopped the parse.
+    // A message that no other family takes, the words of line index line in words_: kept at the
+    // sample of the time it is written with, its text all that follows that time. A whole number
+    // that leads a text of more words is also the message's offset, as the tracker writes before
+    // the text of a message sent late ("MSG 1000 -12 SYNCTIME", sent at 1012); but a message may
+    // as well begin with a number of its own ("MSG 1000 12 trials left"), so the number stays in
+    // the text and the message at its time: the offset is told beside them, for the reader of the
+    // MAT file to apply. A message off the grid is noted and skipped. False when its time stopped
+    // the parse.
     bool KeepMessage(std::uint32_t line)
     {
-        std::size_t first = 2;  // the word the text starts with
-        std::int64_t offset = 0;
+        std::int32_t offset = 0;
         if (words_.size() > 3) {
-            const DecimalRead read = ReadDecimal(words_[2], std::numeric_limits<std::uint32_t>::max());
-            if (read.digits && !read.overflow && read.end == words_[2].size()) {
-                offset = read.negative ? -static_cast<std::int64_t>(read.magnitude)
-                                       : static_cast<std::int64_t>(read.magnitude);
-                first = 3;
-            }
+            const DecimalRead read = ReadDecimal(words_[2], std::numeric_limits<std::int32_t>::max());
+            if (read.digits && !read.overflow && read.end == words_[2].size())
+                offset = static_cast<std::int32_t>(read.negative ? -static_cast<std::int64_t>(read.magnitude)
+                                                                 : static_cast<std::int64_t>(read.magnitude));
         }
         std::uint32_t time = 0;
         const bool timed = data_.TimeOf(words_[1], time);
         if (data_.Aborted()) return false;
-        const std::int64_t at = std::int64_t{time} - offset;
-        const std::int64_t index = (at - std::int64_t{data_.myStartTime}) / period_;
-        if (!timed || at < std::int64_t{data_.myStartTime} || index >= std::int64_t{data_.myNbSamples}) {
-            data_.LogNote("Line " + std::to_string(line + 1) + " has the time " +
-                              (timed ? std::to_string(at) : std::string(words_[1])) +
+        const std::uint32_t index = (time - data_.myStartTime) / period_;
+        if (!timed || time < data_.myStartTime || index >= data_.myNbSamples) {
+            data_.LogNote("Line " + std::to_string(data_.FileLine(line)) + " has the time " +
+                              (timed ? std::to_string(time) : std::string(words_[1])) +
                               " outside the recording and is skipped",
                           lastSample_);
             return true;
         }
         std::string_view text;
-        if (first < words_.size()) {
-            const char* const begin = words_[first].data();
+        if (words_.size() > 2) {
+            const char* const begin = words_[2].data();
             text =
                 std::string_view(begin, static_cast<std::size_t>(words_.back().data() + words_.back().size() - begin));
         }
         auto message = std::make_unique<Message>(static_cast<std::int32_t>(index), std::string(text));
+        message->offset = offset;
         message->fseek = line;
         data_.myMessages.push_back(std::move(message));
         return true;
@@ -889,8 +890,9 @@ private:
     // Notes a line too short for its kind, which is skipped.
     void ShortLine(std::uint32_t index)
     {
-        data_.LogNote("Line " + std::to_string(data_.myCurrentLine + 1) + " is too short for its kind and is skipped",
-                      index);
+        data_.LogNote(
+            "Line " + std::to_string(data_.FileLine(data_.myCurrentLine)) + " is too short for its kind and is skipped",
+            index);
     }
 
     // The sample of a time word, or kNoSample after a note when it is not on the grid. A time
@@ -900,8 +902,8 @@ private:
         const std::uint32_t index = data_.TimeToSample(word);
         if (data_.Aborted()) return kNoSample;
         if (index >= data_.myNbSamples) {
-            data_.LogNote("Line " + std::to_string(data_.myCurrentLine + 1) + " has the time " + std::string(word) +
-                              " outside the recording and is skipped",
+            data_.LogNote("Line " + std::to_string(data_.FileLine(data_.myCurrentLine)) + " has the time " +
+                              std::string(word) + " outside the recording and is skipped",
                           lastSample_);
             return kNoSample;
         }

@@ -36,19 +36,16 @@ bool SortEvents(AscParse& d, bool readFromDump)
         return d.myContext.Report(Site::AscNoAcquisitionPhase);
 
     if (!readFromDump) {
-        if (d.myAcqPhases.empty()) {
-            // A block ends at its END line's sample; the last one, when the file ends without
-            // one, at its last sample.
-            if (!d.myRecords.empty() && !d.myRecords.back()->ended)
-                d.myRecords.back()->end =
-                    std::max(d.myRecords.back()->start, static_cast<std::int32_t>(d.myCurrentSample));
-        } else {
+        // A block ends at its END line's sample; the last one, when the file ends without one, at
+        // its last sample, whether or not the file has acquisition phases.
+        if (!d.myRecords.empty() && !d.myRecords.back()->ended)
+            d.myRecords.back()->end = std::max(d.myRecords.back()->start, static_cast<std::int32_t>(d.myCurrentSample));
+        if (!d.myAcqPhases.empty()) {
             AcqPhase& phase = *d.myAcqPhases.back();
             if (phase.end <= phase.start) phase.end = static_cast<std::int32_t>(d.myNbSamples - 1);
             auto close = [&](Event* event) {
                 if (event && event->end <= event->start) event->end = phase.end;
             };
-            close(d.myRecords.empty() ? nullptr : d.myRecords.back().get());
             close(d.mySequences.empty() ? nullptr : d.mySequences.back().get());
             close(d.myDisplayables.empty() ? nullptr : d.myDisplayables.back().get());
             if (!ProcessFrames(d)) return d.myContext.Report(Site::AscFramesFailed);

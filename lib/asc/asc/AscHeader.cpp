@@ -134,6 +134,8 @@ void ReadBlockRates(AscParse& d, std::int32_t falseBlinkMsec)
     std::uint32_t eyes = 0;
     constexpr std::string_view kSamples = "SAMPLES";
     for (std::size_t at = text.find(kSamples); at != std::string_view::npos; at = text.find(kSamples, at + 1)) {
+        // The last line, cut inside it, may hold a rate cut to fewer digits.
+        if (at >= d.myCutLine) break;
         std::size_t begin = at;
         while (begin > 0 && (text[begin - 1] == ' ' || text[begin - 1] == '\t')) --begin;
         if (begin > 0 && text[begin - 1] != d.myLineEnd) continue;
@@ -168,13 +170,28 @@ std::size_t WholeLineWords(const std::vector<std::string_view>& words, bool samp
     return Contains(words[0], "END") ? 4 : 3;
 }
 
-// Marks the line at offset as the cut last timed line, which the body skips, and notes why.
+// Marks the line at offset as the cut last line, which every pass skips, and notes why.
 void NoteCutLine(AscParse& d, std::size_t offset, const std::string& why)
 {
     d.myCutLine = static_cast<std::uint32_t>(offset);
-    d.LogNote("Line " + std::to_string(TextScan::LineNumberAt(d.myBytes, offset)) + " " + why +
+    d.LogNote("Line " + std::to_string(d.myLineNumbers.At(offset)) + " " + why +
                   ", the file cut inside it: it is skipped, and the recording ends at the timed line before it",
               AscParse::kNoPosition);
+}
+
+// Marks the last line of a file that does not end with its line end as cut, with its note: the
+// tracker writes every line with its line end, so a line without one was cut inside, in its last
+// value as likely as anywhere ("INPUT 5039 128" cut to "INPUT 5039 12"), and none of its words can
+// be trusted. A last line of white space alone holds nothing to skip.
+void FindCutLastLine(AscParse& d)
+{
+    const std::string_view text = d.myBytes;
+    if (text.empty() || text.back() == d.myLineEnd) return;
+    const std::size_t feed = text.rfind(d.myLineEnd);
+    const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
+    std::vector<std::string_view> words;
+    SplitAscWords(text.substr(begin), words);
+    if (!words.empty()) NoteCutLine(d, begin, "ends without its line end");
 }
 
 // The end time, from the last line that gives one; false when no line does or when its
@@ -185,9 +202,11 @@ bool ReadEndTime(AscParse& d)
     std::vector<std::string_view> words;
     const std::string_view text(d.myBytes.data(), d.myBytes.size());
     // The last timed line of a file cut short may itself be cut: shorter than its kind, or with a
-    // time cut to fewer digits, which runs back before the file's start.
-    bool last = true;
-    for (std::size_t end = text.size(); end > 0;) {
+    // time cut to fewer digits, which runs back before the file's start. A file cut without its
+    // last line end had that line skipped already, and the lines before it are whole.
+    const bool cut = d.myCutLine != AscParse::kNoCutLine;
+    bool last = !cut;
+    for (std::size_t end = cut ? d.myCutLine : text.size(); end > 0;) {
         const std::size_t feed = text.rfind(d.myLineEnd, end - 1);
         const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
         SplitAscWords(text.substr(begin, end - begin), words);
@@ -229,7 +248,10 @@ bool ParseAscHeader(AscParse& d, std::int32_t falseBlinkMsec)
     // The header ends at the first SAMPLES line after the line that opens the body;
     // without one, the whole file is read for its header messages.
     bool headerDone = false;
+    d.myCutLine = AscParse::kNoCutLine;
+    FindCutLastLine(d);
     for (std::uint32_t i = 0; !headerDone && d.HasLine(i); ++i) {
+        if (d.myLineOffsets[i] == d.myCutLine) break;
         const std::string_view line = d.Line(i);
         SplitAscWords(line, words);
         if (words.size() < 2) continue;

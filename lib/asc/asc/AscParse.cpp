@@ -147,6 +147,7 @@ bool AscParse::IndexLines()
 {
     myWalker = TextScan::LineWalker(myBytes);
     myLineEnd = TextScan::LineEnd(myBytes);
+    myLineNumbers = TextScan::LineCounter(myBytes, myLineEnd);
     return TryAllocate([&] {
         myLineOffsets.clear();
         myLineOffsets.reserve(myBytes.size() / 48 + 16);  // a sample line holds about 60 characters
@@ -165,6 +166,7 @@ bool AscParse::LoadLines(std::string bytes)
 void AscParse::ReleaseLines()
 {
     myWalker = TextScan::LineWalker(std::string_view());
+    myLineNumbers = TextScan::LineCounter(std::string_view(), '\n');
     myBytes = std::string_view();
     decltype(myReadBytes)().swap(myReadBytes);
 }

@@ -94,6 +94,11 @@ struct AscParse {
     // The text of line i of the line list (HasLine(i) true).
     std::string_view Line(std::uint32_t i);
 
+    // The number of line i of the line list as an editor shows it, counted from 1 with the empty
+    // lines (which the line list leaves out): the line every note names. Counted on from the line
+    // asked before, so the notes of a pass in file order read the file once for their numbers.
+    std::size_t FileLine(std::uint32_t i) { return myLineNumbers.At(myLineOffsets[i]); }
+
     // Loads the bytes of a file as the line list (for the stage tests); false when empty or without a line end.
     bool LoadLines(std::string bytes);
     // Maps (or reads) the file myFileName as the line list; false after a report.
@@ -143,7 +148,7 @@ struct AscParse {
     std::uint32_t myMaxGridMsec = kDefaultMaxGridMsec;
     std::uint32_t myHeaderEyes = 1;        // the most eyes a SAMPLES line of the file names
     std::uint32_t myLastBlockEyes = 1;     // the eyes named by the file's last SAMPLES line
-    std::uint32_t myCutLine = kNoCutLine;  // offset of the last timed line when the file was cut inside it
+    std::uint32_t myCutLine = kNoCutLine;  // offset of the last line when the file was cut inside it
     static constexpr std::uint32_t kNoCutLine = 0xFFFFFFFFu;
     std::uint32_t myStoredSamples = 0;  // sample lines stored on the grid by the body pass
 
@@ -153,6 +158,7 @@ struct AscParse {
 
     TextScan::LineWalker myWalker{std::string_view()};  // where the line list goes on
     char myLineEnd = '\n';                              // the byte that ends the file's lines (TextScan::LineEnd)
+    TextScan::LineCounter myLineNumbers{std::string_view(), '\n'};  // the file's line numbers (FileLine)
 
     std::string_view myBytes;  // the file's bytes, read into myReadBytes
     std::vector<char, UninitializedAllocator<char>> myReadBytes;

@@ -180,6 +180,7 @@ void PutExtra(DumpWriter& w, const FixationSaccade& f)
 void PutExtra(DumpWriter& w, const Message& m)
 {
     w.PutText(m.text);
+    w.Put(m.offset);
 }
 
 // The smallest record of each kind, to bound a count by the bytes left.
@@ -237,7 +238,7 @@ bool GetExtra(DumpReader& r, FixationSaccade& f)
 }
 bool GetExtra(DumpReader& r, Message& m)
 {
-    return r.GetText(m.text);
+    return r.GetText(m.text) && r.Get(m.offset);
 }
 
 template <class T>
@@ -289,7 +290,7 @@ void DumpReader::Events(EventList<T>& list)
 }
 
 // The layout of the dumps written now; a dump of another layout is made again.
-constexpr std::uint32_t kDumpLayout = 2;  // 2: the messages follow the triggers
+constexpr std::uint32_t kDumpLayout = 3;  // 2: the messages follow the triggers; 3: with their offsets
 
 // What a dump was made from: the layout it has, the source as it was (its size and modification
 // time) and the options that shape the reader's state (pupil channels, false blinks, video frames).

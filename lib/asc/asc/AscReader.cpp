@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,12 +104,27 @@ std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const
         context.Report(Site::AscTriggerNamesUnread, path);
         return names;
     }
-    // Pairs of a code and a name, any number per line, up to the first pair that does not read.
-    TextScan::Cursor cursor(text);
-    std::uint32_t code = 0;
-    std::string_view word;
-    while (cursor.Unsigned(std::numeric_limits<std::uint32_t>::max(), code) && cursor.Word(word))
-        names[code] = std::string(word);
+    // Pairs of a code and a name, any number per line. A line that is not whole pairs (a heading
+    // such as "code name", a code without its name) names nothing: it is skipped with a report
+    // naming it, and the lines after it are read. Blank lines pass.
+    TextScan::LineWalker walker(text);
+    std::vector<std::pair<std::uint32_t, std::string_view>> pairs;
+    for (std::string_view line; walker.Next(line);) {
+        TextScan::Cursor cursor(line);
+        pairs.clear();
+        bool whole = true;
+        while (whole && !cursor.AtEnd()) {
+            std::uint32_t code = 0;
+            std::string_view word;
+            whole = cursor.Unsigned(std::numeric_limits<std::uint32_t>::max(), code) && cursor.Word(word);
+            if (whole) pairs.emplace_back(code, word);
+        }
+        if (!whole) {
+            TextScan::ReportSkippedLine(context, path, walker.Number());
+            continue;
+        }
+        for (const auto& [named, name] : pairs) names[named] = std::string(name);
+    }
     return names;
 }
 
@@ -277,11 +294,13 @@ void AscReader::Fill(Recording& recording)
     messages.time.reserve(2 * p.myMessages.size());
     messages.fseek.reserve(p.myMessages.size());
     messages.text.reserve(p.myMessages.size());
+    messages.offset.reserve(p.myMessages.size());
     for (const auto& message : p.myMessages) {
         messages.time.push_back(static_cast<std::uint32_t>(FileSample(message->start)));
         messages.time.push_back(static_cast<std::uint32_t>(FileSample(message->end)));
         messages.fseek.push_back(message->fseek);
         messages.text.push_back(std::move(message->text));
+        messages.offset.push_back(message->offset);
     }
     recording.messages = std::move(messages);
 }

@@ -55,7 +55,8 @@ public:
 class Message : public Event {
 public:
     Message(std::int32_t time, std::string text) : Event(0, time, time), text(std::move(text)) {}
-    std::string text;
+    std::string text;         // all that follows the time, as written
+    std::int32_t offset = 0;  // the whole number leading a text of more words, in ms; 0 without one
 };
 
 class FixationSaccade : public Event {

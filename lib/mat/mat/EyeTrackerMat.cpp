@@ -96,6 +96,7 @@ bool MakeMessages(RunContext& context, const Recording& recording, MatVarPtr& me
     const std::vector<std::string_view> texts(table.text.begin(), table.text.end());
     if (!AddTextRows(list, "text", texts, 0, recording.codepage))
         return context.Report(Site::AscMessagesMemory, recording.sourceFile);
+    AddInt32Matrix(list, "offset", table.offset, count);
     messages = MakeStruct("Messages", list);
     return true;
 }

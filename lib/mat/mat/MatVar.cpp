@@ -117,6 +117,12 @@ void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const 
     AddMatrix(list, name, MAT_C_UINT32, MAT_T_UINT32, values, columns, share);
 }
 
+void AddInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::int32_t> values,
+                    std::size_t columns, bool share)
+{
+    AddMatrix(list, name, MAT_C_INT32, MAT_T_INT32, values, columns, share);
+}
+
 void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values, std::size_t columns,
                      bool share)
 {

@@ -61,6 +61,8 @@ void AddUInt16Matrix(MatVarList& list, const std::string& name, std::span<const 
                      std::size_t columns, bool share = false);
 void AddUInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::uint32_t> values,
                      std::size_t columns, bool share = false);
+void AddInt32Matrix(MatVarList& list, const std::string& name, std::span<const std::int32_t> values,
+                    std::size_t columns, bool share = false);
 void AddDoubleMatrix(MatVarList& list, const std::string& name, std::span<const double> values, std::size_t columns,
                      bool share = false);
 

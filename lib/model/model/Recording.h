@@ -76,7 +76,8 @@ struct EyeTrackerHeader {
 struct MessageTable {
     std::vector<std::uint32_t> time;   // first and last sample of each, as the file counts them (from 1)
     std::vector<std::uint32_t> fseek;  // the line of each
-    std::vector<std::string> text;
+    std::vector<std::string> text;     // all that follows the time, as written
+    std::vector<std::int32_t> offset;  // the whole number leading a text of more words (ms); 0 without one
     std::size_t Rows() const { return text.size(); }
 };
 

@@ -23,8 +23,20 @@ char LineEnd(std::string_view text)
 
 std::size_t LineNumberAt(std::string_view text, std::size_t offset)
 {
-    const std::string_view before = text.substr(0, std::min(offset, text.size()));
-    return static_cast<std::size_t>(std::count(before.begin(), before.end(), LineEnd(text))) + 1;
+    return LineCounter(text).At(offset);
+}
+
+std::size_t LineCounter::At(std::size_t offset)
+{
+    offset = std::min(offset, text_.size());
+    if (offset < offset_) {
+        offset_ = 0;
+        number_ = 1;
+    }
+    number_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(offset_),
+                                                   text_.begin() + static_cast<std::ptrdiff_t>(offset), end_));
+    offset_ = offset;
+    return number_;
 }
 
 std::size_t EntryRoom(std::string_view text, std::size_t shortestEntry)

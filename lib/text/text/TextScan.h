@@ -28,6 +28,24 @@ char LineEnd(std::string_view text);
 // the last line end when offset is at the end).
 std::size_t LineNumberAt(std::string_view text, std::size_t offset);
 
+// The line numbers (LineNumberAt) of offsets of a text asked mostly in increasing order, each
+// counted on from the offset asked before: a reader that numbers the lines of its notes as it goes
+// reads its text once for them all, however many it writes. An offset before the one asked before
+// is counted again from the start.
+class LineCounter {
+public:
+    LineCounter(std::string_view text, char end) : text_(text), end_(end) {}
+    explicit LineCounter(std::string_view text) : LineCounter(text, LineEnd(text)) {}
+
+    std::size_t At(std::size_t offset);
+
+private:
+    std::string_view text_;
+    char end_ = '\n';
+    std::size_t offset_ = 0;  // the offset asked before, and the number of its line
+    std::size_t number_ = 1;
+};
+
 // The one walker over the lines of a text held by the caller: a line runs up to its line end
 // (LineEnd), which is not part of it (a carriage return before a line feed stays); a last line
 // without a line end is a line too. A UTF-8 byte-order mark at the start of the text is no part
