@@ -78,38 +78,12 @@ def applies(kind, quirk):
     return True
 
 
-# The cells that fail before the fixes of the issue's items named are merged; each mark goes with
-# the merge of its fix.
-ITEM_9 = "item 9: MAT texts with non-ASCII characters"
-ITEM_10 = "item 10: the module replaces the bytes of Latin-1 text"
-XFAIL = {
-    ("list", "latin1"): "no item: the module refuses a path that is not UTF-8 (TypeError), the programs read it",
-    ("sync.vhdr", "utf8"): ITEM_9,
-    ("sync.vhdr", "latin1"): f"{ITEM_9}; {ITEM_10}",
-    ("reject.vhdr", "utf8"): ITEM_9,
-    ("reject.vhdr", "latin1"): f"{ITEM_9}; {ITEM_10}",
-    ("reject.vmrk", "cr"): "item 2: a CR-only marker file gives a copy whose conversion has no gaps restored",
-    ("reject.vmrk", "section_order"): "item 1: [Marker Infos] first gives a copy without EventStims",
-    ("eventstim", "latin1"): ITEM_10,
-    ("synclog", "latin1"): ITEM_10,
-    ("trignames", "bom"): "item 5: a byte-order mark names no code",
-    ("trignames", "latin1"): ITEM_10,
-    ("asc", "crlf"): "no item (the line rule of item 8): an empty line that ends with CRLF counts as a non-empty "
-                     "line, so Data.fseek holds it and every later event's fseek and note's line is one too far",
-    ("asc", "no_final_eol"): "item 4: a last line without its line end is read, not skipped with a note",
-    ("asc", "cut_last"): "item 4: a last line cut inside its value is read (INPUT 128 cut to 12), no note",
-    ("asc", "utf8"): ITEM_9,
-    ("asc", "latin1"): f"{ITEM_9}; {ITEM_10}",
-}
-
 
 def cells():
     for kind in KINDS:
         for quirk in QUIRKS:
             if applies(kind, quirk):
-                reason = XFAIL.get((kind, quirk))
-                marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
-                yield pytest.param(kind, quirk, id=f"{kind}-{quirk}", marks=marks)
+                yield pytest.param(kind, quirk, id=f"{kind}-{quirk}")
 
 
 # --- the quirks, on a file's bytes -------------------------------------------------------------
@@ -635,24 +609,19 @@ def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
 
 COPY_QUIRKS = ("plain", "bom", "lf", "cr", "no_final_eol", "blank_comments", "trailing_blanks", "section_order",
                "utf8", "latin1")
-COPY_XFAIL = {("reject.vmrk", q): "item 2: the copy's marker list ends with two lines ended by LF alone"
-              for q in COPY_QUIRKS}
-COPY_XFAIL[("reject.vmrk", "section_order")] += "; item 1: [Common Infos] written twice"
 
 
 def copy_cells():
     for kind in ("reject.vhdr", "reject.vmrk"):
         for quirk in COPY_QUIRKS:
-            reason = COPY_XFAIL.get((kind, quirk))
-            marks = [pytest.mark.xfail(strict=True, reason=reason)] if reason else []
-            yield pytest.param(kind, quirk, id=f"{kind}-{quirk}", marks=marks)
+            yield pytest.param(kind, quirk, id=f"{kind}-{quirk}")
 
 
 @pytest.mark.parametrize("kind,quirk", list(copy_cells()))
 def test_output_copy_is_one_text_like_its_input(plain, tmp_path, kind, quirk):
     """The output copy's header is its input's text, but for the names of the copy's files on
-    its DataFile and MarkerFile lines; its marker file ends every line as its input does and
-    writes each section once."""
+    its DataFile and MarkerFile lines; both copies end every line with CRLF, the format's own
+    line end, whatever their input's lines end with, and write each section once."""
     data = plain["files"][file_of(kind)]
     data = data if quirk == "plain" else quirked(kind, quirk, data)
     folder = tmp_path / "study"
@@ -660,14 +629,13 @@ def test_output_copy_is_one_text_like_its_input(plain, tmp_path, kind, quirk):
     code, output = run([OMBRIX, "study.txt"], folder)
     assert code == 0, output
     copy = (folder / "out" / (COPY + kind[-5:])).read_bytes()
-    end = split(data)[0][1]
-    ends = {e for _, e in split(copy) if e}
-    assert ends == {end}, f"line ends {ends} in a copy of a file whose lines end with {end!r}"
+    ends = {e for _, e in split(copy)}
+    assert ends == {b"\r\n"}, f"line ends {ends} in the copy"
     sections = [text for text, _ in split(copy) if text.startswith(b"[")]
     assert len(sections) == len(set(sections)), sections
     if kind == "reject.vhdr":
         def named(text):
             text = re.sub(rb"^DataFile=s01_reject\.eeg", b"DataFile=%s.eeg" % COPY.encode(), text)
             return re.sub(rb"^MarkerFile=s01_reject\.vmrk", b"MarkerFile=%s.vmrk" % COPY.encode(), text)
-        renamed = join([(named(text), e) for text, e in split(data)])
+        renamed = b"".join(named(text) + b"\r\n" for text, _ in split(data))
         assert copy == renamed

@@ -264,7 +264,8 @@ private:
         const char* p = bytes_.data() + begin;
         const char* const stop = bytes_.data() + end;
         for (; p < stop; ++p) {
-            if (*p == eol_) continue;
+            // An empty line, also one of a CRLF file (its carriage return then its line feed).
+            if (*p == eol_ || (*p == '\r' && p + 1 < stop && p[1] == eol_)) continue;
             lines.emplace_back();
             lines.back().offset = static_cast<std::uint32_t>(p - bytes_.data());
             p = ScanLine(p, stop, eol_, missing_, lines.back());

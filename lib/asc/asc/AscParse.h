@@ -177,11 +177,13 @@ private:
 // Called for every line and every sample of the body pass: defined here to be inlined there.
 inline bool AscParse::HasLine(std::uint32_t i)
 {
-    // Empty lines take no place in the line list; every other line is known by its offset.
+    // Empty lines take no place in the line list; every other line is known by its offset. A
+    // line of a CRLF file that holds nothing before its end is as empty as one of an LF file.
     std::string_view line;
     while (myLineOffsets.size() <= i) {
         if (!myWalker.Next(line)) return false;
-        if (!line.empty()) myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
+        if (!TextScan::LineText(line).empty())
+            myLineOffsets.push_back(static_cast<std::uint32_t>(line.data() - myBytes.data()));
     }
     return true;
 }
@@ -192,7 +194,7 @@ inline std::string_view AscParse::Line(std::uint32_t i)
     // line ends lie between two lines, since empty lines are not in the list.
     const std::size_t begin = myLineOffsets[i];
     std::size_t end = HasLine(i + 1) ? myLineOffsets[i + 1] : myBytes.size();
-    while (end > begin && myBytes[end - 1] == myLineEnd) --end;
+    while (end > begin && (myBytes[end - 1] == myLineEnd || myBytes[end - 1] == '\r')) --end;
     return std::string_view(myBytes.data() + begin, end - begin);
 }
 
