@@ -585,6 +585,11 @@ def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
             # The copy keeps the input's lines: the code page line that the cell took out is absent.
             key = "copy header" if kind == "reject.vhdr" else "copy markers"
             expected[key]["[Common Infos]"].remove("Codepage=UTF-8")
+        if kind.endswith(".vhdr") and quirk == "latin1":
+            # The module says which code page the header declared: none, in this cell.
+            for view in ("module", "copy module"):
+                if view in expected and (not kind.startswith("sync.") or view == "module"):
+                    expected[view] = {**expected[view], "codepage": None}
     if kind in ("asc", "trignames"):
         # Data.fseek holds the byte offset of every non-empty line of the file read (the first one
         # after a byte-order mark), and the module gives the same offsets.
