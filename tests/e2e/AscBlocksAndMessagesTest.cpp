@@ -364,7 +364,8 @@ TEST(AscBlocksAndMessages, RealFilesKeepEveryMessage)
         std::vector<std::string> rows;
         std::uint32_t index = 0;
         for (std::string_view line; walker.Next(line);) {
-            if (line.empty()) continue;
+            // An empty line, whichever its line end, is no line that fseek counts.
+            if (TextScan::LineText(line).empty()) continue;
             const std::uint32_t i = index++;
             const std::vector<std::string_view> words = Words(line);
             if (words.size() < 2 || words[0] != "MSG") continue;
