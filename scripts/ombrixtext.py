@@ -19,6 +19,9 @@ Texts are bytes, as the files hold them:
 - A line whose first byte that is no white space is ';' is a comment.
 - In the fields of a header's channel line and of a marker line, "\\1" stands
   for a comma inside a field.
+- A text's bytes become characters by the codepage its file declares
+  (Windows-1252 or Latin-1), otherwise as UTF-8 when they are valid UTF-8,
+  otherwise as Latin-1, each text on its own (lib/text/text/Characters.h).
 """
 import os
 from typing import NamedTuple
@@ -123,6 +126,40 @@ def fields(value):
     """The comma-separated fields of a channel line's or a marker line's value,
     each with its "\\1" turned back into the comma it stands for."""
     return [field.replace(b"\\1", b",") for field in value.split(b",")]
+
+
+# The codepages a "Codepage" key names, by its name folded as the programs fold it (lower case,
+# without '-', '_' and blanks); UTF-8 and any name not known leave each text to itself.
+_CODEPAGES = {"ansi": "cp1252", "windows1252": "cp1252", "cp1252": "cp1252", "latin1": "latin-1",
+              "iso88591": "latin-1"}
+# The bytes that Windows-1252 leaves unassigned stay the control characters of their value, as in
+# Latin-1, so that no byte is replaced.
+_UNASSIGNED_1252 = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+
+
+def codepage_of(data):
+    """The value of the "Codepage" key of a header's or marker file's
+    [Common Infos] (bytes), or None."""
+    return sections(data).get(b"Common Infos", {}).get(b"Codepage")
+
+
+def decode(text, codepage=None):
+    """The characters of the bytes text by the programs' one rule: the codepage
+    (bytes or str, a "Codepage" value such as "ANSI") when it names one the
+    programs know, otherwise UTF-8 when text is valid UTF-8, otherwise Latin-1,
+    one character a byte. No byte is replaced or dropped."""
+    if isinstance(codepage, (bytes, bytearray)):
+        codepage = bytes(codepage).decode("latin-1")
+    folded = "".join(c for c in (codepage or "").lower() if c not in "-_ \t")
+    declared = _CODEPAGES.get(folded)
+    if declared is None:
+        try:
+            return bytes(text).decode("utf-8")
+        except UnicodeDecodeError:
+            declared = "latin-1"
+    if declared == "latin-1":
+        return bytes(text).decode("latin-1")
+    return "".join(chr(b) if b in _UNASSIGNED_1252 else bytes([b]).decode("cp1252") for b in bytes(text))
 
 
 def read_bytes(path):

@@ -8,6 +8,7 @@ import sys
 
 import pytest
 
+import ombrix
 from ombrix import _ombrix
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
@@ -60,3 +61,17 @@ def test_lines_and_keys_are_the_programs(data):
         assert ombrixtext.key_line(line.text) == _ombrix._key_line(raw), raw
     # Every byte of the text is a line's, its line end's, or the byte-order mark's.
     assert b"".join(line.raw for line in mine) == data[ombrixtext.byte_order_mark_size(data):]
+
+
+# Texts past ASCII: valid UTF-8, Latin-1 bytes, a mix of both in one text, the bytes Windows-1252
+# leaves unassigned, a cut UTF-8 sequence and an encoded surrogate (no valid UTF-8).
+TEXTS = [b"", b"plain", "Jos\u00e9 \u00b5V \u20ac".encode(), b"Ren\xe9e", "Se\u00f1al".encode() + b" R\xe9",
+         bytes(range(0x80, 0xA0)), b"cut \xc3", b"\xed\xa0\x80"]
+
+
+@pytest.mark.parametrize("codepage", [None, "UTF-8", "utf8", "ANSI", " Windows-1252 ", "cp1252", "Latin-1",
+                                      "ISO-8859-1", "KOI8-R", ""])
+def test_decode_is_the_programs(codepage):
+    for text in TEXTS:
+        assert ombrixtext.decode(text, codepage) == ombrix.decode_text(text, codepage), (text, codepage)
+        assert ombrixtext.decode(text, codepage.encode() if codepage else None) == ombrix.decode_text(text, codepage)

@@ -89,6 +89,23 @@ with tempfile.TemporaryDirectory() as folder:
             f.write(markers)
         check((to_bids.header_of(path), to_bids.markers_of(path[:-4] + "vmrk")), expected, quirk)
 
+# Characters as ombrix's MAT file and the module give them: each text of a file without a codepage
+# on its own (UTF-8 when valid, else Latin-1), though another text of the file is of the other kind;
+# a declared codepage for every text of its file.
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, "s01.vhdr")
+    names = [b"Jos\xc3\xa9", b"R\xe9", b"\x80\x81"]
+    for codepage, expected in [(None, ["José", "Ré", "\x80\x81"]), (b"UTF-8", ["José", "Ré", "\x80\x81"]),
+                               (b"ANSI", ["JosÃ©", "Ré", "€\x81"]), (b"Latin-1", ["JosÃ©", "Ré", "\x80\x81"])]:
+        lines = [b"[Common Infos]", b"Codepage=" + codepage if codepage else b"", b"NumberOfChannels=3",
+                 b"SamplingInterval=2000", b"[Binary Infos]", b"BinaryFormat=INT_16", b"[Channel Infos]"]
+        with open(path, "wb") as f:
+            f.write(b"\r\n".join(lines + [b"Ch%d=%s,,0.1,uV" % (n + 1, name) for n, name in enumerate(names)]))
+        check([name for name, _, _ in to_bids.header_of(path)[2]], expected, f"channel names, codepage {codepage}")
+    with open(path, "wb") as f:
+        f.write(b"2         Se\xc3\xb1al                         2\n2006      Cibl\xe9                          1\n")
+    check(to_bids.read_log(path), {2: "Señal", 2006: "Ciblé"}, "log names each by itself")
+
 for description, code in [("S  1", 1), ("R 12", 12), ("254", 254), (" 255", 255), ("S255", 255), ("x", None)]:
     check(to_bids.code_of("Stimulus", description), code, f"code of {description!r}")
 
