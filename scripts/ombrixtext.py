@@ -85,11 +85,31 @@ def key_line(text):
 
 
 def section_name(text):
-    """The name of the section the line opens, or None for any other line."""
+    """The name of the section the line opens, without the white space around
+    it inside the brackets, or None for any other line."""
     stripped = text.strip(WHITE)
     if len(stripped) >= 2 and stripped.startswith(b"[") and stripped.endswith(b"]"):
-        return stripped[1:-1]
+        return stripped[1:-1].strip(WHITE)
     return None
+
+
+def section_key(name):
+    """The one name of the sections that name stands for: sections are told
+    apart by their letters, not by their case."""
+    return name.lower()
+
+
+class Sections(dict):
+    """{section: {key: value}}, looked up by a section's name in any case."""
+
+    def get(self, name, default=None):
+        return super().get(section_key(name), default)
+
+    def __getitem__(self, name):
+        return super().__getitem__(section_key(name))
+
+    def __contains__(self, name):
+        return super().__contains__(section_key(name))
 
 
 def is_comment(text):
@@ -116,9 +136,9 @@ def sections(data):
     name wherever they stand. A key given twice keeps its first value, as the
     programs read it (and warn of the second); a section given twice adds to
     the first."""
-    found = {}
+    found = Sections()
     for section, _, key, value in key_lines(data):
-        found.setdefault(section, {}).setdefault(key, value)
+        dict.setdefault(found, section_key(section), {}).setdefault(key, value)
     return found
 
 

@@ -16,6 +16,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -23,6 +24,11 @@ import scipy.io
 
 import ombrix
 from conftest import FENWOLD, MAKE_ASC, MAKE_STUDY, OMBRIX
+
+SOURCE_SCRIPTS = pathlib.Path(__file__).resolve().parents[2] / "scripts"
+if str(SOURCE_SCRIPTS) not in sys.path:
+    sys.path.insert(0, str(SOURCE_SCRIPTS))
+import ombrixtext  # noqa: E402  the scripts' one reader of texts, itself tested against the programs'
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 PYTHON = "/usr/bin/python3"
@@ -63,7 +69,9 @@ NAMES_TO_FIELDS = ("eventstim", "synclog", "trignames")
 STUDY_FOLDER = {"utf8": "S\u00e9ance".encode(), "latin1": "S\u00e9ance".encode("latin-1")}
 
 QUIRKS = ("bom", "crlf", "lf", "cr", "no_final_eol", "blank_comments", "trailing_blanks", "section_order",
-          "utf8", "latin1", "cut_last")
+          "padded_keys", "section_case", "utf8", "latin1", "cut_last")
+# The kinds made of key lines ("key=value"), whose keys may stand with white space around them.
+KEYED = ("list",) + BRAINVISION
 
 
 def applies(kind, quirk):
@@ -71,8 +79,10 @@ def applies(kind, quirk):
         return kind not in BRAINVISION  # their plain form ends its lines so
     if quirk == "lf":
         return kind in BRAINVISION
-    if quirk == "section_order":
+    if quirk in ("section_order", "section_case"):
         return kind in BRAINVISION
+    if quirk == "padded_keys":
+        return kind in KEYED
     if quirk in ("utf8", "latin1"):
         return kind != "clean"  # a clean file holds numbers only
     return True
@@ -185,6 +195,14 @@ def quirked(kind, quirk, data):
         return join([(text + b" \t " if text else text, e) for text, e in split(data)])
     if quirk == "section_order":
         return reordered(kind, data)
+    if quirk == "padded_keys":
+        # White space around every key and its '=', as hand editing leaves it.
+        return join([(re.sub(rb"^([^;\[=][^=]*?)=", rb"\t\1 \t= ", text) if b"=" in text else text, e)
+                     for text, e in split(data)])
+    if quirk == "section_case":
+        # Section names in another case, with blanks inside their brackets.
+        return join([(b"[ " + text[1:-1].lower() + b" ]" if text.startswith(b"[") else text, e)
+                     for text, e in split(data)])
     if quirk in ("utf8", "latin1"):
         return non_ascii(kind, data, "utf-8" if quirk == "utf8" else "latin-1")
     if quirk == "cut_last":
@@ -297,11 +315,15 @@ def copy_text(path):
         line = decoded(text).rstrip(" \t")
         if not line or line.startswith(";"):
             continue
-        if line.startswith("["):
-            current = line
+        name = ombrixtext.section_name(text)
+        if name is not None:
+            # Sections by the rule that finds them: their names in any case, blanks inside.
+            current = "[" + decoded(ombrixtext.section_key(name)) + "]"
             continue
-        sections.setdefault(current, []).append(line)
-    return {name: sorted(lines) if name != "[Marker Infos]" else lines for name, lines in sections.items()}
+        pair = ombrixtext.key_line(text)
+        sections.setdefault(current, []).append(
+            line if pair is None else decoded(pair[0]) + "=" + decoded(pair[1]))
+    return {name: sorted(lines) if name != "[marker infos]" else lines for name, lines in sections.items()}
 
 
 def to_bids():
@@ -487,7 +509,10 @@ def results_of(plain, folder, kind, data):
         named = []
         for line in found["names"][1]:
             number, rest = line.split("\t", 1)
-            named.append(decoded(lines[int(number) - 1][0]).lstrip("\ufeff").strip().replace(
+            text = lines[int(number) - 1][0]
+            pair = ombrixtext.key_line(text[3:] if text.startswith(BOM) else text)
+            text = text if pair is None else pair[0] + b" = " + pair[1]
+            named.append(decoded(text).lstrip("\ufeff").strip().replace(
                 os.fsdecode(bytes(folder)), "<study>").replace(bytes(folder).decode("latin-1"), "<study>") +
                 "\t" + rest)
         found["names"] = (found["names"][0], named)
@@ -584,7 +609,7 @@ def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
         if kind in ("reject.vhdr", "reject.vmrk") and quirk == "latin1":
             # The copy keeps the input's lines: the code page line that the cell took out is absent.
             key = "copy header" if kind == "reject.vhdr" else "copy markers"
-            expected[key]["[Common Infos]"].remove("Codepage=UTF-8")
+            expected[key]["[common infos]"].remove("Codepage=UTF-8")
         if kind.endswith(".vhdr") and quirk == "latin1":
             # The module says which code page the header declared: none, in this cell.
             for view in ("module", "copy module"):

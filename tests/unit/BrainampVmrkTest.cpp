@@ -299,6 +299,8 @@ TEST(BrainampVmrk, LineEndsAndOddFilesAreReadSafely)
         {"Mk1=Stimulus,S  1,100,1,0\r\nMk2=Stimulus,S  2,200,1,0", 2},                  // no line end at the end
         {"Mk1=Stimulus,S  1,100,1,0\r", 1},
         {"Mk1=", 0},
+        // White space around a definition's key and its '=', as around any key.
+        {"[ marker infos ]\n\tMk1 = Stimulus,S  1,100,1,0\n  Mk2\t=Stimulus,S  2,200,1,0 \n", 2},
     };
     TempDir dir;
     for (const auto& c : cases) {

@@ -113,6 +113,7 @@ TEST(SectionName, OnlyABracketedLineOpensASection)
         {"Mk3=Comment,[x],500,1,0", std::nullopt},
         {"[a]b]", "a]b"},
         {"[]", ""},
+        {"[ Marker Infos\t]", "Marker Infos"},  // blanks inside the brackets are no part of the name
         {"[", std::nullopt},
         {"", std::nullopt},
     };
@@ -136,6 +137,7 @@ TEST(SectionWalker, TheLinesOfASectionWhereverItStands)
         {"[B]\rb=1\r\r[A]\ra=1\r[B]\rb=2", "2:b=1/3:/7:b=2/"},     // CR-only, named twice
         {"b=0\n [B] \nb=1\n; [A]\nCh1=x[A]\n[A] ; note\n", "3:b=1/4:; [A]/5:Ch1=x[A]/6:[A] ; note/"},
         {"[A]\nb=1\n", ""},
+        {"[ b ]\nb=1\n[a]\na=1\n", "2:b=1/"},  // a name in another case, blanks inside
     };
     for (const auto& c : cases) {
         TextScan::SectionWalker walker(c.text);

@@ -94,9 +94,13 @@ std::string_view CodeText(std::string_view description)
     return description.substr(lettered ? i + 1 : i);
 }
 
-// True when text starts with a marker definition line: "Mk" and a digit.
+// True when text starts with a marker definition line: "Mk" and a digit, after white space, as the
+// key of any key line may stand.
 bool IsMarkerLine(std::string_view text)
 {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    text.remove_prefix(i);
     return text.size() > 2 && text[0] == 'M' && text[1] == 'k' && text[2] >= '0' && text[2] <= '9';
 }
 
@@ -135,14 +139,16 @@ public:
     {
         for (std::string_view line; walker_.Next(line);) {
             if (!place_.Holds(walker_) || !IsMarkerLine(line)) continue;
-            const DecimalRead read = ReadDecimal(line.substr(2), std::numeric_limits<std::uint64_t>::max());
-            const std::size_t equal = 2 + read.end;
-            if (read.negative || equal >= line.size() || line[equal] != '=') {
+            // A definition is a key line by the one key rule (white space around the key and the
+            // '=' is no part of them) whose key is "Mk" and its number, digits alone.
+            const auto pair = TextScan::SplitKeyLine(line);
+            const std::string_view digits = pair ? pair->key.substr(2) : std::string_view();
+            const DecimalRead read = ReadDecimal(digits, std::numeric_limits<std::uint64_t>::max());
+            if (!pair || read.negative || read.overflow || read.end != digits.size() || !IsDigits(digits)) {
                 if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Lines().Number());
                 continue;
             }
-            std::string_view value = line.substr(equal + 1);
-            found = {read.magnitude, value.substr(0, value.find('\r')), walker_.Lines().Number()};
+            found = {read.magnitude, pair->value, walker_.Lines().Number()};
             return true;
         }
         return false;

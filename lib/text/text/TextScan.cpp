@@ -1,6 +1,7 @@
 #include "text/TextScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <limits>
 
@@ -62,7 +63,20 @@ std::optional<std::string_view> SectionName(std::string_view line)
     while (from < to && IsSpace(line[from])) ++from;
     while (to > from && IsSpace(line[to - 1])) --to;
     if (to - from < 2 || line[from] != '[' || line[to - 1] != ']') return std::nullopt;
-    return line.substr(from + 1, to - from - 2);
+    ++from;
+    --to;
+    while (from < to && IsSpace(line[from])) ++from;
+    while (to > from && IsSpace(line[to - 1])) --to;
+    return line.substr(from, to - from);
+}
+
+bool SameSectionName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 bool HasSection(std::string_view text, std::string_view name)

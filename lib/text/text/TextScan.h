@@ -84,9 +84,13 @@ private:
 
 // The name of the section that a line of a header or marker file opens: the line, without the
 // white space around it (the carriage return of a CRLF line included), begins with '[' and ends
-// with ']', and the name is the text between them ("Marker Infos" of "[Marker Infos]"). Null for
-// every other line, such as a key line whose value holds brackets ("Ch1=Fp[1],,0.5").
+// with ']', and the name is the text between them without the white space around it ("Marker
+// Infos" of "[Marker Infos]" and of "[ Marker Infos ]"). Null for every other line, such as a key
+// line whose value holds brackets ("Ch1=Fp[1],,0.5").
 std::optional<std::string_view> SectionName(std::string_view line);
+// True when a and b name one section: section names are told apart by their letters, not by their
+// case, so that a hand-edited "[common infos]" is the section every reader looks for.
+bool SameSectionName(std::string_view a, std::string_view b);
 
 // The one walker over the lines of a header or marker file that knows their sections: a line lies
 // in the section that the last section line before it opens, wherever that section stands in the
@@ -119,7 +123,7 @@ public:
     // True when the last line returned opens a section.
     bool Opens() const { return opens_; }
     // True when the last line returned lies in, or opens, the section named name.
-    bool In(std::string_view name) const { return inSection_ && section_ == name; }
+    bool In(std::string_view name) const { return inSection_ && SameSectionName(section_, name); }
     // The walker of the lines, for their numbers and offsets.
     const LineWalker& Lines() const { return lines_; }
 
