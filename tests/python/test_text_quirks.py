@@ -669,3 +669,32 @@ def test_output_copy_is_one_text_like_its_input(plain, tmp_path, kind, quirk):
             return re.sub(rb"^MarkerFile=s01_reject\.vmrk", b"MarkerFile=%s.vmrk" % COPY.encode(), text)
         renamed = b"".join(named(text) + b"\r\n" for text, _ in split(data))
         assert copy == renamed
+
+
+WIDE = {"utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff"}
+
+
+@pytest.mark.parametrize("encoding", list(WIDE))
+@pytest.mark.parametrize("kind", [k for k in KINDS if k != "sync.vhdr"])
+def test_wide_text_is_refused_by_name(plain, tmp_path, kind, encoding):
+    """A text saved as "Unicode" (UTF-16, with its byte-order mark) is refused with a report that
+    names the file and the way to read it, and nothing made from it is claimed done. (The
+    synchronisation recording's header is no input of a run.)"""
+    data = plain["files"][file_of(kind)]
+    wide = WIDE[encoding] + data.decode("latin-1").encode(encoding)
+    folder = tmp_path / "study"
+    make_cell(plain, folder, kind, wide)
+    if kind in ("asc", "trignames"):
+        options = ["-t", folder / "names.txt"] if kind == "trignames" else []
+        code, output = run([FENWOLD, folder / "gen.asc", "-h", folder / "out", *options], folder)
+        assert code == 254, output  # the source is not parsed: "!!! Can not parse the source ASC file !!!"
+    else:
+        code, output = run([OMBRIX, "study.txt"], folder)
+        assert code == (255 if kind == "list" else 0), output
+        record = folder / "out" / f"{COPY}.summary.json"
+        if kind != "list":
+            assert json.loads(record.read_bytes())["status"] == "failed"
+        assert not (folder / "out" / f"{COPY}.eeg.mat").exists()
+    named = file_of(kind) if kind == "list" else f"<study>/{file_of(kind)}"  # the list as the command names it
+    said = f"text in UTF-16, which is not read: save the file as UTF-8 : {named}"
+    assert any(line.endswith(said) for line in console(output, folder)), output

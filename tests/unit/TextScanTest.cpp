@@ -160,3 +160,26 @@ TEST(UnescapeCommas, EscapedCommasAreCommasAgain)
     EXPECT_EQ(TextScan::LineText("a=1\r"), "a=1");
     EXPECT_EQ(TextScan::LineText("a=1"), "a=1");
 }
+
+// A text whose byte-order mark says its characters take two or four bytes is told apart from one
+// of bytes: only the mark decides, so a UTF-8 or 8-bit text is never taken for one.
+TEST(TextScan, WideTextIsKnownByItsMark)
+{
+    const struct {
+        std::string text;
+        std::string_view encoding;
+    } cases[] = {
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         "UTF-16"},
+        {std::string("\xFE\xFF\0a", 4), "UTF-16"},
+        {std::string("\xFF\xFE\0\0a\0\0\0", 8), "UTF-32"},
+        {std::string("\0\0\xFE\xFF", 4), "UTF-32"},
+        {"\xEF\xBB\xBFMk1=", ""},
+        {"\xFF", ""},
+        {"\xFE\xE9t\xE9", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextScan::WideTextEncoding(c.text), c.encoding) << c.text;
+}

@@ -234,6 +234,8 @@ bool AscParse::LoadFile()
     }
     myBytes = std::string_view(myReadBytes.data(), myReadBytes.size());
     if (myBytes.empty()) return myContext.Report(Site::AscFileEmpty, myFileName);
+    if (TextScan::RefuseWideText(myContext, myBytes, myFileName))
+        return myContext.Report(Site::AscFileUnread, myFileName);
     // Lines end at line feeds, or, in the exports of old Macintosh programs, at carriage returns.
     if (myBytes.find(TextScan::LineEnd(myBytes)) == std::string_view::npos)
         return myContext.Report(Site::AscFileInvalid, myFileName);

@@ -93,7 +93,7 @@ AscSource ProbeAsc(const std::string& path, const std::string& companionGiven, c
     return source;
 }
 
-std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const std::string& path)
+std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const std::string& path, bool* refused)
 {
     std::map<std::uint32_t, std::string> names;
     // Every code unnamed by the file keeps the name a marker of that code has.
@@ -102,6 +102,10 @@ std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const
     std::string text;
     if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) {
         context.Report(Site::AscTriggerNamesUnread, path);
+        return names;
+    }
+    if (TextScan::RefuseWideText(context, text, path)) {
+        if (refused) *refused = true;
         return names;
     }
     // Pairs of a code and a name, any number per line. A line that is not whole pairs (a heading
@@ -153,7 +157,9 @@ bool AscReader::Read(const std::string& path)
         if (parse.Aborted()) return false;
         return context_.Report(Site::AscHeaderFailed);
     }
-    triggerNames_ = ReadTriggerNames(context_, options_.triggerNamesFile);
+    bool namesRefused = false;
+    triggerNames_ = ReadTriggerNames(context_, options_.triggerNamesFile, &namesRefused);
+    if (namesRefused) return false;
     if (options_.debugDump && ReadDump(parse, DumpFile())) {
         parse.ReleaseLines();
         return true;

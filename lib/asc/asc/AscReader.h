@@ -42,7 +42,10 @@ struct AscOptions {
 
 // The names of the trigger codes: "trigger001" to "trigger255", replaced by the pairs of a code
 // and a name of the file at path (none when it is empty or missing; a warning when unread).
-std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const std::string& path);
+// refused, when given, is set when the file's text is refused as a whole (wide text), so that
+// the conversion stops rather than name every code by its number.
+std::map<std::uint32_t, std::string> ReadTriggerNames(RunContext& context, const std::string& path,
+                                                      bool* refused = nullptr);
 
 // How a read ended: read; failed after a report; or stopped as a corrupted file, told on the
 // console already, after which the run ends with -1 and no further message.

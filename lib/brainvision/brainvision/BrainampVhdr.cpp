@@ -167,12 +167,13 @@ void AppendCopyLine(std::string& text, std::string_view line,
 
 bool BrainampVhdr::Load(RunContext& context, const std::string& path)
 {
-    if (!headerPath.empty() && path == headerPath) return true;
+    if (!headerPath.empty() && path == headerPath) return !headerWide;
     std::string text;
     if (!Lumeva::ReadVector(context, path, text)) return false;
-    headerText = std::move(text);
+    headerWide = TextScan::RefuseWideText(context, text, path);
+    headerText = headerWide ? std::string() : std::move(text);
     headerPath = path;
-    return true;
+    return !headerWide;
 }
 
 std::string BrainampVhdr::GetHeaderValue(RunContext& context, const std::string& path, const std::string& section,

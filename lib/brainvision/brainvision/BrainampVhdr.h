@@ -43,8 +43,9 @@ public:
     // "Codepage" of [Common Infos]: how the header's texts (the channel names) become characters.
     Characters::Codepage codepage = Characters::Codepage::Undeclared;
 
-    std::string headerPath;  // the header file whose text is held, empty until one was read
-    std::string headerText;  // that file's bytes, read once: every lookup and the output header use them
+    std::string headerPath;   // the header file whose text is held, empty until one was read
+    std::string headerText;   // that file's bytes, read once: every lookup and the output header use them
+    bool headerWide = false;  // that file is wide text (UTF-16): reported once, every lookup then empty
 
     // Reads the header at headerPath into this record; false (after a report) when it declares no
     // channel, a channel count past 65535 or below 0, or a negative sampling interval. Warns of a

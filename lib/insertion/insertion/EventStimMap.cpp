@@ -9,7 +9,8 @@
 bool EventStimMap::Read(RunContext& context, const std::string& path)
 {
     std::string text;
-    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return context.Report(Site::EventStimMapUnread, path);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done || TextScan::RefuseWideText(context, text, path))
+        return context.Report(Site::EventStimMapUnread, path);
 
     // The file gives code, name, position. A code or a position out of what a marker can hold is
     // still a stimulation of the file: the insertion accounts for it with its reason.

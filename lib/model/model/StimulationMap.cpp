@@ -54,7 +54,8 @@ bool StimulationMap::Read(RunContext& context, const std::string& path, Stimulat
 {
     if (!Platform::Status(path)) return context.Report(Site::StimulationLogMissing, path);
     std::string text;
-    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done) return context.Report(Site::StimulationLogUnread, path);
+    if (Lumeva::Load(path, text) != Lumeva::LoadResult::Done || TextScan::RefuseWideText(context, text, path))
+        return context.Report(Site::StimulationLogUnread, path);
 
     TextScan::ForEachEntry(context, text, path, 0xFFFF, 0xFFFFFFFF,
                            [&map](std::uint32_t code, std::string_view name, std::uint32_t count) {

@@ -1,4 +1,5 @@
 #include "text/File.h"
+#include "text/TextScan.h"
 
 #include "platform/Platform.h"
 #include "text/Types.h"
@@ -32,7 +33,7 @@ bool ReadWhole(RunContext& context, const std::string& path, Text& text)
     // A path that names a file too large to hold (a data file given as a
     // text file, say) is a report, not an abort.
     switch (Load(path, text)) {
-    case LoadResult::Done: return true;
+    case LoadResult::Done: return !TextScan::RefuseWideText(context, std::string_view(text.data(), text.size()), path);
     case LoadResult::Missing: return context.Report(Site::FileReadInStringMissing, path);
     case LoadResult::TooLarge: text.clear(); return context.Report(Site::FileReadInStringTooLarge, path);
     case LoadResult::Unopened: return context.Report(Site::FileReadUnopened, path);

@@ -16,6 +16,24 @@ std::size_t ByteOrderMarkSize(std::string_view text)
     return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
+std::string_view WideTextEncoding(std::string_view text)
+{
+    // The UTF-32 little-endian mark begins with the UTF-16 one, so it is asked first.
+    if (text.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+        text.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4))
+        return "UTF-32";
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") return "UTF-16";
+    return {};
+}
+
+bool RefuseWideText(RunContext& context, std::string_view text, std::string_view path)
+{
+    const std::string_view encoding = WideTextEncoding(text);
+    if (encoding.empty()) return false;
+    context.Report(Site::FileTextWide, {encoding}, path);
+    return true;
+}
+
 char LineEnd(std::string_view text)
 {
     if (text.find('\n') != std::string_view::npos) return '\n';

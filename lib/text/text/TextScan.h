@@ -17,6 +17,14 @@ namespace TextScan {
 // The length of the UTF-8 byte-order mark that Windows editors put at the start of a text, or 0.
 std::size_t ByteOrderMarkSize(std::string_view text);
 
+// The encoding of a text whose byte-order mark says that its characters take two or four bytes
+// ("UTF-16" or "UTF-32", as editors save "Unicode" text), else empty. Every text rule here works
+// on bytes of which a line end is one byte, so such a text is refused as a whole rather than read
+// as lines of stray zero bytes.
+std::string_view WideTextEncoding(std::string_view text);
+// Reports the text of the file at path when it is wide (WideTextEncoding); true when it was.
+bool RefuseWideText(RunContext& context, std::string_view text, std::string_view path);
+
 // The byte that ends the lines of a text: the line feed, in a text that holds one (the ends of
 // Unix and of Windows, whose carriage return before each line feed stays in its line); the
 // carriage return, in a text that holds carriage returns and no line feed at all (the exports of
