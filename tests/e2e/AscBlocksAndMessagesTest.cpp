@@ -97,6 +97,15 @@ std::vector<std::string_view> Words(std::string_view line)
 }  // namespace
 
 // One row per fault: the file, what the MAT file holds and what the log says.
+// text with CRLF line ends, cut between the carriage return and the line feed of its last line.
+std::string CrlfCutBeforeTheLastFeed(const std::string& text)
+{
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    crlf.pop_back();
+    return crlf;
+}
+
 TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
 {
     struct Case {
@@ -167,6 +176,13 @@ TEST(AscBlocksAndMessages, BlocksAtOtherRatesPausesAndFilesCutShort)
         {"whole input value",
          kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
              Samples(1000, 1004, false) + "INPUT\t1004\t128\n1005\t1.0\t2.0\t1234\n",
+         {"EyetrackerAcq.Events.Triggers.value uint16 1x1 128", "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 6"},
+         {"End - inRecord"}},
+        // A CRLF file cut between the last carriage return and its line feed: the line was written
+        // whole, and is read.
+        {"cut between CR and LF",
+         CrlfCutBeforeTheLastFeed(kHead + "START\t1000 \tLEFT\tSAMPLES\tEVENTS\nSAMPLES\tGAZE\tLEFT\tRATE\t1000.00\n" +
+                                  Samples(1000, 1004, false) + "INPUT\t1004\t128\n1005\t1.0\t2.0\t1234\n"),
          {"EyetrackerAcq.Events.Triggers.value uint16 1x1 128", "EyetrackerAcq.Data.Params.nbOfSamples uint32 1x1 6"},
          {"End - inRecord"}},
         // A fixation open at the end is noted at the last sample, not at the grid's start.

@@ -615,16 +615,17 @@ TEST(AscConverter, TriggerNamesWithAMarkAndAHeadingNameTheirCodes)
 TEST(AscConverter, EventTypeFieldsAreNamesMatlabLoads)
 {
     TempDir dir;
-    // Names of the trigger file: Latin-1, a dash, a number, one too long, one taken twice.
+    // Names of the trigger file: Latin-1, a dash, a number, one too long, one taken twice, and
+    // UTF-8, whose characters past ASCII give one '_' each as Latin-1's do.
     const std::string longName(70, 'a');
     WriteFile(dir / "n.asc", Header(1000, "LEFT") + Samples(1000, 1010, false) +
                                  "INPUT\t1001\t1\nINPUT\t1002\t2\nINPUT\t1003\t3\nINPUT\t1004\t4\nINPUT\t1005\t5\n"
-                                 "INPUT\t1006\t6\n" +
+                                 "INPUT\t1006\t6\nINPUT\t1007\t7\n" +
                                  End(1010));
-    WriteFile(dir / "n.txt", "1 R\xe9ponse 2 Go-Go 3 1000 4 " + longName + " 5 Go_Go 6 _x\n");
+    WriteFile(dir / "n.txt", "1 R\xe9ponse 2 Go-Go 3 1000 4 " + longName + " 5 Go_Go 6 _x 7 R\xc3\xa9sum\xc3\xa9\n");
     const RunResult r = Fenwold(dir, {"n.asc", "-t", "n.txt"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;
-    const std::string fields = "R_ponse,Go_Go,x1000," + std::string(63, 'a') + ",Go_Go_5,x_x,recordStep";
+    const std::string fields = "R_ponse,Go_Go,x1000," + std::string(63, 'a') + ",Go_Go_5,x_x,R_sum_,recordStep";
     EXPECT_EQ(MatEntry(MatDump(dir / "n.asc.mat"), "EyetrackerAcq.Events.EventTypes"),
               "EyetrackerAcq.Events.EventTypes struct 1x1 " + fields);
     std::string octave;

@@ -64,7 +64,7 @@ NON_ASCII = {
     "trignames": {"Go": "G\u00f6", "Lever": "L\u00e9ver"},
     "asc": {"s01": "s\u00e91", "block1": "bl\u00f6ck1", "fin": "f\u00een"},
 }
-# Kinds whose names become the fields of EventTypes: a non-ASCII name gives some valid field name.
+# Kinds whose names become the fields of EventTypes: a character past ASCII gives one "_" there.
 NAMES_TO_FIELDS = ("eventstim", "synclog", "trignames")
 STUDY_FOLDER = {"utf8": "S\u00e9ance".encode(), "latin1": "S\u00e9ance".encode("latin-1")}
 
@@ -543,22 +543,17 @@ def mapped(value, mapping):
     return value
 
 
-MATLAB_NAME = re.compile(r"[A-Za-z][A-Za-z0-9_]{0,62}")
 
 
-def without_field_names(results, check=True):
-    """results without the field names of EventTypes; asserts that each is one MATLAB takes."""
-    def strip(rows):
+def with_field_names(results):
+    """results with the field names of EventTypes as the names give them: each character past
+    ASCII one '_', whichever encoding its file holds it in."""
+    def named(rows):
         if not isinstance(rows, list):
             return rows
-        kept = []
-        for row in rows:
-            if len(row) == 3 and row[1] == "fields":
-                assert not check or all(MATLAB_NAME.fullmatch(n) for n in row[2]), row
-                continue
-            kept.append(row)
-        return kept
-    return {k: strip(v) if k in ("mat", "fenwold mat") else v for k, v in results.items()}
+        return [[row[0], row[1], [re.sub(r"[^A-Za-z0-9_]", "_", n) for n in row[2]]]
+                if len(row) == 3 and row[1] == "fields" else row for row in rows]
+    return {k: named(v) if k in ("mat", "fenwold mat") else v for k, v in results.items()}
 
 
 def differences(got, expected):
@@ -605,7 +600,7 @@ def test_quirk_gives_the_plain_results(plain, tmp_path, kind, quirk):
                     if not kind.startswith("sync.") or view.startswith(("fenwold", "module")) else value
                     for view, value in expected.items()}
         if kind in NAMES_TO_FIELDS:
-            got, expected = without_field_names(got), without_field_names(expected, check=False)
+            expected = with_field_names(expected)
         if kind in ("reject.vhdr", "reject.vmrk") and quirk == "latin1":
             # The copy keeps the input's lines: the code page line that the cell took out is absent.
             key = "copy header" if kind == "reject.vhdr" else "copy markers"

@@ -187,6 +187,9 @@ void FindCutLastLine(AscParse& d)
 {
     const std::string_view text = d.myBytes;
     if (text.empty() || text.back() == d.myLineEnd) return;
+    // A carriage return that ends a file of line feeds is the first byte of a CRLF line end: the
+    // file was cut after its last line's text, which is whole.
+    if (d.myLineEnd == '\n' && text.back() == '\r') return;
     const std::size_t feed = text.rfind(d.myLineEnd);
     const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
     std::vector<std::string_view> words;

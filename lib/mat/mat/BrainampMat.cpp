@@ -107,7 +107,7 @@ MatVarPtr MakeEventsStruct(const Recording& recording)
 {
     MatVarList events;
     MatVarList types;
-    AddEventTypeFields(recording.eventTypes, types);
+    AddEventTypeFields(recording.eventTypes, recording.codepage, types);
     events.Append(MakeStruct("EventTypes", types));
     AddEventFamilies(recording.events, events, recording.codepage);
     return MakeStruct("Events", events);

@@ -117,7 +117,7 @@ bool SaveEyeTrackerMat(RunContext& context, const Recording& recording, const st
     {
         StimulationMap::Write(context, MatEventLogPath(matFile), recording.eventTypes);
         MatVarList types;
-        AddEventTypeFields(recording.eventTypes, types);
+        AddEventTypeFields(recording.eventTypes, recording.codepage, types);
         events.Append(MakeStruct("EventTypes", types));
     }
     AddEventFamilies(recording.events, events, recording.codepage);

@@ -224,28 +224,29 @@ namespace {
 // The longest field name MATLAB loads.
 constexpr std::size_t kFieldNameMax = 63;
 
-// name as a MATLAB identifier: every byte other than an ASCII letter, digit or '_' becomes
-// '_', a name that does not start with a letter gets an 'x' before it, and the result is cut
-// to leave room for the suffix.
-std::string FieldName(const std::string& name, const std::string& suffix)
+// name as a MATLAB identifier: every character (by the text rule of its file's codepage) other
+// than an ASCII letter, digit or '_' becomes one '_', so that a name gives one field whichever
+// encoding its file was saved in; a name that does not start with a letter gets an 'x' before it,
+// and the result is cut to leave room for the suffix.
+std::string FieldName(const std::u32string& name, const std::string& suffix)
 {
-    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto isLetter = [](char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); };
     std::string field = name.empty() || !isLetter(name[0]) ? "x" : "";
-    for (char c : name) field.push_back(isLetter(c) || (c >= '0' && c <= '9') ? c : '_');
+    for (char32_t c : name) field.push_back(isLetter(c) || (c >= U'0' && c <= U'9') ? static_cast<char>(c) : '_');
     field.resize(std::min(field.size(), kFieldNameMax - suffix.size()));
     return field + suffix;
 }
 
 }  // namespace
 
-void AddEventTypeFields(const StimulationMap& map, MatVarList& list)
+void AddEventTypeFields(const StimulationMap& map, Characters::Codepage codepage, MatVarList& list)
 {
     // A log may give two codes one name (a trigger and the stimulation it stands for). A struct
     // with one field name twice keeps only one of them in MATLAB and Octave, so a later code
     // whose name is taken is named with its code appended ("Fixation_2005").
     std::set<std::string> taken;
     for (const auto& [code, entry] : map) {
-        const std::string name = StimulationMap::NameForFile(code, entry.name);
+        const std::u32string name = Characters::Decode(StimulationMap::NameForFile(code, entry.name), codepage);
         std::string suffix;
         std::string field = FieldName(name, suffix);
         while (!taken.insert(field).second) {

@@ -92,11 +92,11 @@ void AddText(MatVarList& list, const std::string& name, std::string_view text, C
 // a struct that silently lacks fields would pass for a complete one.
 MatVarPtr MakeStruct(const std::string& name, MatVarList& list);
 
-// One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name and
-// valued by the code. A code without a name gets the name the stimulation log gives it, "code"
+// One uint16 1 x 1 field per code of map, in ascending code order, named by the code's name (its
+// characters by the text rule of codepage) and valued by the code. A code without a name gets the name the stimulation log gives it, "code"
 // and the code: a field without a name makes a file that MAT readers refuse. A name already taken
 // by a lower code gets "_" and the code appended, so that no field name comes twice.
-void AddEventTypeFields(const StimulationMap& map, MatVarList& list);
+void AddEventTypeFields(const StimulationMap& map, Characters::Codepage codepage, MatVarList& list);
 
 enum class MatWriteResult { Done, NotCreated, NotWritten };
 // Writes variable as the one variable of a new uncompressed level 5 MAT file at path. A write that
