@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -72,9 +73,10 @@ bool InBlink(unsigned ms)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
+    // An option where the file should be ("--help") is asked for the usage, not a file of that name.
+    if (argc < 2 || argc > 3 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: make_asc FILE [seconds]\n");
-        return 2;
+        return argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) ? 0 : 2;
     }
     const long seconds = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 5;
     if (seconds <= 0 || seconds > 24 * 3600) {
