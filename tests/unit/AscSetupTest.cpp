@@ -213,7 +213,9 @@ TEST(AscSetupTest, EndTimeFromTheLastTimedLine)
         // cut to fewer digits ("INPUT 800 128" to "INPUT 800 12").
         {"MSG 700 x\nINPUT 800 12", true, 700},
         {"MSG 700 x\n800 1 1 12", true, 700},
-        {"MSG 700 x\nMSG 800 y\r", true, 700},
+        // A carriage return that ends the file is the first byte of a CRLF line end: the text
+        // before it was written whole.
+        {"MSG 700 x\nMSG 800 y\r", true, 800},
         // ... and the line before it is whole, though shorter than a sample line of both eyes.
         {"MSG 700\nMSG 800 x", true, 700},
         // White space after the last line end is no line to skip.

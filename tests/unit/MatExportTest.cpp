@@ -215,7 +215,7 @@ TEST(MatVar, EventTypeFieldsAreInCodeOrderAndNeverNameless)
     map.Add(2005, "Fixation");
     map.Add(7, "Fixation_2005");
     MatVarList list;
-    AddEventTypeFields(map, list);
+    AddEventTypeFields(map, Characters::Codepage::Undeclared, list);
     MatVarPtr types = MakeStruct("EventTypes", list);
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(FieldNames(types.get()), (std::vector<std::string>{"Fixation", "trigger005", "Fixation_2005", "code300",
