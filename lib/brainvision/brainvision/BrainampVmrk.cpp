@@ -140,15 +140,25 @@ public:
         for (std::string_view line; walker_.Next(line);) {
             if (!place_.Holds(walker_) || !IsMarkerLine(line)) continue;
             // A definition is a key line by the one key rule (white space around the key and the
-            // '=' is no part of them) whose key is "Mk" and its number, digits alone.
-            const auto pair = TextScan::SplitKeyLine(line);
-            const std::string_view digits = pair ? pair->key.substr(2) : std::string_view();
-            const DecimalRead read = ReadDecimal(digits, std::numeric_limits<std::uint64_t>::max());
-            if (!pair || read.negative || read.overflow || read.end != digits.size() || !IsDigits(digits)) {
+            // '=' is no part of them) whose key is "Mk" and its number, digits alone. Read here in
+            // one pass, as SplitKeyLine would cut it, for the hundred thousand lines of a long file.
+            std::size_t at = 0;
+            while (IsSpace(line[at])) ++at;
+            at += 2;
+            std::size_t digits = at;
+            while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+            const DecimalRead read =
+                ReadDecimal(line.substr(at, digits - at), std::numeric_limits<std::uint64_t>::max());
+            std::size_t equal = digits;
+            while (equal < line.size() && IsSpace(line[equal])) ++equal;
+            if (read.overflow || equal >= line.size() || line[equal] != '=') {
                 if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Lines().Number());
                 continue;
             }
-            found = {read.magnitude, pair->value, walker_.Lines().Number()};
+            std::size_t begin = equal + 1, end = line.size();
+            while (begin < end && IsSpace(line[begin])) ++begin;
+            while (end > begin && IsSpace(line[end - 1])) --end;
+            found = {read.magnitude, line.substr(begin, end - begin), walker_.Lines().Number()};
             return true;
         }
         return false;

@@ -1,7 +1,6 @@
 #include "text/TextScan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <limits>
 
@@ -79,8 +78,10 @@ std::optional<std::string_view> SectionName(std::string_view line)
 {
     std::size_t from = 0, to = line.size();
     while (from < to && IsSpace(line[from])) ++from;
+    // Asked for every line of a file: most lines are told apart by their first byte.
+    if (from == to || line[from] != '[') return std::nullopt;
     while (to > from && IsSpace(line[to - 1])) --to;
-    if (to - from < 2 || line[from] != '[' || line[to - 1] != ']') return std::nullopt;
+    if (to - from < 2 || line[to - 1] != ']') return std::nullopt;
     ++from;
     --to;
     while (from < to && IsSpace(line[from])) ++from;
@@ -90,10 +91,13 @@ std::optional<std::string_view> SectionName(std::string_view line)
 
 bool SameSectionName(std::string_view a, std::string_view b)
 {
+    // Asked for every line of a section: a name as its file spells it costs one comparison, and
+    // case is folded by hand, ASCII alone, without the locale.
     if (a.size() != b.size()) return false;
+    if (a == b) return true;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (fold(a[i]) != fold(b[i])) return false;
     return true;
 }
 
