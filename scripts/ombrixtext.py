@@ -99,6 +99,15 @@ def section_key(name):
     return name.lower()
 
 
+def has_section(data, name):
+    """True when a line of data (bytes) opens the section name, wherever it stands."""
+    for line in lines(data):
+        found = section_name(line.text)
+        if found is not None and section_key(found) == section_key(name):
+            return True
+    return False
+
+
 class Sections(dict):
     """{section: {key: value}}, looked up by a section's name in any case."""
 

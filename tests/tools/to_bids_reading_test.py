@@ -76,6 +76,10 @@ def quirks(lines):
     yield "blank lines and comments", b"\n\n; a comment=1\n".join(lines) + b"\n"
     yield "trailing blanks", b" \t\n".join(lines) + b" \t\n"
     yield "sections in another order", b"\n".join(sum([parts[0]] + parts[:0:-1], [])) + b"\n"
+    # White space around keys and '=', section names in another case with blanks inside.
+    padded = [b"[ " + line[1:-1].lower() + b" ]" if line.startswith(b"[") else
+              b"\t" + line.replace(b"=", b" \t= ", 1) if b"=" in line else line for line in lines]
+    yield "padded keys, sections in any case", b"\n".join(padded) + b"\n"
 
 
 expected = ((500.0, 4, [("F4,x", "", "µV"), ("Cz", "Ref,A", "uV")]),
@@ -88,6 +92,11 @@ with tempfile.TemporaryDirectory() as folder:
         with open(path[:-4] + "vmrk", "wb") as f:
             f.write(markers)
         check((to_bids.header_of(path), to_bids.markers_of(path[:-4] + "vmrk")), expected, quirk)
+    # A marker file without a marker section has its definitions read wherever they stand, as the
+    # programs read it.
+    with open(path[:-4] + "vmrk", "wb") as f:
+        f.write(b"\n".join(line for line in MARKERS if line != b"[Marker Infos]") + b"\n")
+    check(to_bids.markers_of(path[:-4] + "vmrk"), expected[1], "no marker section")
 
 # Characters as ombrix's MAT file and the module give them: each text of a file without a codepage
 # on its own (UTF-8 when valid, else Latin-1), though another text of the file is of the other kind;
