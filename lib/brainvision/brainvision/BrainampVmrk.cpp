@@ -98,9 +98,7 @@ std::string_view CodeText(std::string_view description)
 // key of any key line may stand.
 bool IsMarkerLine(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    text.remove_prefix(i);
+    text = TextScan::TrimmedLeft(text);
     return text.size() > 2 && text[0] == 'M' && text[1] == 'k' && text[2] >= '0' && text[2] <= '9';
 }
 
@@ -140,25 +138,15 @@ public:
         for (std::string_view line; walker_.Next(line);) {
             if (!place_.Holds(walker_) || !IsMarkerLine(line)) continue;
             // A definition is a key line by the one key rule (white space around the key and the
-            // '=' is no part of them) whose key is "Mk" and its number, digits alone. Read here in
-            // one pass, as SplitKeyLine would cut it, for the hundred thousand lines of a long file.
-            std::size_t at = 0;
-            while (IsSpace(line[at])) ++at;
-            at += 2;
-            std::size_t digits = at;
-            while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-            const DecimalRead read =
-                ReadDecimal(line.substr(at, digits - at), std::numeric_limits<std::uint64_t>::max());
-            std::size_t equal = digits;
-            while (equal < line.size() && IsSpace(line[equal])) ++equal;
-            if (read.overflow || equal >= line.size() || line[equal] != '=') {
+            // '=' is no part of them) whose key is "Mk" and its number, digits alone.
+            const auto pair = TextScan::SplitKeyLine(line);
+            const std::string_view digits = pair ? pair->key.substr(2) : std::string_view();
+            const DecimalRead read = ReadDecimal(digits, std::numeric_limits<std::uint64_t>::max());
+            if (!pair || read.overflow || read.end != digits.size()) {
                 if (reportSkipped) TextScan::ReportSkippedLine(context, path, walker_.Lines().Number());
                 continue;
             }
-            std::size_t begin = equal + 1, end = line.size();
-            while (begin < end && IsSpace(line[begin])) ++begin;
-            while (end > begin && IsSpace(line[end - 1])) --end;
-            found = {read.magnitude, line.substr(begin, end - begin), walker_.Lines().Number()};
+            found = {read.magnitude, pair->value, walker_.Lines().Number()};
             return true;
         }
         return false;
@@ -168,12 +156,6 @@ private:
     TextScan::SectionWalker walker_;
     MarkerPlace place_;
 };
-
-// True when a line holds nothing but white space.
-bool IsBlank(std::string_view line)
-{
-    return std::all_of(line.begin(), line.end(), [](char c) { return IsSpace(c); });
-}
 
 // The number of the line of text (whose marker section place tells) after which the output copy's marker list goes (0:
 // before the first): the line before the first definition of the marker section; when it has none, the last line of the
@@ -186,7 +168,7 @@ std::size_t ListPlace(std::string_view text, const MarkerPlace& place)
     for (std::string_view line; walker.Next(line);) {
         const std::size_t number = walker.Lines().Number();
         if (place.Holds(walker) && IsMarkerLine(line)) return number - 1;
-        if (place.Covers(walker) && !IsBlank(line)) lastFilled = number;
+        if (place.Covers(walker) && !TextScan::Trimmed(line).empty()) lastFilled = number;
     }
     return lastFilled;
 }
@@ -558,7 +540,7 @@ bool BrainampVmrk::SaveEegLab(RunContext& context, const std::string& outputPath
     TextScan::SectionWalker walker(source);
     for (std::string_view sourceLine; written && walker.Next(sourceLine);) {
         const bool definition = place.Holds(walker) && IsMarkerLine(sourceLine);
-        if (!definition && !(afterList && IsBlank(sourceLine))) {
+        if (!definition && !(afterList && TextScan::Trimmed(sourceLine).empty())) {
             afterList = false;
             line.clear();
             AppendCopyLine(line, sourceLine, renames);

@@ -74,19 +74,29 @@ std::string FileLineText(std::string_view path, std::size_t number)
     return std::string(path) + " line " + std::to_string(number);
 }
 
+std::string_view TrimmedLeft(std::string_view text)
+{
+    std::size_t from = 0;
+    while (from < text.size() && IsSpace(text[from])) ++from;
+    return text.substr(from);
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    text = TrimmedLeft(text);
+    std::size_t to = text.size();
+    while (to > 0 && IsSpace(text[to - 1])) --to;
+    return text.substr(0, to);
+}
+
 std::optional<std::string_view> SectionName(std::string_view line)
 {
-    std::size_t from = 0, to = line.size();
-    while (from < to && IsSpace(line[from])) ++from;
     // Asked for every line of a file: most lines are told apart by their first byte.
-    if (from == to || line[from] != '[') return std::nullopt;
-    while (to > from && IsSpace(line[to - 1])) --to;
-    if (to - from < 2 || line[to - 1] != ']') return std::nullopt;
-    ++from;
-    --to;
-    while (from < to && IsSpace(line[from])) ++from;
-    while (to > from && IsSpace(line[to - 1])) --to;
-    return line.substr(from, to - from);
+    const std::string_view start = TrimmedLeft(line);
+    if (start.empty() || start.front() != '[') return std::nullopt;
+    const std::string_view whole = Trimmed(start);
+    if (whole.size() < 2 || whole.back() != ']') return std::nullopt;
+    return Trimmed(whole.substr(1, whole.size() - 2));
 }
 
 bool SameSectionName(std::string_view a, std::string_view b)
@@ -134,13 +144,8 @@ std::optional<KeyLine> SplitKeyLine(std::string_view line)
 {
     const auto equal = line.find('=');
     if (equal == std::string_view::npos) return std::nullopt;
-    std::size_t from = 0, to = equal;
-    while (from < to && IsSpace(line[from])) ++from;
-    while (to > from && IsSpace(line[to - 1])) --to;
-    std::size_t begin = equal + 1, end = line.size();
-    while (begin < end && IsSpace(line[begin])) ++begin;
-    while (end > begin && IsSpace(line[end - 1])) --end;
-    return KeyLine{line.substr(from, to - from), line.substr(begin, end - begin), begin};
+    const std::string_view value = Trimmed(line.substr(equal + 1));
+    return KeyLine{Trimmed(line.substr(0, equal)), value, static_cast<std::size_t>(value.data() - line.data())};
 }
 
 void Cursor::SkipSpace()

@@ -90,6 +90,10 @@ private:
     std::size_t number_ = 0;
 };
 
+// text without the white space (IsSpace: blanks, tabs, line ends) at its start; and at both ends.
+std::string_view TrimmedLeft(std::string_view text);
+std::string_view Trimmed(std::string_view text);
+
 // The name of the section that a line of a header or marker file opens: the line, without the
 // white space around it (the carriage return of a CRLF line included), begins with '[' and ends
 // with ']', and the name is the text between them without the white space around it ("Marker
