@@ -136,15 +136,6 @@ ChannelLine ChannelInfo(std::string_view value)
             fields.size() >= 4 ? TextScan::UnescapeCommas(fields[3]) : std::string()};
 }
 
-// Every line of the text whose key is key ("DataFile", "MarkerFile"), wherever it stands, in
-// file order. The data file is found from the first; the output header names its own files on
-// every one of them, so that no reader of the copy, whichever line it takes, is sent to the
-// source's files.
-std::vector<TextScan::ValuePlace> FindKeys(std::string_view text, std::string_view key)
-{
-    return TextScan::KeyValues(text, key, [](std::string_view) { return false; });
-}
-
 }  // namespace
 
 void AppendCopyLine(std::string& text, std::string_view line,
@@ -285,8 +276,10 @@ bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceData
 
 std::string BrainampVhdr::NamedFile(std::string_view key) const
 {
-    const auto values = FindKeys(headerText, key);
-    return values.empty() ? std::string() : FileNameOf(headerText.substr(values[0].start, values[0].size));
+    // The first line that gives the key, wherever it stands; the copy names its own files on every
+    // such line, so no reader of the copy, whichever line it takes, is sent to the source's files.
+    const auto value = TextScan::FirstKeyValue(headerText, key);
+    return value ? FileNameOf(std::string(*value)) : std::string();
 }
 
 void BrainampVhdr::ReportMissingNamedFiles(RunContext& context, const std::string& dataPath) const

@@ -148,6 +148,14 @@ std::optional<KeyLine> SplitKeyLine(std::string_view line)
     return KeyLine{Trimmed(line.substr(0, equal)), value, static_cast<std::size_t>(value.data() - line.data())};
 }
 
+std::optional<std::string_view> FirstKeyValue(std::string_view text, std::string_view key)
+{
+    LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        if (const auto pair = SplitKeyLine(line); pair && pair->key == key) return pair->value;
+    return std::nullopt;
+}
+
 void Cursor::SkipSpace()
 {
     while (at_ < text_.size() && IsSpace(text_[at_])) ++at_;

@@ -171,26 +171,9 @@ struct KeyLine {
 };
 std::optional<KeyLine> SplitKeyLine(std::string_view line);
 
-// The place of a value in a text, as an offset and a size.
-struct ValuePlace {
-    std::size_t start = 0;
-    std::size_t size = 0;
-};
-// The values of every line of text whose key is key, in file order; lines for which skip is
-// true are passed over.
-template <class Skip>
-std::vector<ValuePlace> KeyValues(std::string_view text, std::string_view key, Skip skip)
-{
-    std::vector<ValuePlace> found;
-    LineWalker walker(text);
-    std::size_t lineStart = walker.Offset();
-    for (std::string_view line; walker.Next(line); lineStart = walker.Offset()) {
-        if (skip(line)) continue;
-        if (const auto pair = SplitKeyLine(line); pair && pair->key == key)
-            found.push_back({lineStart + pair->valueStart, pair->value.size()});
-    }
-    return found;
-}
+// The value of the first line of text whose key is key, wherever it stands; null when no line has
+// that key.
+std::optional<std::string_view> FirstKeyValue(std::string_view text, std::string_view key);
 
 // A read position in a text held by the caller.
 class Cursor {
