@@ -129,15 +129,13 @@ py::array Pairs(const std::vector<T>& column)
     return array;
 }
 
-// The rows of a fixed-width character column, each cut at its first NUL.
+// The rows of a fixed-width character column, each without the NULs that pad it, as the MAT
+// file's rows read.
 py::list Rows(const std::string& rows, std::size_t width, Characters::Codepage codepage)
 {
     py::list list;
-    for (std::size_t at = 0; at + width <= rows.size(); at += width) {
-        std::string row = rows.substr(at, width);
-        row.resize(row.find('\0') == std::string::npos ? row.size() : row.find('\0'));
-        list.append(Text(row, codepage));
-    }
+    for (std::size_t row = 0; width != 0 && (row + 1) * width <= rows.size(); ++row)
+        list.append(Text(RowText(rows, width, row), codepage));
     return list;
 }
 

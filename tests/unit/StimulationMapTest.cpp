@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "insertion/EventStimMap.h"
+#include "model/EventTables.h"
 #include "model/StimulationMap.h"
 #include "text/RunContext.h"
 
@@ -185,3 +186,23 @@ TEST(EventStimMap, ReadsInPositionThenCodeOrder)
 }
 
 }  // namespace
+
+// A fixed-width row gives back the text put into it, without its padding, whatever the text holds:
+// the MAT writer and the Python module read the rows alike through RowText.
+TEST(EventTableRows, ARowGivesBackItsTextWithoutItsPadding)
+{
+    const struct {
+        std::string text;
+        std::string_view read;
+    } cases[] = {
+        {"face.bmp", "face.bmp"},  // the whole width
+        {"", ""},
+        {std::string("a\0b", 3), std::string_view("a\0b", 3)},  // a NUL inside the text stays
+        {"abcdefghijkl", "abcdefgh"},                           // cut to the width
+        {"abcdefg\xC3\xA9", "abcdefg"},                         // never inside a UTF-8 character
+    };
+    std::string rows(5 * 8, 'x');
+    for (std::size_t i = 0; i < std::size(cases); ++i) PutRow(rows, 8, i, cases[i].text);
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(RowText(rows, 8, i), cases[i].read) << i;
+    EXPECT_EQ(RowText(rows, 8, 5), "");  // past the last row
+}

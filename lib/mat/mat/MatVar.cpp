@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "model/EventTables.h"
 #include "model/StimulationMap.h"
 #include "platform/Platform.h"
 #include "text/Characters.h"
@@ -188,12 +189,8 @@ void AddFixedRows(MatVarList& list, const std::string& name, const std::string& 
                   Characters::Codepage codepage)
 {
     std::vector<std::string_view> texts;
-    for (std::size_t at = 0; width != 0 && at + width <= rows.size(); at += width) {
-        std::string_view row = std::string_view(rows).substr(at, width);
-        // The NULs that pad a row are no part of its text.
-        const std::size_t end = row.find_last_not_of('\0');
-        texts.push_back(row.substr(0, end == std::string_view::npos ? 0 : end + 1));
-    }
+    for (std::size_t row = 0; width != 0 && (row + 1) * width <= rows.size(); ++row)
+        texts.push_back(RowText(rows, width, row));
     AddTextRows(list, name, texts, width, codepage);
 }
 

@@ -168,6 +168,15 @@ void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::st
     std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(at + length), width - length, '\0');
 }
 
+std::string_view RowText(std::string_view rows, std::size_t width, std::size_t row)
+{
+    const std::size_t at = row * width;
+    if (width == 0 || at + width > rows.size()) return {};
+    const std::string_view text = rows.substr(at, width);
+    const std::size_t end = text.find_last_not_of('\0');
+    return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
 void AppendMarkerEvent(EventFamilies& families, std::uint16_t code, std::uint32_t position, std::int32_t length,
                        std::uint32_t fseek)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kEventNameWidth = 50;      // "name" rows
@@ -24,6 +25,9 @@ inline constexpr std::size_t kRelativePathWidth = 256;  // "relativePath" rows
 // the width (never inside a character of a UTF-8 text, Characters::CutLength): a row holds exactly
 // width bytes, NUL-padded when the text is shorter.
 void PutRow(std::string& rows, std::size_t width, std::size_t row, const std::string& text);
+// The text of row `row` of such a buffer: the row without the NULs that pad it, as PutRow put it;
+// every reader of the rows (the MAT writer, the Python module) takes it from here.
+std::string_view RowText(std::string_view rows, std::size_t width, std::size_t row);
 
 class EventTable {
 public:
