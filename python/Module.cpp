@@ -343,7 +343,7 @@ py::dict ReadBrainVisionFile(const std::string& given)
 
 }  // namespace
 
-// The text layer's line and key rules as Python sees them, for the test that holds the scripts'
+// The text layer's line, key and section rules as Python sees them, for the test that holds the scripts'
 // reading of text files (scripts/ombrixtext.py) to the programs' own: each line of a text as
 // (number, line, ended) in LineWalker's terms (a carriage return before a line feed stays in its
 // line), and the (key, value) of a key line or None.
@@ -367,10 +367,24 @@ py::object KeyLine(const py::bytes& line)
                           py::bytes(pair->value.data(), pair->value.size()));
 }
 
+py::object SectionName(const py::bytes& line)
+{
+    const auto name = TextScan::SectionName(static_cast<std::string_view>(line));
+    if (!name) return py::none();
+    return py::bytes(name->data(), name->size());
+}
+
 void Define(py::module_& module)
 {
     module.def("_text_lines", &TextLines, py::arg("data"));
     module.def("_key_line", &KeyLine, py::arg("line"));
+    module.def("_section_name", &SectionName, py::arg("line"));
+    module.def(
+        "_same_section_name",
+        [](const py::bytes& a, const py::bytes& b) {
+            return TextScan::SameSectionName(static_cast<std::string_view>(a), static_cast<std::string_view>(b));
+        },
+        py::arg("a"), py::arg("b"));
 }
 
 }  // namespace textlayer

@@ -14,8 +14,9 @@ Texts are bytes, as the files hold them:
 - A key line is split at its first '=': the key before it and the value after
   it, each without the white space around it.
 - A line whose text, without the white space around it, is '[' NAME ']' opens
-  the section NAME; the sections of a file are found by their names wherever
-  they stand.
+  the section NAME (without the white space inside the brackets); sections are
+  told apart by their names' letters, not their case, and found wherever they
+  stand.
 - A line whose first byte that is no white space is ';' is a comment.
 - In the fields of a header's channel line and of a marker line, "\\1" stands
   for a comma inside a field.

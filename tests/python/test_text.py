@@ -1,6 +1,6 @@
 """The scripts' reader of texts (scripts/ombrixtext.py) against the programs' own text layer
-(TextScan, through the module's _text_lines and _key_line) on the same bytes: every line, its
-number, whether it ended, and its key and value, for a table of texts in every kind of line end,
+(TextScan, through the module's _text_lines, _key_line and _section_name) on the same bytes: every
+line, its number, whether it ended, its key and value and the section it opens, for a table of texts in every kind of line end,
 with and without a byte-order mark and a final line end, blank lines, trailing blanks and mixes."""
 import itertools
 import pathlib
@@ -23,6 +23,9 @@ BODIES = {
                b" = value", b"key =", b"a=b=c", b"[Channel Infos] "],
     "log": [b"1 Ren\xe9e 3", b"  2 Bob 4\t", b"", b""],
     "one line": [b"referenceTrigger = 5"],
+    # Lines that open a section and lines that only look like one.
+    "sections": [b"[ marker infos ]", b"[a]b]", b"[]", b"[", b"; [Marker Infos]", b"Ch1=Fp[1],,0.5",
+                 b"[Marker Infos] ; note", b"\t[Binary Infos]\t"],
 }
 ENDS = {"LF": b"\n", "CRLF": b"\r\n", "CR": b"\r"}
 
@@ -59,6 +62,7 @@ def test_lines_and_keys_are_the_programs(data):
         (line.number, line.text + line.end[:-1] if line.end == b"\r\n" else line.text, bool(line.end)) for line in mine]
     for (_, raw, _), line in zip(theirs, mine):
         assert ombrixtext.key_line(line.text) == _ombrix._key_line(raw), raw
+        assert ombrixtext.section_name(line.text) == _ombrix._section_name(raw), raw
     # Every byte of the text is a line's, its line end's, or the byte-order mark's.
     assert b"".join(line.raw for line in mine) == data[ombrixtext.byte_order_mark_size(data):]
 
@@ -75,3 +79,9 @@ def test_decode_is_the_programs(codepage):
     for text in TEXTS:
         assert ombrixtext.decode(text, codepage) == ombrix.decode_text(text, codepage), (text, codepage)
         assert ombrixtext.decode(text, codepage.encode() if codepage else None) == ombrix.decode_text(text, codepage)
+
+
+@pytest.mark.parametrize("a,b", [(b"Marker Infos", b"Marker Infos"), (b"marker INFOS", b"Marker Infos"),
+                                 (b"Marker Info", b"Marker Infos"), (b"Marker\xc9", b"Marker\xe9"), (b"", b"")])
+def test_section_names_are_one_as_the_programs_tell(a, b):
+    assert (ombrixtext.section_key(a) == ombrixtext.section_key(b)) == _ombrix._same_section_name(a, b)
