@@ -53,11 +53,8 @@ std::string Block(unsigned start, unsigned first, unsigned last, unsigned step, 
 // The lines that open a file, before its first block.
 const std::string kHead = "** CONVERTED FROM C:\\data\\s01.edf using edfapi 3.1\n";
 
-const char* const kRaw = "EyetrackerAcq.Data.raw";
 const char* const kSamples = "EyetrackerAcq.Data.Params.nbOfSamples";
 const char* const kRate = "EyetrackerAcq.Data.Params.samplingRate";
-const char* const kEnd = "EyetrackerAcq.Data.Params.endTimestamp";
-const char* const kSteps = "EyetrackerAcq.Events.RecordSteps.time";
 
 // Python's ascii() of a text of bytes below 128, as matdump.py writes the rows of a char matrix.
 std::string PythonAscii(const std::string& text)
