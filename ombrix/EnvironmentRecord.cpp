@@ -41,6 +41,13 @@ std::string Count(bool reached, std::uint64_t value)
     return reached ? JsonNumber(value) : "null";
 }
 
+// A sampling rate in Hz from its interval in microseconds; null where the environment stopped
+// before the insertion, or the header names no interval.
+std::string Rate(bool reached, double interval)
+{
+    return reached && interval > 0.0 ? JsonNumber(1e6 / interval) : "null";
+}
+
 // The member "counts": each count, or null where the environment stopped before the step that
 // counts it. The insertion's account: stimulations = inserted + inRejectedTrials + notPlaced
 // (notPlacedBy tells the reasons), kept = paired + the unpairedTrials listed.
@@ -65,6 +72,8 @@ void AddCounts(JsonWriter& json, const EnvironmentRecord& record)
         {"channels", Count(record.channels.has_value(), record.channels.value_or(0))},
         {"samples", Count(record.samples.has_value(), record.samples.value_or(0))},
         {"matSamples", Count(converted, mat.samples)},
+        {"syncRate", Rate(inserted, n.syncInterval)},
+        {"recordingRate", Rate(inserted, n.recordingInterval)},
     };
     json.Open('{', "counts");
     for (const auto& [name, value] : counts) json.Add(value, name);

@@ -209,7 +209,8 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     record.samples = channels == 0 || !recording.myEEG ? 0 : recording.myEEG->GetSize() / channels;
     const InsertionInputs inputs{environment.eventStim, environment.synchro, files.synchroLog, environment.clean,
                                  files.data};
-    const InsertionOptions options{environment.referenceTrigger, environment.HasReferenceTrigger()};
+    const InsertionOptions options{environment.referenceTrigger, environment.HasReferenceTrigger(),
+                                   recording.myVhdr.samplingInterval, *record.samples};
     InsertionResult insertion;
     if (!InsertEventStim(context, inputs, options, recording.myVmrk, insertion)) {
         context.Report(Site::DriverInsertingEventStim);

@@ -68,8 +68,8 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     dictionary.Add(20, "Trial");
     testsupport::CaptureStdout capture;
     const InsertionCounts counts =
-        InsertEventStimMarkers(context, events, sync, {{2, 1}, {2, 1}, {7, 2}}, options, target,
-                               {"stim.txt", "sync.vmrk", "clean.txt", "reject.eeg"}, dictionary);
+        InsertEventStimMarkers(context, events, {sync, {}, 0.0}, {{2, 1}, {2, 1}, {7, 2}}, options, target,
+                               {"stim.txt", "sync.vmrk", "clean.txt", "reject.eeg", "sync.vhdr"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
               "\n" + loc +
@@ -129,8 +129,9 @@ TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
     RunContext context;
     StimulationMap dictionary;
     testsupport::CaptureStdout capture;
-    const InsertionCounts counts = InsertEventStimMarkers(context, events, sync, {}, options, target,
-                                                          {"stim.txt", "sync.vmrk", "", "reject.eeg"}, dictionary);
+    const InsertionCounts counts =
+        InsertEventStimMarkers(context, events, {sync, {}, 0.0}, {}, options, target,
+                               {"stim.txt", "sync.vmrk", "", "reject.eeg", "sync.vhdr"}, dictionary);
     const std::string loc = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
     EXPECT_EQ(capture.Finish(),
               "\n" + loc +
@@ -139,7 +140,7 @@ TEST(EventStimInsertion, ManyOfOneReasonAreReportedOnOneLine)
                   "\n" +
                   loc +
                   "(342) 13 trials kept but not paired, no reference marker of reject.eeg left for them : trials "
-                  "2 3 4 5 6 7 8 9 10 11 ... ; stimulations of stim.txt\n"
+                  "2-14 ; stimulations of stim.txt\n"
                   "\n" +
                   loc +
                   "(352) 14 EventStim not placed, no marker of the synchronisation recording at its sample : "

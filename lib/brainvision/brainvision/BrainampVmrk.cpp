@@ -384,6 +384,39 @@ double StartTimeOfDay(std::string_view date, double samplingRate)
     return t / 1000000.0 * samplingRate;
 }
 
+std::optional<std::int64_t> SegmentInstant(std::string_view date)
+{
+    if (date.size() != 20 || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t length) {
+        std::int64_t value = 0;
+        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (date[i] - '0');
+        return value;
+    };
+    const std::int64_t year = number(0, 4), month = number(4, 2), day = number(6, 2);
+    const std::int64_t hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    // Days since 1970-01-01 of the civil date (the proleptic Gregorian calendar).
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = y / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t days = era * 146097 + dayOfEra - 719468;
+    return ((days * 24 + hour) * 60 + minute) * 60'000'000 + second * 1'000'000 + number(14, 6);
+}
+
+std::uint32_t WrittenSample(const std::vector<CMarker>& list, std::size_t i)
+{
+    const CMarker& marker = list[i];
+    if (i == 0 || marker.kind != Stimulus || marker.code >= 256) return marker.position;
+    const CMarker& before = list[i - 1];
+    const bool merged = before.kind == Stimulus && before.excluded && before.code < 256 &&
+                        before.position == marker.position &&
+                        marker.position < std::numeric_limits<std::uint32_t>::max();
+    return merged ? marker.position + 1 : marker.position;
+}
+
 MarkerTexts::MarkerTexts(MarkerTexts&& other) noexcept
     : files_(std::move(other.files_)),
       blocks_(std::move(other.blocks_)),

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,16 @@ public:
 // The time of day of a segment date (hours, minutes, seconds, microseconds from its 9th character
 // on) in samples at samplingRate per second; 0 when date is shorter than 15 characters.
 double StartTimeOfDay(std::string_view date, double samplingRate);
+
+// The instant a segment date names (YYYYMMDDhhmmssuuuuuu, exactly 20 digits), in microseconds since
+// 1970-01-01 00:00; nothing when the date is not one (empty, another length, a field out of range).
+std::optional<std::int64_t> SegmentInstant(std::string_view date);
+
+// The sample list[i] was written at: a stimulus that the reader merged onto the sample before its
+// own (one sample after another stimulus) stood one sample later; every other marker stands where
+// it was written. The merge marks the earlier stimulus excluded and leaves the pair side by side,
+// which tells the moved one.
+std::uint32_t WrittenSample(const std::vector<CMarker>& list, std::size_t i);
 
 // The text that markers view. Each piece keeps its place until the store goes, however the store
 // grows and wherever it is moved, so a marker's text stays valid as long as its list.

@@ -1,11 +1,15 @@
 #include "insertion/EventStimInsertion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <string>
 
+#include "brainvision/BrainampVhdr.h"
 #include "insertion/EventStimMap.h"
+#include "platform/Platform.h"
+#include "text/Json.h"
 #include "text/Paths.h"
 
 namespace {
@@ -18,9 +22,9 @@ constexpr std::int64_t kLargestCode = std::numeric_limits<std::uint16_t>::max() 
 constexpr std::size_t kLinesEach = 5;
 constexpr std::size_t kTrialsNamed = 10;
 
-const char* const kReasonKeys[kNotPlacedReasons] = {"codeOutOfRange",   "positionNotASample", "afterLastMarker",
-                                                    "beforeFirstTrial", "noSyncMarker",       "trialNotPaired",
-                                                    "noMarkerAtOffset"};
+const char* const kReasonKeys[kNotPlacedReasons] = {"codeOutOfRange",      "positionNotASample", "afterLastMarker",
+                                                    "beforeFirstTrial",    "noSyncMarker",       "trialNotPaired",
+                                                    "trialContentDiffers", "betweenSamples",     "noMarkerAtOffset"};
 
 const char* const kReasonTexts[kNotPlacedReasons] = {
     "its code is no EVENT_STIM code (0 to 63535)",
@@ -29,8 +33,15 @@ const char* const kReasonTexts[kNotPlacedReasons] = {
     "before the first trial",
     "no marker of the synchronisation recording at its sample",
     "its trial is paired with no reference marker of the recording",
+    "its trial's markers differ from the recording's where it would stand",
+    "its offset falls between two samples of the recording",
     "the recording holds no marker at its offset from the trial's reference marker",
 };
+
+// A pairing is tried this many steps past a trial or a place whose markers disagree.
+constexpr std::size_t kResyncSteps = 4;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 bool IsReference(const CMarker& marker, std::int16_t referenceTrigger)
 {
@@ -41,22 +52,175 @@ bool IsReference(const CMarker& marker, std::int16_t referenceTrigger)
 // place of the one before it (a trigger seen on two samples, merged into one place by the marker
 // reader) opens none. A merged-away marker still opens its trial: the merge joins the samples of
 // one trigger, it does not remove the trial. segmentFirsts, when given, receives those that are
-// the first of their segment (the list's start counts as a segment start).
+// the first of their segment (the list's start counts as a segment start); segmentOf receives the
+// number of segment starts before each.
 std::vector<std::size_t> ReferenceMarkers(const std::vector<CMarker>& list, std::int16_t referenceTrigger,
-                                          std::vector<std::size_t>* segmentFirsts = nullptr)
+                                          std::vector<std::size_t>* segmentFirsts = nullptr,
+                                          std::vector<std::size_t>* segmentOf = nullptr)
 {
     std::vector<std::size_t> anchors;
     bool segmentStart = true;
+    std::size_t segment = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].kind == NewSegment) segmentStart = true;
+        if (list[i].kind == NewSegment) {
+            segmentStart = true;
+            ++segment;
+        }
         if (!IsReference(list[i], referenceTrigger)) continue;
         if (!segmentStart && !anchors.empty() && list[anchors.back()].position == list[i].position) continue;
         anchors.push_back(i);
         if (segmentStart && segmentFirsts) segmentFirsts->push_back(i);
+        if (segmentOf) segmentOf->push_back(segment);
         segmentStart = false;
     }
     return anchors;
 }
+
+// The trial numbers (ascending, from 1) in runs: "6-20, 23".
+std::string TrialRuns(const std::vector<std::uint32_t>& trials)
+{
+    std::string text;
+    for (std::size_t i = 0; i < trials.size();) {
+        std::size_t last = i;
+        while (last + 1 < trials.size() && trials[last + 1] == trials[last] + 1) ++last;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(trials[i]);
+        if (last > i) text += "-" + std::to_string(trials[last]);
+        i = last + 1;
+    }
+    return text;
+}
+
+// How the samples of the two recordings relate. Offsets are times: each recording counts them in
+// its own samples, through its own rate; a rate that is not known is taken as the other's.
+struct SessionClock {
+    double syncInterval = 0.0;  // microseconds, both 0 when either is not known
+    double recordingInterval = 0.0;
+    double ratio = 1.0;  // samples of the recording per sample of the synchronisation recording
+    // In synchronisation samples, how far apart two times of one event may lie: 0 at one rate; at two,
+    // each end of an offset (the reference and the marker) lies within half a sample of the coarser.
+    double tolerance = 0.0;
+    // What double arithmetic may add to an exact comparison.
+    static constexpr double kSlack = 1e-6;
+
+    bool RatesDiffer() const { return ratio != 1.0; }
+    // The recording's offset for a synchronisation offset, or nothing when it falls between its samples.
+    std::optional<std::int64_t> RecordingOffset(std::int64_t syncOffset) const
+    {
+        if (!RatesDiffer()) return syncOffset;
+        const double exact = static_cast<double>(syncOffset) * ratio;
+        const double nearest = std::round(exact);
+        if (std::fabs(exact - nearest) > 1e-4) return std::nullopt;
+        return static_cast<std::int64_t>(nearest);
+    }
+};
+
+SessionClock ClockOf(double syncInterval, double recordingInterval)
+{
+    SessionClock clock;
+    auto known = [](double interval) { return std::isfinite(interval) && interval > 0.0; };
+    if (!known(syncInterval) || !known(recordingInterval)) return clock;
+    clock.syncInterval = syncInterval;
+    clock.recordingInterval = recordingInterval;
+    if (syncInterval != recordingInterval) {
+        clock.ratio = syncInterval / recordingInterval;
+        clock.tolerance = std::max(syncInterval, recordingInterval) / syncInterval;
+    }
+    return clock;
+}
+
+// A stimulus marker of the synchronisation recording: where the trial rule puts it, where it was
+// written, its code.
+struct SyncMark {
+    std::uint32_t position;
+    std::uint32_t written;
+    std::uint16_t code;
+};
+
+// A stimulus marker as the content check compares it: its offset from the reference, in
+// synchronisation samples, and its code.
+struct Mark {
+    double at;
+    std::uint16_t code;
+};
+
+// The content check: a kept trial and the place of the recording it is paired with agree when,
+// over the time both cover, at least as many of their stimulus markers find a counterpart in the
+// other (its code at its offset from the reference, within the clock's tolerance) as do not, the
+// reference markers included: a marker removed with a stretch of bad data, or one an analysis added, leaves
+// a trial its place, while another trial's markers, at other offsets, do not. The place runs from
+// its reference marker to its segment's end, not to the next reference marker: a reference marker
+// inside the trial's time is a marker the trial does not hold. Markers near the end of the time
+// both cover may have their counterpart beyond it and are not asked for.
+class ContentCheck {
+public:
+    ContentCheck(const std::vector<std::uint32_t>& trialStart, const std::vector<SyncMark>& syncMarks,
+                 const std::vector<CMarker>& target, const SessionClock& clock, std::uint64_t samples)
+        : trialStart_(trialStart), syncMarks_(syncMarks), target_(target), clock_(clock), samples_(samples)
+    {
+    }
+
+    bool Agree(std::size_t trial, std::size_t anchor)
+    {
+        const double tolerance = clock_.tolerance + SessionClock::kSlack;
+        const double length = trial + 1 < trialStart_.size()
+                                  ? static_cast<double>(trialStart_[trial + 1] - trialStart_[trial])
+                                  : kUnbounded;
+        const std::uint32_t reference = target_[anchor].position;
+        // The place: from the markers listed before the reference marker on its sample on.
+        std::size_t i = anchor;
+        while (i > 0 && target_[i - 1].kind != NewSegment && target_[i - 1].position == reference) --i;
+        double end = kUnbounded;
+        places_.clear();
+        for (; i < target_.size(); ++i) {
+            const CMarker& marker = target_[i];
+            if (marker.kind == NewSegment) {
+                end = (static_cast<double>(marker.position) - reference) / clock_.ratio;
+                break;
+            }
+            const double at = (static_cast<double>(WrittenSample(target_, i)) - reference) / clock_.ratio;
+            if (at > length + tolerance) break;
+            if (marker.kind == Stimulus && at >= -tolerance) places_.push_back({at, marker.code});
+        }
+        if (i == target_.size() && samples_ > 0) end = (static_cast<double>(samples_) - reference) / clock_.ratio;
+        const double required = std::min(length, end) - tolerance;
+
+        const std::uint32_t start = trialStart_[trial];
+        auto from = std::lower_bound(syncMarks_.begin(), syncMarks_.end(), start,
+                                     [](const SyncMark& m, std::uint32_t p) { return m.position < p; });
+        trials_.clear();
+        for (; from != syncMarks_.end() && from->position - start < length; ++from)
+            trials_.push_back({static_cast<double>(from->written) - start, from->code});
+
+        auto byTime = [](const Mark& a, const Mark& b) { return a.at < b.at; };
+        std::sort(places_.begin(), places_.end(), byTime);
+        std::sort(trials_.begin(), trials_.end(), byTime);
+        used_.assign(places_.size(), false);
+        std::size_t low = 0, matched = 0, unmatched = 0;
+        for (const Mark& mark : trials_) {
+            while (low < places_.size() && places_[low].at < mark.at - tolerance) ++low;
+            bool found = false;
+            for (std::size_t k = low; k < places_.size() && places_[k].at <= mark.at + tolerance && !found; ++k)
+                if (!used_[k] && places_[k].code == mark.code) used_[k] = found = true;
+            if (found)
+                ++matched;
+            else if (mark.at < required)
+                ++unmatched;
+        }
+        for (std::size_t k = 0; k < places_.size(); ++k)
+            if (!used_[k] && places_[k].at < required) ++unmatched;
+        return matched >= unmatched;
+    }
+
+private:
+    const std::vector<std::uint32_t>& trialStart_;
+    const std::vector<SyncMark>& syncMarks_;
+    const std::vector<CMarker>& target_;
+    const SessionClock& clock_;
+    std::uint64_t samples_;
+    std::vector<Mark> places_, trials_;
+    std::vector<bool> used_;
+};
 
 // A trial as "trial N", or "no trial" before the first one.
 std::string TrialText(std::uint32_t trial)
@@ -91,10 +255,12 @@ struct Unplaced {
 // any copy goes in.
 struct Copy {
     std::size_t after;
+    std::uint32_t position;  // the sample it stands on: its own offset from its trial's reference marker
     const EventStim* stim;
 };
 
-// Puts the copies into target in one pass: each goes directly after target.markers[copy.after], so
+// Puts the copies into target in one pass: each goes directly after target.markers[copy.after] (on
+// its own sample, the marker's or, beside a merged marker, the one after), so
 // several after one marker stand newest first. Their `after` indices must not decrease. The list
 // grows once and is filled from its end, each marker moved once: one marker at a time into the
 // list would move its tail each time, minutes for a long study.
@@ -114,9 +280,9 @@ void CommitCopies(BrainampVmrk& target, const std::vector<Copy>& copies, bool by
         while (from > after + 1) list[--to] = list[--from];
         std::size_t first = c;
         while (first > 0 && copies[first - 1].after == after) --first;
-        const std::uint32_t position = list[after].position;
         for (std::size_t r = first; r < c; ++r) {
             const EventStim& stim = *copies[r].stim;
+            const std::uint32_t position = copies[r].position;
             const auto code = static_cast<std::uint16_t>(kEventStimBase + stim.code);
             text = "Stimulus,";
             if (byCode) {
@@ -156,17 +322,50 @@ void ReportUnplaced(RunContext& context, NotPlacedReason reason, const std::vect
                    files.eventStim);
 }
 
-void ReportUnpaired(RunContext& context, const std::vector<std::uint32_t>& trials, const InsertionFiles& files)
+// Reports the kept trials left without a place (notPaired) and those whose place held other
+// markers: each on a line, or one line for them all, every trial named in runs.
+void ReportUnpaired(RunContext& context, const std::vector<std::uint32_t>& notPaired,
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& differing, const InsertionFiles& files)
 {
-    if (trials.empty()) return;
-    if (trials.size() <= kLinesEach) {
-        for (const std::uint32_t trial : trials)
+    if (notPaired.size() <= kLinesEach) {
+        for (const std::uint32_t trial : notPaired)
             context.Report(Site::InsertionTrialNotPaired, {std::to_string(trial), files.recording}, files.eventStim);
-        return;
+    } else {
+        context.Report(Site::InsertionTrialsNotPaired,
+                       {std::to_string(notPaired.size()), files.recording, TrialRuns(notPaired)}, files.eventStim);
     }
-    context.Report(Site::InsertionTrialsNotPaired,
-                   {std::to_string(trials.size()), files.recording, FirstTrials(trials)}, files.eventStim);
+    if (differing.size() <= kLinesEach) {
+        for (const auto& [trial, at] : differing)
+            context.Report(Site::InsertionTrialContentDiffers,
+                           {std::to_string(trial), std::to_string(static_cast<std::uint64_t>(at) + 1), files.recording},
+                           files.eventStim);
+    } else {
+        std::vector<std::uint32_t> trials;
+        for (const auto& entry : differing) trials.push_back(entry.first);
+        context.Report(Site::InsertionTrialsContentDiffer,
+                       {std::to_string(differing.size()), files.recording, TrialRuns(trials)}, files.eventStim);
+    }
 }
+
+// The instant of each of list's markers that lies in a dated segment, from its segment start's
+// date and its distance from that start; nothing for a marker before any segment start or in a
+// segment without a date.
+std::optional<double> InstantOf(const std::vector<CMarker>& list, std::size_t index,
+                                const std::vector<std::optional<std::int64_t>>& segmentInstants,
+                                const std::vector<std::size_t>& segmentStarts, std::size_t segment, double interval)
+{
+    if (segment == 0 || segment > segmentInstants.size() || !segmentInstants[segment - 1]) return std::nullopt;
+    const double since =
+        static_cast<double>(list[index].position) - static_cast<double>(list[segmentStarts[segment - 1]].position);
+    return static_cast<double>(*segmentInstants[segment - 1]) + since * interval;
+}
+
+// Where each kept trial stands in the recording after rejection, and why one stands nowhere.
+struct Pairs {
+    std::vector<std::size_t> anchor;        // per trial: the index in the recording of its reference marker, or kNone
+    std::vector<NotPlacedReason> why;       // per trial not paired: TrialNotPaired or TrialContentDiffers
+    std::vector<std::uint32_t> comparedAt;  // per trial whose content differs: the place it was held to
+};
 
 }  // namespace
 
@@ -198,31 +397,61 @@ bool AccountBalances(const InsertionCounts& counts)
            counts.Kept() == counts.paired + counts.unpairedTrials.size();
 }
 
-InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, std::vector<CMarker> sync,
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, SyncRecording syncRecording,
                                        const std::vector<CleanFileEntry>& rejectedTrials,
                                        const InsertionOptions& options, BrainampVmrk& targetList,
                                        const InsertionFiles& files, StimulationMap& dictionary)
 {
     std::vector<CMarker>& target = targetList.markers;
+    std::vector<CMarker>& sync = syncRecording.markers;
     InsertionCounts counts;
     counts.stimulations = events.size();
+    counts.syncInterval = syncRecording.samplingInterval;
+    counts.recordingInterval = options.samplingInterval;
     for (const CMarker& marker : target)
         if (marker.kind == NewSegment) ++counts.segments;
+
+    // One session, two rates: offsets are matched in time, each recording in its own samples.
+    const SessionClock clock = ClockOf(syncRecording.samplingInterval, options.samplingInterval);
+    if (clock.RatesDiffer())
+        context.Report(
+            Site::InsertionRatesDiffer,
+            {JsonNumber(1e6 / clock.syncInterval), files.syncHeader, JsonNumber(1e6 / clock.recordingInterval)},
+            files.recording);
 
     // Trials: each starts at a reference marker and runs up to the next one. A stimulation
     // belongs to the trial whose reference marker is the last at or before its sample, whatever
     // other markers share that sample.
-    const std::vector<std::size_t> syncAnchors = ReferenceMarkers(sync, options.referenceTrigger);
+    std::vector<std::size_t> syncSegmentOf;
+    const std::vector<std::size_t> syncAnchors =
+        ReferenceMarkers(sync, options.referenceTrigger, nullptr, &syncSegmentOf);
     const std::size_t trials = syncAnchors.size();
     counts.trials = trials;
     std::vector<std::uint32_t> trialStart(trials);
     for (std::size_t t = 0; t < trials; ++t) trialStart[t] = sync[syncAnchors[t]].position;
+    // A marker is found at its place and, merged onto the sample before its own, at its own sample.
     std::vector<std::uint32_t> syncPositions;
     syncPositions.reserve(sync.size());
-    for (const CMarker& marker : sync) syncPositions.push_back(marker.position);
+    std::vector<SyncMark> syncMarks;
+    std::vector<std::size_t> syncSegmentStarts;
+    for (std::size_t i = 0; i < sync.size(); ++i) {
+        const CMarker& marker = sync[i];
+        const std::uint32_t written = WrittenSample(sync, i);
+        syncPositions.push_back(marker.position);
+        if (written != marker.position) syncPositions.push_back(written);
+        if (marker.kind == Stimulus) syncMarks.push_back({marker.position, written, marker.code});
+        if (marker.kind == NewSegment) syncSegmentStarts.push_back(i);
+    }
     std::sort(syncPositions.begin(), syncPositions.end());
-    // The trials and places are all the insertion asks of the synchronisation markers: their list
-    // goes before the recording's list grows.
+    std::stable_sort(syncMarks.begin(), syncMarks.end(),
+                     [](const SyncMark& x, const SyncMark& y) { return x.position < y.position; });
+    std::vector<std::optional<double>> trialInstant(trials);
+    if (clock.syncInterval > 0.0)
+        for (std::size_t t = 0; t < trials; ++t)
+            trialInstant[t] = InstantOf(sync, syncAnchors[t], syncRecording.segmentInstants, syncSegmentStarts,
+                                        syncSegmentOf[t], clock.syncInterval);
+    // The trials, places and marks are all the insertion asks of the synchronisation markers: their
+    // list goes before the recording's list grows.
     sync = std::vector<CMarker>();
 
     // Trial numbers count from 1; one that names no trial rejects nothing and is named.
@@ -244,30 +473,141 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     for (std::size_t t = 0; t < trials; ++t)
         if (!rejected[t]) kept.push_back(t);
 
-    // Pairing: the recording after rejection holds the reference markers of the kept trials, in
+    // Places: the recording after rejection holds the reference markers of the kept trials, in
     // trial order. When it holds one segment with reference markers per kept trial, each segment's
     // first one is its trial's (a segment cut longer than its trial may hold the next trial's
     // reference marker too); otherwise every reference marker opens the next kept trial, as in a
     // recording whose segments hold several kept trials in a row.
-    std::vector<std::size_t> segmentFirsts;
-    const std::vector<std::size_t> targetAnchors = ReferenceMarkers(target, options.referenceTrigger, &segmentFirsts);
-    const std::vector<std::size_t>& used = segmentFirsts.size() == kept.size() ? segmentFirsts : targetAnchors;
-    if (used.size() != kept.size())
+    std::vector<std::size_t> segmentFirsts, anchorSegment;
+    const std::vector<std::size_t> targetAnchors =
+        ReferenceMarkers(target, options.referenceTrigger, &segmentFirsts, &anchorSegment);
+    const bool bySegment = segmentFirsts.size() == kept.size();
+    if (!bySegment && targetAnchors.size() != kept.size())
         context.Report(
             Site::InsertionPairingNotOneToOne,
             {std::to_string(kept.size()), std::to_string(targetAnchors.size()), std::to_string(segmentFirsts.size())},
             files.recording);
-    // pairedAnchor[t]: the index in target of trial t's reference marker, or none.
-    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> pairedAnchor(trials, kNone);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (i < used.size()) {
-            pairedAnchor[kept[i]] = used[i];
-            ++counts.paired;
-        } else {
-            counts.unpairedTrials.push_back(static_cast<std::uint32_t>(kept[i] + 1));
+
+    ContentCheck content(trialStart, syncMarks, target, clock, options.samples);
+    Pairs pairs;
+    pairs.anchor.assign(trials, kNone);
+    pairs.why.assign(trials, NotPlacedReason::TrialNotPaired);
+    pairs.comparedAt.assign(trials, 0);
+    auto differs = [&](std::size_t t, std::size_t anchor) {
+        pairs.why[t] = NotPlacedReason::TrialContentDiffers;
+        pairs.comparedAt[t] = target[anchor].position;
+    };
+
+    // Where both recordings date their segments, each reference marker has an instant: a kept trial
+    // stands where the recording's reference marker has its trial's instant. Dates that give some
+    // reference marker of the recording no trial's instant are not the session's clock, and pairing
+    // goes by order.
+    std::vector<std::size_t> byInstant;  // per trial, the place its instant gives, or kNone
+    if (clock.recordingInterval > 0.0 && !targetAnchors.empty() &&
+        std::all_of(trialInstant.begin(), trialInstant.end(), [](const auto& at) { return at.has_value(); })) {
+        std::vector<std::optional<std::int64_t>> targetInstants;
+        std::vector<std::size_t> targetSegmentStarts;
+        for (std::size_t i = 0; i < target.size(); ++i)
+            if (target[i].kind == NewSegment) {
+                targetInstants.push_back(SegmentInstant(target[i].Date()));
+                targetSegmentStarts.push_back(i);
+            }
+        std::vector<std::pair<double, std::size_t>> instants;
+        for (std::size_t t = 0; t < trials; ++t) instants.push_back({*trialInstant[t], t});
+        std::sort(instants.begin(), instants.end());
+        const double within = std::max(clock.syncInterval, clock.recordingInterval) / 2.0 + 1.0;
+        byInstant.assign(trials, kNone);
+        for (std::size_t k = 0; k < targetAnchors.size(); ++k) {
+            const std::optional<double> at = InstantOf(target, targetAnchors[k], targetInstants, targetSegmentStarts,
+                                                       anchorSegment[k], clock.recordingInterval);
+            const auto near =
+                at ? std::lower_bound(instants.begin(), instants.end(), std::pair<double, std::size_t>{*at - within, 0})
+                   : instants.end();
+            if (near == instants.end() || near->first > *at + within) {
+                byInstant.clear();
+                break;
+            }
+            std::size_t& place = byInstant[near->second];
+            const bool first = std::binary_search(segmentFirsts.begin(), segmentFirsts.end(), targetAnchors[k]);
+            if (place == kNone || (first && !std::binary_search(segmentFirsts.begin(), segmentFirsts.end(), place)))
+                place = targetAnchors[k];
         }
     }
+    if (!byInstant.empty()) {
+        for (const std::size_t t : kept) {
+            if (byInstant[t] == kNone) continue;
+            if (content.Agree(t, byInstant[t]))
+                pairs.anchor[t] = byInstant[t];
+            else
+                differs(t, byInstant[t]);
+        }
+    } else {
+        // By order: each kept trial takes the next place, when the place holds its markers and, in
+        // the segment of the place paired before it, stands as far from that place as the trial
+        // from its trial. A trial or place that disagrees is passed over: the pairing goes on with
+        // the nearest trial and place that agree, never shifted.
+        const std::vector<std::size_t>& places = bySegment ? segmentFirsts : targetAnchors;
+        std::vector<std::size_t> placeSegment;
+        if (bySegment) {
+            for (std::size_t k = 0, f = 0; k < targetAnchors.size() && f < places.size(); ++k)
+                if (targetAnchors[k] == places[f]) {
+                    placeSegment.push_back(anchorSegment[k]);
+                    ++f;
+                }
+        } else {
+            placeSegment = anchorSegment;
+        }
+        std::size_t lastTrial = kNone, lastPlace = kNone;
+        auto fits = [&](std::size_t trial, std::size_t place) {
+            if (lastPlace != kNone && placeSegment[place] == placeSegment[lastPlace]) {
+                const double apart =
+                    (static_cast<double>(target[places[place]].position) - target[places[lastPlace]].position) /
+                    clock.ratio;
+                const double expected = static_cast<double>(trialStart[trial]) - trialStart[lastTrial];
+                if (std::fabs(apart - expected) > clock.tolerance + SessionClock::kSlack) return false;
+            }
+            return content.Agree(trial, places[place]);
+        };
+        std::size_t i = 0, j = 0;
+        while (i < kept.size() && j < places.size()) {
+            if (fits(kept[i], j)) {
+                pairs.anchor[kept[i]] = places[j];
+                lastTrial = kept[i++];
+                lastPlace = j++;
+                continue;
+            }
+            std::size_t skipTrials = 0, skipPlaces = 0;
+            bool found = false;
+            for (std::size_t d = 1; d <= kResyncSteps && !found; ++d)
+                for (std::size_t dp = d + 1; dp-- > 0 && !found;) {
+                    const std::size_t dt = d - dp;
+                    if (i + dt < kept.size() && j + dp < places.size() && fits(kept[i + dt], j + dp)) {
+                        skipTrials = dt;
+                        skipPlaces = dp;
+                        found = true;
+                    }
+                }
+            if (!found) skipTrials = skipPlaces = 1;
+            for (std::size_t k = 0; k < skipTrials; ++k)
+                differs(kept[i + k], places[std::min(j + k, places.size() - 1)]);
+            i += skipTrials;
+            j += skipPlaces;
+        }
+    }
+    std::vector<std::uint32_t> notPairedTrials;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> differingTrials;
+    for (const std::size_t t : kept) {
+        if (pairs.anchor[t] != kNone) {
+            ++counts.paired;
+            continue;
+        }
+        counts.unpairedTrials.push_back(static_cast<std::uint32_t>(t + 1));
+        if (pairs.why[t] == NotPlacedReason::TrialContentDiffers)
+            differingTrials.push_back({static_cast<std::uint32_t>(t + 1), pairs.comparedAt[t]});
+        else
+            notPairedTrials.push_back(static_cast<std::uint32_t>(t + 1));
+    }
+
     // The search for a trial's markers ends at the next reference marker or segment start.
     auto searchEnd = [&](std::size_t anchor) {
         const auto next = std::upper_bound(targetAnchors.begin(), targetAnchors.end(), anchor);
@@ -316,9 +656,14 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             notPlaced(NotPlacedReason::NoSyncMarker, stim, trial);
             continue;
         }
-        const std::size_t anchor = pairedAnchor[trial];
+        const std::size_t anchor = pairs.anchor[trial];
         if (anchor == kNone) {
-            notPlaced(NotPlacedReason::TrialNotPaired, stim, trial);
+            notPlaced(pairs.why[trial], stim, trial);
+            continue;
+        }
+        const std::optional<std::int64_t> offset = clock.RecordingOffset(sample - trialStart[trial]);
+        if (!offset) {
+            notPlaced(NotPlacedReason::BetweenSamples, stim, trial);
             continue;
         }
         // Each search of a trial starts at the marker matched last, so that several stimulations
@@ -328,21 +673,20 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             searchAt = anchor;
             searchStop = searchEnd(anchor);
         }
-        const std::uint32_t offset = sample - trialStart[trial];
-        const std::uint32_t reference = target[anchor].position;
+        const std::int64_t place = static_cast<std::int64_t>(target[anchor].position) + *offset;
         std::size_t a = searchAt;
-        while (a < searchStop && static_cast<std::uint32_t>(target[a].position - reference) != offset) ++a;
-        if (a == searchStop) {
+        while (a < searchStop && target[a].position != place && WrittenSample(target, a) != place) ++a;
+        if (a == searchStop || place > std::numeric_limits<std::uint32_t>::max()) {
             notPlaced(NotPlacedReason::NoMarkerAtOffset, stim, trial);
             continue;
         }
         searchAt = a;
-        copies.push_back({a, &stim});
+        copies.push_back({a, static_cast<std::uint32_t>(place), &stim});
         dictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), std::string(stim.name));
     }
     counts.inserted = copies.size();
 
-    ReportUnpaired(context, counts.unpairedTrials, files);
+    ReportUnpaired(context, notPairedTrials, differingTrials, files);
     for (std::size_t r = 0; r < kNotPlacedReasons; ++r)
         ReportUnplaced(context, static_cast<NotPlacedReason>(r), unplaced[r], files);
 
@@ -383,12 +727,23 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
                                    std::to_string(sync.markers[anchors[t - 1]].position + 1ULL)},
                                   syncMarkerPath);
 
-    // The insertion reads the kind, code and place of the synchronisation markers, never their
-    // texts: the file they lie in is let go before the recording's list grows.
+    // The insertion reads the kind, code and place of the synchronisation markers and the dates of
+    // its segment starts, never their other texts: the file they lie in is let go before the
+    // recording's list grows. Its rate is its header's; a header that names none leaves it unknown.
+    SyncRecording syncRecording;
+    for (const CMarker& marker : sync.markers)
+        if (marker.kind == NewSegment) syncRecording.segmentInstants.push_back(SegmentInstant(marker.Date()));
     sync.DropTexts();
+    syncRecording.markers = std::move(sync.markers);
+    const std::string syncHeaderPath = ReplaceExtension(inputs.synchro, "vhdr");
+    if (Platform::Status(syncHeaderPath)) {
+        BrainampVhdr header;
+        syncRecording.samplingInterval =
+            header.GetHeaderDouble(context, syncHeaderPath, "Common Infos", "SamplingInterval", 0.0);
+    }
 
-    const InsertionFiles files{inputs.eventStim, syncMarkerPath, inputs.clean, inputs.recording};
-    result.counts = InsertEventStimMarkers(context, events, std::move(sync.markers), rejectedTrials, options, target,
+    const InsertionFiles files{inputs.eventStim, syncMarkerPath, inputs.clean, inputs.recording, syncHeaderPath};
+    result.counts = InsertEventStimMarkers(context, events, std::move(syncRecording), rejectedTrials, options, target,
                                            files, result.dictionary);
     return true;
 }

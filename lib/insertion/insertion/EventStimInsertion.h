@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,17 @@ class EventStimMap;
 
 // Why a stimulation was not placed, in the order the insertion asks.
 enum class NotPlacedReason : std::uint8_t {
-    CodeOutOfRange,      // 2000 + its code is no 16-bit marker code
-    PositionNotASample,  // its position is below 1 or beyond 32 bits
-    AfterLastMarker,     // after the last marker of the synchronisation recording
-    BeforeFirstTrial,    // before the first reference marker
-    NoSyncMarker,        // no marker of the synchronisation recording at its sample
-    TrialNotPaired,      // its trial is kept but paired with no reference marker of the recording
-    NoMarkerAtOffset,    // the recording holds no marker at its offset in the trial
+    CodeOutOfRange,       // 2000 + its code is no 16-bit marker code
+    PositionNotASample,   // its position is below 1 or beyond 32 bits
+    AfterLastMarker,      // after the last marker of the synchronisation recording
+    BeforeFirstTrial,     // before the first reference marker
+    NoSyncMarker,         // no marker of the synchronisation recording at its sample
+    TrialNotPaired,       // its trial is kept but paired with no reference marker of the recording
+    TrialContentDiffers,  // its trial is kept, but the recording's markers where it would stand are not its own
+    BetweenSamples,       // its offset falls between two samples of the recording (recorded at another rate)
+    NoMarkerAtOffset,     // the recording holds no marker at its offset in the trial
 };
-inline constexpr std::size_t kNotPlacedReasons = 7;
+inline constexpr std::size_t kNotPlacedReasons = 9;
 
 // The record's name of reason ("codeOutOfRange", ...).
 const char* NotPlacedKey(NotPlacedReason reason);
@@ -46,6 +49,8 @@ struct InsertionCounts {
     std::size_t inRejectedTrials = 0;  // stimulations of rejected trials
     std::array<std::size_t, kNotPlacedReasons> notPlaced{};  // stimulations not placed, by reason
     std::vector<std::uint32_t> unpairedTrials;               // kept trials not paired, numbered from 1
+    double syncInterval = 0.0;       // microseconds between samples of the synchronisation recording; 0 unknown
+    double recordingInterval = 0.0;  // and of the recording after rejection; 0 unknown
 
     std::size_t Kept() const { return trials - rejected; }
     std::size_t NotPlaced() const;
@@ -65,6 +70,7 @@ struct InsertionFiles {
     std::string syncMarkers;  // the synchronisation recording's marker file
     std::string clean;        // the clean file
     std::string recording;    // the recording after rejection
+    std::string syncHeader;   // the synchronisation recording's header
 };
 
 // The files an insertion reads, besides the markers it inserts into.
@@ -76,10 +82,21 @@ struct InsertionInputs {
     std::string recording;   // the recording after rejection, named in reports
 };
 
-// How an insertion divides the markers into trials and describes what it inserts.
+// How an insertion divides the markers into trials and describes what it inserts, and the time
+// of the recording it inserts into.
 struct InsertionOptions {
     std::int16_t referenceTrigger = 0;  // the marker code that opens every trial
     bool describeByCode = false;        // an EVENT_STIM marker is described "S<code>", else by its name
+    double samplingInterval = 0.0;      // microseconds between samples of the recording; 0 unknown
+    std::uint64_t samples = 0;          // samples per channel of the recording; 0 unknown
+};
+
+// The synchronisation recording as the insertion reads it: the kind, code and place of each
+// marker (their texts let go), the instant each segment start's date names, and its rate.
+struct SyncRecording {
+    std::vector<CMarker> markers;
+    std::vector<std::optional<std::int64_t>> segmentInstants;  // each segment start's, in list order
+    double samplingInterval = 0.0;                             // microseconds; 0 unknown
 };
 
 // What an insertion gives the output copy: its account, and the codes the copy's stimulation log
@@ -97,10 +114,11 @@ bool InsertEventStim(RunContext& context, const InsertionInputs& inputs, const I
 
 // The insertion once its inputs are read: divides sync (the synchronisation markers) into trials,
 // drops the trials the clean file names, pairs each kept trial with its reference marker in target
-// and copies each stimulation of events in at its offset, counting its code in dictionary. Every
-// stimulation not placed and every unpaired trial is reported, naming files. Returns its counts
-// (stimulations = the size of events).
-InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, std::vector<CMarker> sync,
+// (by the segment dates when both recordings carry dates that agree, else by order) when the
+// markers of both agree in content, and copies each stimulation of events in at its offset in
+// time, counting its code in dictionary. Every stimulation not placed and every unpaired trial is
+// reported, naming files. Returns its counts (stimulations = the size of events).
+InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& events, SyncRecording sync,
                                        const std::vector<CleanFileEntry>& rejectedTrials,
                                        const InsertionOptions& options, BrainampVmrk& target,
                                        const InsertionFiles& files, StimulationMap& dictionary);
