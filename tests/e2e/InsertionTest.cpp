@@ -58,6 +58,14 @@ std::string Header(const std::string& name, bool markerFileFirst = false, bool s
            "[Channel Infos]\r\nCh1=Cz,,0.1\r\n";
 }
 
+// The header with its sampling interval in microseconds.
+std::string WithInterval(std::string header, const std::string& interval)
+{
+    const std::string key = "SamplingInterval=1000";
+    header.replace(header.find(key), key.size(), "SamplingInterval=" + interval);
+    return header;
+}
+
 // points 16-bit samples of one channel, each telling its own index.
 std::string Samples(std::uint32_t points)
 {
@@ -147,8 +155,10 @@ struct Study {
     bool recordingWithoutFolder = false;              // the list names it by its file name alone
     bool defaultOutput = false;                       // the list gives no output directory
     std::function<void(std::string&)> prepareHeader;  // changes the recording's header text
-    bool cleanIsDirectory = false;                    // a directory stands where the clean file is named
-    bool stimulationsMissing = false;                 // the event-stimulation file is not written
+    std::string syncInterval = "1000";                // microseconds between samples of each recording
+    std::string rejectInterval = "1000";
+    bool cleanIsDirectory = false;     // a directory stands where the clean file is named
+    bool stimulationsMissing = false;  // the event-stimulation file is not written
 
     TempDir dir;
 
@@ -159,11 +169,11 @@ struct Study {
 
     testsupport::RunResult Run()
     {
-        WriteFile(dir / "sync.vhdr", Header("sync"));
+        WriteFile(dir / "sync.vhdr", WithInterval(Header("sync"), syncInterval));
         WriteFile(dir / "sync.vmrk", testsupport::MarkerText(sync));
         WriteFile(dir / "sync.eeg", Samples(6000));
         WriteFile(dir / "sync.eeg.event.txt", log);
-        std::string header = Header("reject", markerFileFirst, spacedKeys);
+        std::string header = WithInterval(Header("reject", markerFileFirst, spacedKeys), rejectInterval);
         if (prepareHeader) prepareHeader(header);
         WriteFile(dir / "reject.vhdr", header);
         WriteFile(dir / "reject.vmrk", testsupport::MarkerText(reject));
@@ -480,6 +490,153 @@ TEST(Insertion, PlacesStimulationsIntoTheirSegments)
         if (c.account) {
             EXPECT_EQ(account, *c.account);
         }
+    }
+}
+
+// Both recordings must be one session: offsets are times matched through each recording's rate,
+// a pairing holds only where trial and place hold the same markers (or the segment dates say so),
+// and a stimulation finds a merged marker at either of its samples. Each case is a shape that once
+// gave "done" with EVENT_STIM markers in another trial's place or lost for a false reason.
+TEST(Insertion, HoldsBothRecordingsToOneSession)
+{
+    struct SessionCase {
+        const char* what;
+        std::vector<std::string> sync, reject;
+        std::string stimulations, clean, rejectInterval;
+        std::vector<std::string> expected;  // the output's marker definitions
+        std::vector<std::string> warnings;  // every warning line after "WARNING in : <location> ", <dir> the study's
+        std::vector<std::string> record;    // pieces of the record
+    };
+    auto dated = [](int position, const std::string& hhmmss, const std::string& micro) {
+        return testsupport::SegmentStart(position, hhmmss, micro);
+    };
+    // Four trials of other contents, the second rejected. The recording after rejection holds the
+    // first trial and the second's reference marker at the end of a piece, then a piece that
+    // begins after the third trial's reference marker and runs on through the fourth.
+    const std::vector<std::string> fourTrials = {
+        Segment(1),    Stim(20, 101), Stim(1, 131), Stim(2, 171),  Stim(20, 301), Stim(1, 321), Stim(2, 391),
+        Stim(20, 501), Stim(1, 561),  Stim(2, 581), Stim(20, 701), Stim(1, 711),  Stim(2, 761)};
+    auto pieces = [](const std::string& first, const std::string& second) {
+        return std::vector<std::string>{first,        Stim(20, 11), Stim(1, 41),   Stim(2, 81),  Stim(20, 211), second,
+                                        Stim(1, 271), Stim(2, 291), Stim(20, 411), Stim(1, 421), Stim(2, 471)};
+    };
+    const std::string nine =
+        "5 Ref1 101\n1 One1 131\n2 Two1 171\n5 Ref3 501\n1 One3 561\n2 Two3 581\n"
+        "5 Ref4 701\n1 One4 711\n2 Two4 761\n";
+    auto placedNine = [](const std::string& first, const std::string& second) {
+        return std::vector<std::string>{
+            first,        Stim(20, 11),        EventStim(2005, 11),  Stim(1, 41),  EventStim(2001, 41),
+            Stim(2, 81),  EventStim(2002, 81), Stim(20, 211),        second,       Stim(1, 271),
+            Stim(2, 291), Stim(20, 411),       EventStim(2005, 411), Stim(1, 421), EventStim(2001, 421),
+            Stim(2, 471), EventStim(2002, 471)};
+    };
+    const std::string notPlaced = "(350) EventStim ";
+    const std::vector<SessionCase> cases = {
+        {"the recording after rejection at half the rate: offsets are times, an odd one falls between samples",
+         {Segment(1), Stim(20, 1001), Stim(3, 1101), Stim(5, 1104), Stim(4, 1201)},
+         {Segment(1), Stim(20, 101), Stim(3, 151), Stim(5, 153), Stim(4, 201)},
+         "6 Cue 1101\n6 Cue 1101\n7 Odd 1104\n8 Target 1201\n",
+         "",
+         "2000",
+         {Segment(1), Stim(20, 101), Stim(3, 151), EventStim(2006, 151), EventStim(2006, 151), Stim(5, 153),
+          Stim(4, 201), EventStim(2008, 201)},
+         {"(320) Sampling rates differ, offsets matched in time : 1000 Hz in <dir>/sync.vhdr , 500 Hz in "
+          "<dir>/reject.eeg",
+          notPlaced + "Odd (7) at 1104 of trial 1 not placed, its offset falls between two samples of the recording : "
+                      "line 3 of <dir>/stim.txt"},
+         {"\"syncRate\": 1000,", "\"recordingRate\": 500,", "\"betweenSamples\": 1,", "\"inserted\": 3,"}},
+        {"a piece holding a rejected trial's reference marker and a trial whose reference marker was cut "
+         "away: no shift, the trial without a place is named",
+         fourTrials,
+         pieces(Segment(1), Segment(221)),
+         nine,
+         "2\n",
+         "1000",
+         placedNine(Segment(1), Segment(221)),
+         {"(344) Trial 3 kept but not paired, its markers differ from those at its reference marker at 211 of "
+          "<dir>/reject.eeg : stimulations of <dir>/stim.txt",
+          notPlaced + "Ref3 (5) at 501 of trial 3 not placed, its trial's markers differ from the recording's where "
+                      "it would stand : line 4 of <dir>/stim.txt",
+          notPlaced + "One3 (1) at 561 of trial 3 not placed, its trial's markers differ from the recording's where "
+                      "it would stand : line 5 of <dir>/stim.txt",
+          notPlaced + "Two3 (2) at 581 of trial 3 not placed, its trial's markers differ from the recording's where "
+                      "it would stand : line 6 of <dir>/stim.txt"},
+         {"\"paired\": 2,", "\"unpairedTrials\": [\n      3\n    ]", "\"trialContentDiffers\": 3,"}},
+        {"the same with segment dates in both recordings: the dates pair, the trial without its reference "
+         "marker has none left",
+         [&] {
+             std::vector<std::string> sync = fourTrials;
+             sync[0] = dated(1, "100000", "000000");
+             return sync;
+         }(),
+         pieces(dated(1, "100000", "090000"), dated(221, "100000", "510000")),
+         nine,
+         "2\n",
+         "1000",
+         placedNine(dated(1, "100000", "090000"), dated(221, "100000", "510000")),
+         {"(340) Trial 3 kept but not paired, no reference marker of <dir>/reject.eeg left for it : stimulations of "
+          "<dir>/stim.txt",
+          notPlaced + "Ref3 (5) at 501 of trial 3 not placed, its trial is paired with no reference marker of the "
+                      "recording : line 4 of <dir>/stim.txt",
+          notPlaced + "One3 (1) at 561 of trial 3 not placed, its trial is paired with no reference marker of the "
+                      "recording : line 5 of <dir>/stim.txt",
+          notPlaced + "Two3 (2) at 581 of trial 3 not placed, its trial is paired with no reference marker of the "
+                      "recording : line 6 of <dir>/stim.txt"},
+         {"\"paired\": 2,", "\"trialNotPaired\": 3,"}},
+        {"back-to-back triggers: a stimulation on either sample of the merged pair goes in on its own sample",
+         {Segment(1), Stim(20, 101), Stim(1, 201), Stim(2, 202), Stim(3, 301), Stim(4, 302)},
+         {Segment(1), Stim(20, 11), Stim(1, 111), Stim(2, 112), Stim(3, 211), Stim(4, 212)},
+         "5 A 201\n6 B 202\n7 C 302\n7 D 302\n",
+         "",
+         "1000",
+         {Segment(1), Stim(20, 11), Stim(1, 111), EventStim(2005, 111), Stim(2, 112), EventStim(2006, 112),
+          Stim(3, 211), Stim(4, 212), EventStim(2007, 212), EventStim(2007, 212)},
+         {},
+         {"\"inserted\": 4,", "\"notPlaced\": 0,"}},
+        {"more than five kept trials left over are all named, in runs",
+         Layout(23, {}).sync,
+         Layout(23, {{1}, {2}, {3}, {4}, {5}}).reject,
+         "5 T1 300\n",
+         "21\n22\n",
+         "1000",
+         [] {
+             std::vector<std::string> out = Layout(23, {{1}, {2}, {3}, {4}, {5}}).reject;
+             out.insert(out.begin() + 2, EventStim(2005, 51));
+             return out;
+         }(),
+         {"(330) Kept trials and segments cannot be paired one to one : 21 kept trials, 5 reference markers, 5 "
+          "segments with a reference marker in <dir>/reject.eeg",
+          "(342) 16 trials kept but not paired, no reference marker of <dir>/reject.eeg left for them : trials "
+          "6-20, 23 ; stimulations of <dir>/stim.txt"},
+         {"\"unpairedTrials\": [\n      6,"}},
+    };
+    for (const SessionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Study study;
+        study.sync = c.sync;
+        study.reject = c.reject;
+        study.stimulations = c.stimulations;
+        if (!c.clean.empty()) study.clean = c.clean;
+        study.rejectInterval = c.rejectInterval;
+        const auto r = study.Run();
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> warnings;
+        const std::string prefix = "WARNING in : lib/lumevalib/lumevalib/BrainampVmrk.cpp ";
+        std::istringstream out(r.out);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind(prefix, 0) == 0) warnings.push_back(line.substr(prefix.size()));
+        std::vector<std::string> expected;
+        for (std::string w : c.warnings) {
+            for (auto p = w.find("<dir>"); p != std::string::npos; p = w.find("<dir>"))
+                w.replace(p, 5, study.dir.path());
+            expected.push_back(w);
+        }
+        EXPECT_EQ(warnings, expected) << r.out;
+        EXPECT_EQ(Definitions(ReadFile(study.Output("vmrk"))), c.expected);
+        const std::string record = ReadFile(study.Output("summary.json"));
+        EXPECT_NE(record.find("\"status\": \"done\""), std::string::npos);
+        for (const std::string& piece : c.record) EXPECT_NE(record.find(piece), std::string::npos) << piece << record;
     }
 }
 
