@@ -118,6 +118,9 @@ check(counts.get("channels") == channels and
 check(counts.get("gapsRestored", 0) > 0 and
       counts.get("matSamples") * channels * width == os.path.getsize(copy + ".raw"),
       f"gaps restored {counts.get('gapsRestored')}, MAT samples {counts.get('matSamples')}")
+# The rates are the headers' own: 1000000 / SamplingInterval of each recording.
+check(counts.get("syncRate") == counts.get("recordingRate") == 1000,
+      f"rates {counts.get('syncRate')} and {counts.get('recordingRate')}")
 outputs = {entry["kind"]: entry for entry in record.get("outputs", [])}
 check(sorted(outputs) == ["data", "header", "log", "markers", "mat", "raw"], f"outputs {sorted(outputs)}")
 for entry in outputs.values():

@@ -109,6 +109,8 @@ struct SessionClock {
     {
         if (!RatesDiffer()) return syncOffset;
         const double exact = static_cast<double>(syncOffset) * ratio;
+        // Beyond any sample of a recording: no marker stands there.
+        if (!(std::fabs(exact) < 1e12)) return std::numeric_limits<std::int64_t>::max() / 2;
         const double nearest = std::round(exact);
         if (std::fabs(exact - nearest) > 1e-4) return std::nullopt;
         return static_cast<std::int64_t>(nearest);
@@ -481,6 +483,15 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     std::vector<std::size_t> segmentFirsts, anchorSegment;
     const std::vector<std::size_t> targetAnchors =
         ReferenceMarkers(target, options.referenceTrigger, &segmentFirsts, &anchorSegment);
+    // The reference markers of one session follow each other in time in both recordings.
+    for (std::size_t k = 1; k < targetAnchors.size(); ++k)
+        if (target[targetAnchors[k]].position < target[targetAnchors[k - 1]].position) {
+            context.Report(Site::InsertionRecordingReferencesOutOfOrder,
+                           {std::to_string(target[targetAnchors[k]].position + 1ULL),
+                            std::to_string(target[targetAnchors[k - 1]].position + 1ULL)},
+                           files.recording);
+            break;
+        }
     const bool bySegment = segmentFirsts.size() == kept.size();
     if (!bySegment && targetAnchors.size() != kept.size())
         context.Report(
