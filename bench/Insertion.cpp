@@ -4,13 +4,14 @@
 // Prints the whole ombrix run against a plain copy of the data file (the
 // floor any run must pay to read and write the recording), then the time of
 // the insertion alone at N and 2N synchronisation markers, which must grow
-// about linearly.
+// about linearly, and what proving each pairing costs against pairing by order alone.
 //
 //   bench_Insertion [WORK_DIR]   (default: a fresh directory in the temp directory, removed afterwards)
 //
 // Each insertion is timed in a fresh process of its own (bench_Insertion
 // --insert STUDY_DIR prints its seconds), so that one size never runs on the
 // heap another size left behind.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "brainvision/BrainampVhdr.h"
 #include "brainvision/BrainampVmrk.h"
 #include "insertion/EnvironmentList.h"
 #include "insertion/EventStimInsertion.h"
@@ -71,7 +73,7 @@ bool MakeStudy(const std::string& dir, int channels, int markers, int stimsPerTr
 
 // One insertion (its inputs read as in a run) into the study's recording
 // after rejection; negative when the insertion fails.
-double InsertionTime(const std::string& dir)
+double InsertionTime(const std::string& dir, bool provePairing)
 {
     RunContext context;
     const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, dir + "/study.txt");
@@ -82,25 +84,40 @@ double InsertionTime(const std::string& dir)
     BrainampVmrk target;
     target.Process(context, ReplaceExtension(environment.recording, "vmrk"), true);
 
+    // The recording's rate, as a run gives it: the pairing by segment dates and the rate rule run.
+    BrainampVhdr header;
+    const double interval = header.GetHeaderDouble(context, ReplaceExtension(environment.recording, "vhdr"),
+                                                   "Common Infos", "SamplingInterval", 0.0);
+
     const auto start = Clock::now();
     InsertionResult result;
-    if (!InsertEventStim(context, inputs, {environment.referenceTrigger, environment.HasReferenceTrigger()},
+    if (!InsertEventStim(context, inputs,
+                         {environment.referenceTrigger, environment.HasReferenceTrigger(), interval, 0, provePairing},
                          target, result))
         return -1.0;
     return Seconds(start);
 }
 
 // Best of five insertions, each in a fresh process; negative on failure.
+// One insertion in a fresh process (mode "--insert", or "--insert-unproved" for the pairing by
+// order alone); negative on failure.
+double OneInsertionTime(const std::string& self, const std::string& dir, const char* mode)
+{
+    const std::string result = dir + "/insertion-seconds.txt";
+    if (Timed(Quote(self) + " " + mode + " " + Quote(dir) + " > " + Quote(result)) < 0.0) return -1.0;
+    std::FILE* file = std::fopen(result.c_str(), "r");
+    double seconds = -1.0;
+    if (file == nullptr || std::fscanf(file, "%lf", &seconds) != 1) seconds = -1.0;
+    if (file != nullptr) std::fclose(file);
+    return seconds;
+}
+
+// Best of five insertions, each in a fresh process; negative on failure.
 double BestInsertionTime(const std::string& self, const std::string& dir)
 {
     double best = -1.0;
-    const std::string result = dir + "/insertion-seconds.txt";
     for (int round = 0; round < 5; ++round) {
-        if (Timed(Quote(self) + " --insert " + Quote(dir) + " > " + Quote(result)) < 0.0) return -1.0;
-        std::FILE* file = std::fopen(result.c_str(), "r");
-        double seconds = -1.0;
-        if (file == nullptr || std::fscanf(file, "%lf", &seconds) != 1) seconds = -1.0;
-        if (file != nullptr) std::fclose(file);
+        const double seconds = OneInsertionTime(self, dir, "--insert");
         if (seconds < 0.0) return -1.0;
         if (best < 0.0 || seconds < best) best = seconds;
     }
@@ -111,8 +128,8 @@ double BestInsertionTime(const std::string& self, const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--insert") {
-        const double seconds = InsertionTime(argv[2]);
+    if (argc == 3 && (std::string(argv[1]) == "--insert" || std::string(argv[1]) == "--insert-unproved")) {
+        const double seconds = InsertionTime(argv[2], std::string(argv[1]) == "--insert");
         if (seconds < 0.0) return 1;
         std::printf("%.6f\n", seconds);
         return 0;
@@ -163,6 +180,19 @@ int main(int argc, char** argv)
         std::printf("insertion, %d markers, %d stimulations: %8.3f s\n", scale * kMarkers,
                     scale * kStimsPerTrial * kTrials, times[scale - 1]);
     std::printf("insertion time 2N / N: %.2f (about 2 when linear)\n", times[1] / times[0]);
+
+    // What proving each pairing costs (segment dates, trial content, distances), against the same
+    // insertion pairing by order alone: 9 pairs in turn, the median ratio with its spread.
+    std::vector<double> ratios;
+    for (int pair = 0; pair < 9; ++pair) {
+        const double proved = OneInsertionTime(argv[0], dirs[0], "--insert");
+        const double unproved = OneInsertionTime(argv[0], dirs[0], "--insert-unproved");
+        if (proved < 0.0 || unproved <= 0.0) return 1;
+        ratios.push_back(proved / unproved);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("insertion proving its pairings / pairing by order: %.3f median (%.3f to %.3f, 9 pairs)\n",
+                ratios[ratios.size() / 2], ratios.front(), ratios.back());
     for (const std::string& dir : dirs) fs::remove_all(dir, ec);
     if (ownDirectory) fs::remove_all(work, ec);
     return 0;

@@ -406,17 +406,6 @@ std::optional<std::int64_t> SegmentInstant(std::string_view date)
     return ((days * 24 + hour) * 60 + minute) * 60'000'000 + second * 1'000'000 + number(14, 6);
 }
 
-std::uint32_t WrittenSample(const std::vector<CMarker>& list, std::size_t i)
-{
-    const CMarker& marker = list[i];
-    if (i == 0 || marker.kind != Stimulus || marker.code >= 256) return marker.position;
-    const CMarker& before = list[i - 1];
-    const bool merged = before.kind == Stimulus && before.excluded && before.code < 256 &&
-                        before.position == marker.position &&
-                        marker.position < std::numeric_limits<std::uint32_t>::max();
-    return merged ? marker.position + 1 : marker.position;
-}
-
 MarkerTexts::MarkerTexts(MarkerTexts&& other) noexcept
     : files_(std::move(other.files_)),
       blocks_(std::move(other.blocks_)),

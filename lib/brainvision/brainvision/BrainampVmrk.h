@@ -63,7 +63,15 @@ std::optional<std::int64_t> SegmentInstant(std::string_view date);
 // own (one sample after another stimulus) stood one sample later; every other marker stands where
 // it was written. The merge marks the earlier stimulus excluded and leaves the pair side by side,
 // which tells the moved one.
-std::uint32_t WrittenSample(const std::vector<CMarker>& list, std::size_t i);
+inline std::uint32_t WrittenSample(const std::vector<CMarker>& list, std::size_t i)
+{
+    const CMarker& marker = list[i];
+    if (i == 0 || marker.kind != Stimulus || marker.code >= 256) return marker.position;
+    const CMarker& before = list[i - 1];
+    const bool merged = before.kind == Stimulus && before.excluded && before.code < 256 &&
+                        before.position == marker.position && marker.position < UINT32_MAX;
+    return merged ? marker.position + 1 : marker.position;
+}
 
 // The text that markers view. Each piece keeps its place until the store goes, however the store
 // grows and wherever it is moved, so a marker's text stays valid as long as its list.

@@ -195,8 +195,14 @@ public:
             trials_.push_back({static_cast<double>(from->written) - start, from->code});
 
         auto byTime = [](const Mark& a, const Mark& b) { return a.at < b.at; };
-        std::sort(places_.begin(), places_.end(), byTime);
-        std::sort(trials_.begin(), trials_.end(), byTime);
+        if (!std::is_sorted(places_.begin(), places_.end(), byTime)) std::sort(places_.begin(), places_.end(), byTime);
+        if (!std::is_sorted(trials_.begin(), trials_.end(), byTime)) std::sort(trials_.begin(), trials_.end(), byTime);
+        // Mostly both hold the same markers, one for one in time order.
+        if (places_.size() == trials_.size() &&
+            std::equal(places_.begin(), places_.end(), trials_.begin(), [&](const Mark& p, const Mark& t) {
+                return p.code == t.code && std::fabs(p.at - t.at) <= tolerance;
+            }))
+            return true;
         used_.assign(places_.size(), false);
         std::size_t low = 0, matched = 0, unmatched = 0;
         for (const Mark& mark : trials_) {
@@ -445,8 +451,10 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
         if (marker.kind == NewSegment) syncSegmentStarts.push_back(i);
     }
     std::sort(syncPositions.begin(), syncPositions.end());
-    std::stable_sort(syncMarks.begin(), syncMarks.end(),
-                     [](const SyncMark& x, const SyncMark& y) { return x.position < y.position; });
+    // A marker file lists its markers in time order, all but hand-edited ones.
+    const auto byPosition = [](const SyncMark& x, const SyncMark& y) { return x.position < y.position; };
+    if (!std::is_sorted(syncMarks.begin(), syncMarks.end(), byPosition))
+        std::stable_sort(syncMarks.begin(), syncMarks.end(), byPosition);
     std::vector<std::optional<double>> trialInstant(trials);
     if (clock.syncInterval > 0.0)
         for (std::size_t t = 0; t < trials; ++t)
@@ -514,7 +522,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     // reference marker of the recording no trial's instant are not the session's clock, and pairing
     // goes by order.
     std::vector<std::size_t> byInstant;  // per trial, the place its instant gives, or kNone
-    if (clock.recordingInterval > 0.0 && !targetAnchors.empty() &&
+    if (options.provePairing && clock.recordingInterval > 0.0 && !targetAnchors.empty() &&
         std::all_of(trialInstant.begin(), trialInstant.end(), [](const auto& at) { return at.has_value(); })) {
         std::vector<std::optional<std::int64_t>> targetInstants;
         std::vector<std::size_t> targetSegmentStarts;
@@ -570,6 +578,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
         }
         std::size_t lastTrial = kNone, lastPlace = kNone;
         auto fits = [&](std::size_t trial, std::size_t place) {
+            if (!options.provePairing) return true;
             if (lastPlace != kNone && placeSegment[place] == placeSegment[lastPlace]) {
                 const double apart =
                     (static_cast<double>(target[places[place]].position) - target[places[lastPlace]].position) /

@@ -89,6 +89,9 @@ struct InsertionOptions {
     bool describeByCode = false;        // an EVENT_STIM marker is described "S<code>", else by its name
     double samplingInterval = 0.0;      // microseconds between samples of the recording; 0 unknown
     std::uint64_t samples = 0;          // samples per channel of the recording; 0 unknown
+    // Whether each pairing is proved (by segment dates, trial content and the distance between
+    // places); off only to measure what proving costs, the pairing then going by order alone.
+    bool provePairing = true;
 };
 
 // The synchronisation recording as the insertion reads it: the kind, code and place of each
