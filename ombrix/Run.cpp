@@ -230,7 +230,8 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
             environment.eventStim);
         return {};
     }
-    const std::string outputPath = OutputCopyPath(OutputFolder(environment), environment.eventStim, files.data);
+    // The names the check of clashing results and the names mode gave: one rule for all.
+    const std::string outputPath = OutputCopyOf(environment);
     const RunEnd refused = RefuseResultsOverInputs(listFile, environment, files, outputPath);
     if (refused.exitCode != 0) return {false, refused};
     if (!recording.SaveEegLab(outputPath, files.data, insertion.dictionary)) {

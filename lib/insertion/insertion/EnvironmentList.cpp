@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "brainvision/BrainampVhdr.h"
 #include "platform/Platform.h"
 #include "text/DerivedNames.h"
 #include "text/File.h"
@@ -206,10 +207,26 @@ std::string OutputFolder(const Environment& environment)
     return directory;
 }
 
+std::string RecordingDataFile(const std::string& path)
+{
+    // Nothing is reported here: a header that cannot be read is reported when the run reads the
+    // recording, and the names mode names what a run would write.
+    struct Silent : RunContext::Sink {
+        void Report(const ReportSite&, std::string_view) override {}
+        void Text(std::string_view) override {}
+        void Progress(int) override {}
+    } silent;
+    RunContext quiet(silent);
+    BrainampVhdr header;
+    std::string data;
+    header.ResolveDataFile(quiet, path, data);
+    return data;
+}
+
 std::string OutputCopyOf(const Environment& environment)
 {
     if (environment.recording.empty() || environment.eventStim.empty()) return {};
-    return OutputCopyPath(OutputFolder(environment), environment.eventStim, environment.recording);
+    return OutputCopyPath(OutputFolder(environment), environment.eventStim, RecordingDataFile(environment.recording));
 }
 
 bool Validate(RunContext& context, const Environment& environment)

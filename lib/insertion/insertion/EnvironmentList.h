@@ -41,8 +41,16 @@ std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context,
 // the list leaves it empty.
 std::string OutputFolder(const Environment& environment);
 
-// The output copy of the environment (its data file), or empty text when the block lacks the
-// recording or the event-stimulation file that name it.
+// The data file of the recording that path names: path itself, or for a header or marker file the
+// data file its header names, by the rule the recording's reader follows (the sibling with the
+// extension "eeg" when the header names none that can be used). Every name derived from a
+// recording follows it, so that what a run writes and what is said it writes are one.
+std::string RecordingDataFile(const std::string& path);
+
+// The output copy of the environment (named after the event-stimulation file and its recording's
+// data file), or empty text when the block lacks the recording or the event-stimulation file that
+// name it. The one source of every result name: the run, its record, the check of clashing results
+// and the names mode take it from here.
 std::string OutputCopyOf(const Environment& environment);
 
 // True when both recordings exist and the output folder exists or was made; false after the report.
