@@ -100,6 +100,31 @@ def read_record(path):
     return record, None
 
 
+def as_record_text(data):
+    """Bytes (a path) as a record writes them: valid UTF-8 as it is, each other
+    byte as the character of its value."""
+    text = data.decode("utf-8", "surrogateescape")
+    return "".join(chr(ord(c) - 0xDC00) if 0xDC80 <= ord(c) <= 0xDCFF else c for c in text)
+
+
+def other_environment(record, list_name, env):
+    """None when record is the result of env, the environment at its line of
+    the list list_name (the record names the real path of its list, the line of
+    its block and its recording); else "LIST line N", the environment of
+    another list (or another line) whose results lie under env's names: two
+    lists that share an output folder write their results over each other's.
+    A record of a version of ombrix that did not name its run cannot tell, and
+    is taken as env's."""
+    run = record.get("run") if isinstance(record, dict) else None
+    if not isinstance(run, dict) or not isinstance(run.get("list"), str):
+        return None
+    environment = record.get("environment") if isinstance(record.get("environment"), dict) else {}
+    own = (run["list"] == as_record_text(os.fsencode(os.path.realpath(list_name)))
+           and record.get("line") == env["line"]
+           and environment.get("eegRejectFileFullPath") == as_record_text(os.fsencode(env["recording"])))
+    return None if own else f"{run['list']} line {record.get('line')}"
+
+
 def run_of(record):
     """(list, started, process) of the run that wrote record, or None for a
     record of a version of ombrix that did not say."""

@@ -4,7 +4,8 @@
 # reads every copy as events.tsv describes it, a rerun duplicates nothing and
 # keeps what was added by hand, refusals (a foreign dataset, bad labels, two
 # environments on one name) leave the folder as it was, a record that an
-# older run left is not exported, and a tab in a path is no obstacle.
+# older run left is not exported, nor one that another list's environment
+# wrote under its names, and a tab in a path is no obstacle.
 #   to_bids.sh SOURCE_DIR OMBRIX MAKE_STUDY
 set -euo pipefail
 source=$1 ombrix=$2 make_study=$3
@@ -121,7 +122,9 @@ description = json.load(open(os.path.join(root, "dataset_description.json"), enc
 assert (description["Name"], description["BIDSVersion"]) == ("Our faces", "1.9.0"), description
 PY
 
-# Refusals: exit status 1, the message, and the folder untouched.
+# Refusals: exit status 1, the message, and the folder untouched. two.txt wrote its records over
+# the example's: the example is run again, so that its records are its own.
+"$ombrix" "$list" >/dev/null
 mkdir -p "$scratch/foreign"
 printf '{"Name": "Theirs", "BIDSVersion": "1.8.0", "Authors": ["A. Author"]}\n' >"$scratch/foreign/dataset_description.json"
 echo "Their dataset." >"$scratch/foreign/README"
@@ -142,13 +145,21 @@ session label 'a_b' is not alphanumeric|LIST $scratch/one --task faces --session
 subject label 's01_' is not alphanumeric|LIST $scratch/one --task faces --subject ^(s01_)
 must hold exactly one group|LIST $scratch/one --task faces --subject (s)(01)
 line 1: --subject ^(p[0-9]+) does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
-lines 1 and 15 both give sub-s_task-faces|$scratch/two.txt $scratch/one --task faces --subject ^(s)
 EOF
+# Two environments on one name, in two.txt, whose records are its own once it is run again.
+"$ombrix" "$scratch/two.txt" >/dev/null
+status=0
+to_bids "$scratch/two.txt" "$scratch/one" --task faces --subject '^(s)' >/dev/null 2>"$scratch/err.txt" || status=$?
+[ "$status" -eq 1 ] && grep -qF "lines 1 and 15 both give sub-s_task-faces" "$scratch/err.txt" ||
+  { cat "$scratch/err.txt"; fail "two environments on one name: status $status"; }
+[ "$(state)" = "$before" ] || fail "two environments on one name: the refusal changed files"
 # A list that names one environment twice: ombrix skips the second, and so does to-bids.
+"$ombrix" "$scratch/twice.txt" >/dev/null
 to_bids "$scratch/twice.txt" "$scratch/twice" --task faces >/dev/null 2>"$scratch/err.txt"
 grep -q "twice.txt line 8: its results would replace those of the environment at .*twice.txt line 1.*: skipped" \
   "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the second environment of twice.txt is not skipped"; }
 # With --force the foreign dataset keeps its own fields and README.
+"$ombrix" "$list" >/dev/null
 to_bids "$list" "$scratch/foreign" --task faces --force >/dev/null 2>&1
 validate "$scratch/foreign"
 grep -q '"Authors"' "$scratch/foreign/dataset_description.json" || fail "--force dropped the foreign Authors"
@@ -178,5 +189,19 @@ tabbed=$("$make_study" "$scratch/with"$'\t'"tab")
 to_bids "$tabbed" "$scratch/tabbed" --task faces >/dev/null || fail "a tab in the study's path stopped to-bids"
 cmp -s "$scratch/tabbed/sub-s01/eeg/sub-s01_task-faces_eeg.eeg" "$scratch/with"$'\t'"tab/out/s01_stim-s01_reject.eeg" ||
   fail "a tab in the study's path: the data differ"
+
+# Two lists (two sites) sharing one output folder, run one after the other: site B's results lie
+# under site A's names, and neither to-bids nor the study report takes them for site A's.
+siteA=$("$make_study" "$scratch/siteA")
+siteB=$("$make_study" "$scratch/siteB" --seed 2)
+sed -i "s#^outputFullPath = .*#outputFullPath = $scratch/siteA/out#" "$siteB"
+"$ombrix" "$siteA" >/dev/null && "$ombrix" "$siteB" >/dev/null
+status=0; to_bids "$siteA" "$scratch/siteA-bids" --task faces >/dev/null 2>"$scratch/err.txt" || status=$?
+[ "$status" -eq 1 ] && [ ! -e "$scratch/siteA-bids/sub-s01" ] || fail "site B's recording was published as site A's"
+grep -q "siteA/study.txt line 1: its results are those of another list's environment (.*siteB/study.txt line 1)" \
+  "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the other list's results are not named"; }
+OMBRIX=$ombrix "$source/scripts/study-report" "$siteA" -o "$scratch/siteA.html" >/dev/null
+grep -q '<td class="status">result of another list</td>' "$scratch/siteA.html" ||
+  fail "the study report shows site B's counts as site A's"
 
 echo "to-bids: every dataset valid, read back by MNE, refusals changed nothing"
