@@ -82,7 +82,12 @@ struct Study {
     std::int64_t syncSameDate = kStart, targetSameDate = kStart;  // the one date of a recording dated Same
     bool cut = false, held = false;  // some kept trials lose their reference, some pieces hold a rejected one
     bool distinct = false;           // each trial's stimulus codes are its own
-    int dropPercent = 0;             // the chance of each marker to be gone from the recording after rejection
+    // The recording's dates name each instant one trial early (its clock set wrong by a trial's
+    // length, the trials all equally long): every reference marker has a trial's instant, but
+    // another trial's, and only the content tells.
+    bool early = false;
+    std::uint32_t period = 0;  // the one length of every trial when early
+    int dropPercent = 0;       // the chance of each marker to be gone from the recording after rejection
     std::vector<Line> sync, target;
     std::vector<Stimulation> stimulations;
     std::string clean;
@@ -139,21 +144,27 @@ inline Study Generate(std::uint64_t seed)
     study.recordingInterval = k > 1 || coin(70) ? static_cast<double>(kSyncInterval * k) : 0.0;
     study.cut = coin(25);
     study.held = coin(25);
+    const auto dates = static_cast<Dates>(below(3));
+    study.syncDates = study.targetDates = dates;
+    if (dates != Dates::Absent && coin(15)) (coin(50) ? study.syncDates : study.targetDates) = Dates::Absent;
+    study.early = study.syncDates == Dates::True && study.targetDates == Dates::True && coin(20);
+    // A held reference marker stands, by such dates, at its kept neighbour's instant: a place with
+    // nothing but its reference marker before its segment ends, which any trial agrees with.
+    if (study.early) study.held = false;
     // A trial without its reference marker, or a place that is a rejected trial's, is told from the
     // others by its content alone where the segments carry no clock: the trials then differ in their
     // codes and hold enough stimuli to be told apart. Trials that share their codes are the
     // ordinary study, whose trials all have their places.
-    study.distinct = study.cut || study.held;
+    study.distinct = study.cut || study.held || study.early;
     study.dropPercent = coin(50) ? 5 : 0;
-    const auto dates = static_cast<Dates>(below(3));
-    study.syncDates = study.targetDates = dates;
-    if (dates != Dates::Absent && coin(15)) (coin(50) ? study.syncDates : study.targetDates) = Dates::Absent;
     study.trials = 1 + below(12);
     const std::size_t trials = study.trials;
     // Stimuli of two trials, and a reference marker and the stimulus before it, stand this far apart,
     // so that the recording's merge of neighbours never joins them: two triggers a few samples apart
     // fall on neighbouring samples of a coarser recording, and the reader merges those there.
     const std::uint32_t spacing = 2 * k + 1;
+    // At most 6 markers after the reference and its neighbour, each at most 43 samples after the one before.
+    if (study.early) study.period = 1 + 6 * 44 + spacing + below(30);
 
     std::vector<std::vector<Line>> trialLines(trials);
     std::vector<std::size_t> refLine(trials);  // the index of its reference marker in trialLines
@@ -187,7 +198,7 @@ inline Study Generate(std::uint64_t seed)
             lines.push_back({"Stimulus", Code(kReference), start + 1});
         } else {
             if (coin(15)) lines.push_back({"Response", "R  1", start});  // listed before the reference, same sample
-            if (t > 0 && coin(8)) {                                      // the recording was stopped and restarted here
+            if (t > 0 && !study.early && coin(8)) {                      // the recording was stopped and restarted here
                 lines.push_back({"New Segment", "", start});
                 restart[t] = true;
                 gap[t] = 1 + below(5000000);
@@ -217,7 +228,7 @@ inline Study Generate(std::uint64_t seed)
             }
         }
         study.trialStart[t] = start;
-        study.trialEnd[t] = at = last + spacing + below(30);
+        study.trialEnd[t] = at = study.early ? start + study.period : last + spacing + below(30);
         for (const Line& line : lines) study.sync.push_back(line);
     }
     if (coin(30)) {  // a last marker after the last trial's markers: still in the last trial
@@ -254,6 +265,8 @@ inline Study Generate(std::uint64_t seed)
     if (coin(20))
         for (std::size_t t = 0; t < std::min<std::size_t>(trials, 1 + below(3)); ++t)
             study.fate[trials - 1 - t] = Fate::Rejected;
+    // The first trial's place would have no trial's instant, and the dates would not be used.
+    if (study.early) study.fate[0] = Fate::Rejected;
     std::vector<std::size_t> cleanNumbers;
     for (std::size_t t = 0; t < trials; ++t)
         if (study.fate[t] == Fate::Rejected) {
@@ -361,6 +374,8 @@ inline Study Generate(std::uint64_t seed)
     std::uint32_t lastTarget = 0;
     for (const Line& line : study.target) lastTarget = std::max(lastTarget, line.position);
     if (coin(50)) study.samples = lastTarget + 1 + below(50);
+    if (study.early)
+        for (Line& line : study.target) line.instant -= static_cast<std::int64_t>(study.period) * kSyncInterval;
 
     // Dates that name one instant for every segment are no clock, but they may agree with each
     // reference marker's time by chance (one kept trial a few samples into its segment, the first
@@ -432,6 +447,7 @@ inline std::string Describe(const Study& study)
     if (study.cut) text += ", cut references";
     if (study.held) text += ", held references";
     if (study.dropPercent > 0) text += ", dropped markers";
+    if (study.early) text += ", dates one trial early";
     std::string fates;
     for (const Fate fate : study.fate) fates += "RIDC"[static_cast<int>(fate)];
     return text + ", trials " + fates;
@@ -453,8 +469,11 @@ inline std::string MarkerFile(const std::vector<Line>& lines, Dates dates, std::
     return text;
 }
 
+// Writes a fresh file: one rewritten in place would be flushed to the disk on closing, thousands of
+// times in a run.
 inline void Write(const std::string& path, const std::string& text)
 {
+    std::remove(path.c_str());
     std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -507,7 +526,8 @@ inline std::string Check(const Study& study, const std::string& dir)
         return fail("markers added", target.markers.size() - before, counts.inserted);
 
     // Every trial with its place intact is paired, every trial without its reference marker is not;
-    // a trial that lost a marker may be either.
+    // a trial that lost a marker may be either. Where the dates name another trial's instant, the
+    // content refuses the place they give, and an intact trial may stay unpaired too.
     std::vector<bool> unpaired(study.trials, false);
     for (const std::uint32_t number : counts.unpairedTrials) {
         if (number < 1 || number > study.trials || study.fate[number - 1] == Fate::Rejected)
@@ -515,7 +535,7 @@ inline std::string Check(const Study& study, const std::string& dir)
         unpaired[number - 1] = true;
     }
     for (std::size_t t = 0; t < study.trials; ++t) {
-        if (study.fate[t] == Fate::Intact && unpaired[t])
+        if (study.fate[t] == Fate::Intact && unpaired[t] && !study.early)
             return "trial " + std::to_string(t + 1) + ", intact in the recording, is not paired";
         if (study.fate[t] == Fate::Cut && !unpaired[t])
             return "trial " + std::to_string(t + 1) + ", whose reference marker was cut away, is paired";
