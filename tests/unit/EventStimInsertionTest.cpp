@@ -179,18 +179,17 @@ TEST(EventStimInsertion, AnAccountThatLosesAStimulationOrATrialDoesNotBalance)
     EXPECT_FALSE(AccountBalances(overRejected));
 }
 
-// Generated studies of many shapes: the account balances, every kept trial is paired, every
-// inserted marker is a stimulation of its own trial at its offset, and every stimulation that
-// stands on a marker of a kept trial is inserted. scripts/fuzz runs many more shapes.
+// Generated studies of many shapes: the account balances; every trial whose place is intact is
+// paired and every trial whose reference marker was cut away is not; every inserted marker is a
+// stimulation of its own trial on its own sample, its offset mapped through both rates; every
+// stimulation that is not inserted is counted under the reason its shape gives it. scripts/fuzz
+// runs many more shapes.
 TEST(EventStimInsertion, EveryGeneratedStudyShapeKeepsItsAccount)
 {
     testsupport::TempDir dir;
-    for (std::uint64_t seed = 1; seed <= 400; ++seed) {
-        const studyshapes::Study study = studyshapes::Generate(seed);
-        testsupport::CaptureStdout capture;
-        const std::string failure = studyshapes::Check(study, dir.path());
-        capture.Finish();
-        ASSERT_EQ(failure, "") << "seed " << seed;
+    for (std::uint64_t seed = 1; seed <= 2000; ++seed) {
+        const std::string failure = studyshapes::Check(studyshapes::Generate(seed), dir.path());
+        ASSERT_EQ(failure, "") << "seed " << seed << ": " << studyshapes::Describe(studyshapes::Generate(seed));
     }
 }
 
