@@ -45,14 +45,16 @@ std::size_t NotPlaced(const InsertionCounts& counts, NotPlacedReason reason)
 
 // Three trials, the second rejected (named twice by the clean file, which also names a trial
 // beyond the last), two segments. Of the stimulations, one stands at 0 and one between markers;
-// the third trial's stimulation at offset 2 finds no marker in its segment.
+// the third trial's stimulation at offset 2 finds no marker in its segment (the marker there was
+// removed with bad data; the trial's marker at offset 5 proves its place).
 TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
 {
     const InsertionOptions options{20, true};
     const std::vector<CMarker> sync = {MakeStimulus(20, 0), MakeStimulus(1, 2),   MakeStimulus(20, 10),
-                                       MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22)};
-    BrainampVmrk target =
-        Target({MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50), MakeStimulus(20, 50)});
+                                       MakeStimulus(1, 12), MakeStimulus(20, 20), MakeStimulus(1, 22),
+                                       MakeStimulus(3, 25)};
+    BrainampVmrk target = Target({MakeSegment(0), MakeStimulus(20, 0), MakeStimulus(1, 2), MakeSegment(50),
+                                  MakeStimulus(20, 50), MakeStimulus(3, 55)});
     EventStimMap events;
     // code, name, position from 1, line
     events.push_back({7, "A", 3, 1});   // trial 1, offset 2
@@ -101,7 +103,7 @@ TEST(EventStimInsertion, AccountsForEveryStimulationOfAStudyCountedByHand)
     EXPECT_EQ(counts.UnplacedInSegments(), 1u);
     EXPECT_TRUE(counts.unpairedTrials.empty());
     EXPECT_TRUE(AccountBalances(counts));
-    ASSERT_EQ(target.markers.size(), 7u);
+    ASSERT_EQ(target.markers.size(), 8u);
     EXPECT_EQ(target.markers[3].text, "Stimulus,S2007,3,1,0");
     EXPECT_EQ(target.markers[6].text, "Stimulus,S2008,51,1,0");
     // The output copy's log names the synchronisation log's codes and each inserted code, counted.

@@ -147,31 +147,46 @@ struct Mark {
 };
 
 // The content check: a kept trial and the place of the recording it is paired with agree when,
-// over the time both cover, at least as many of their stimulus markers find a counterpart in the
-// other (its code at its offset from the reference, within the clock's tolerance) as do not, the
-// reference markers included: a marker removed with a stretch of bad data, or one an analysis added, leaves
-// a trial its place, while another trial's markers, at other offsets, do not. The place runs from
+// over the time both cover, more of their stimulus markers find a counterpart in the other (its
+// code at its offset from the reference, within the clock's tolerance) than do not, the reference
+// markers, which agree by their place, counted once: a marker removed with a stretch of bad data,
+// or one an analysis added, leaves a trial its place, while another trial's markers, at other
+// offsets, do not, and a place that holds nothing of a trial but a reference marker proves nothing. The place runs from
 // its reference marker to its segment's end, not to the next reference marker: a reference marker
 // inside the trial's time is a marker the trial does not hold. Markers near the end of the time
 // both cover may have their counterpart beyond it and are not asked for.
 class ContentCheck {
 public:
-    ContentCheck(const std::vector<std::uint32_t>& trialStart, const std::vector<SyncMark>& syncMarks,
-                 const std::vector<CMarker>& target, const SessionClock& clock, std::uint64_t samples)
-        : trialStart_(trialStart), syncMarks_(syncMarks), target_(target), clock_(clock), samples_(samples)
+    // trialStart: each trial's place (its reference marker's); trialReference: the sample its
+    // reference marker was written at, which offsets count from.
+    ContentCheck(const std::vector<std::uint32_t>& trialStart, const std::vector<std::uint32_t>& trialReference,
+                 const std::vector<SyncMark>& syncMarks, const std::vector<CMarker>& target, const SessionClock& clock,
+                 std::uint64_t samples)
+        : trialStart_(trialStart),
+          trialReference_(trialReference),
+          syncMarks_(syncMarks),
+          target_(target),
+          clock_(clock),
+          samples_(samples)
     {
     }
 
-    bool Agree(std::size_t trial, std::size_t anchor)
+    // How far the place at target[anchor] proves the trial: not (kDisagree), by its reference
+    // marker alone (kByReference: the trial holds no other marker in the time both cover), or by
+    // other markers too (kByContent).
+    enum Proof { kDisagree, kByReference, kByContent };
+    Proof Agree(std::size_t trial, std::size_t anchor)
     {
         const double tolerance = clock_.tolerance + SessionClock::kSlack;
-        const double length = trial + 1 < trialStart_.size()
-                                  ? static_cast<double>(trialStart_[trial + 1] - trialStart_[trial])
-                                  : kUnbounded;
-        const std::uint32_t reference = target_[anchor].position;
+        const double trialReference = trialReference_[trial];
+        const double length =
+            trial + 1 < trialStart_.size() ? static_cast<double>(trialStart_[trial + 1]) - trialReference : kUnbounded;
+        // Offsets count from the sample each reference marker was written at: a reader may have
+        // merged it onto the sample before in one recording and not in the other.
+        const double reference = WrittenSample(target_, anchor);
         // The place: from the markers listed before the reference marker on its sample on.
         std::size_t i = anchor;
-        while (i > 0 && target_[i - 1].kind != NewSegment && target_[i - 1].position == reference) --i;
+        while (i > 0 && target_[i - 1].kind != NewSegment && target_[i - 1].position == target_[anchor].position) --i;
         double end = kUnbounded;
         places_.clear();
         for (; i < target_.size(); ++i) {
@@ -182,7 +197,7 @@ public:
             }
             const double at = (static_cast<double>(WrittenSample(target_, i)) - reference) / clock_.ratio;
             if (at > length + tolerance) break;
-            if (marker.kind == Stimulus && at >= -tolerance) places_.push_back({at, marker.code});
+            if (marker.kind == Stimulus) places_.push_back({at, marker.code});
         }
         if (i == target_.size() && samples_ > 0) end = (static_cast<double>(samples_) - reference) / clock_.ratio;
         const double required = std::min(length, end) - tolerance;
@@ -192,7 +207,7 @@ public:
                                      [](const SyncMark& m, std::uint32_t p) { return m.position < p; });
         trials_.clear();
         for (; from != syncMarks_.end() && from->position - start < length; ++from)
-            trials_.push_back({static_cast<double>(from->written) - start, from->code});
+            trials_.push_back({static_cast<double>(from->written) - trialReference, from->code});
 
         auto byTime = [](const Mark& a, const Mark& b) { return a.at < b.at; };
         if (!std::is_sorted(places_.begin(), places_.end(), byTime)) std::sort(places_.begin(), places_.end(), byTime);
@@ -202,7 +217,7 @@ public:
             std::equal(places_.begin(), places_.end(), trials_.begin(), [&](const Mark& p, const Mark& t) {
                 return p.code == t.code && std::fabs(p.at - t.at) <= tolerance;
             }))
-            return true;
+            return places_.size() > 1 ? kByContent : kByReference;
         used_.assign(places_.size(), false);
         std::size_t low = 0, matched = 0, unmatched = 0;
         for (const Mark& mark : trials_) {
@@ -217,11 +232,14 @@ public:
         }
         for (std::size_t k = 0; k < places_.size(); ++k)
             if (!used_[k] && places_[k].at < required) ++unmatched;
-        return matched >= unmatched;
+        // The reference markers agree by their place: what proves a pairing is the rest.
+        if (matched <= unmatched) return kDisagree;
+        return matched > 1 ? kByContent : kByReference;
     }
 
 private:
     const std::vector<std::uint32_t>& trialStart_;
+    const std::vector<std::uint32_t>& trialReference_;
     const std::vector<SyncMark>& syncMarks_;
     const std::vector<CMarker>& target_;
     const SessionClock& clock_;
@@ -436,7 +454,11 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     const std::size_t trials = syncAnchors.size();
     counts.trials = trials;
     std::vector<std::uint32_t> trialStart(trials);
-    for (std::size_t t = 0; t < trials; ++t) trialStart[t] = sync[syncAnchors[t]].position;
+    std::vector<std::uint32_t> trialReference(trials);
+    for (std::size_t t = 0; t < trials; ++t) {
+        trialStart[t] = sync[syncAnchors[t]].position;
+        trialReference[t] = WrittenSample(sync, syncAnchors[t]);
+    }
     // A marker is found at its place and, merged onto the sample before its own, at its own sample.
     std::vector<std::uint32_t> syncPositions;
     syncPositions.reserve(sync.size());
@@ -507,7 +529,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             {std::to_string(kept.size()), std::to_string(targetAnchors.size()), std::to_string(segmentFirsts.size())},
             files.recording);
 
-    ContentCheck content(trialStart, syncMarks, target, clock, options.samples);
+    ContentCheck content(trialStart, trialReference, syncMarks, target, clock, options.samples);
     Pairs pairs;
     pairs.anchor.assign(trials, kNone);
     pairs.why.assign(trials, NotPlacedReason::TrialNotPaired);
@@ -555,7 +577,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
     if (!byInstant.empty()) {
         for (const std::size_t t : kept) {
             if (byInstant[t] == kNone) continue;
-            if (content.Agree(t, byInstant[t]))
+            if (content.Agree(t, byInstant[t]) != ContentCheck::kDisagree)
                 pairs.anchor[t] = byInstant[t];
             else
                 differs(t, byInstant[t]);
@@ -577,39 +599,69 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             placeSegment = anchorSegment;
         }
         std::size_t lastTrial = kNone, lastPlace = kNone;
+        // fits: how far trial and place agree, the place standing as far from the place paired
+        // last, in one segment, as the trial from its trial.
         auto fits = [&](std::size_t trial, std::size_t place) {
-            if (!options.provePairing) return true;
+            if (!options.provePairing) return ContentCheck::kByContent;
             if (lastPlace != kNone && placeSegment[place] == placeSegment[lastPlace]) {
                 const double apart =
                     (static_cast<double>(target[places[place]].position) - target[places[lastPlace]].position) /
                     clock.ratio;
                 const double expected = static_cast<double>(trialStart[trial]) - trialStart[lastTrial];
-                if (std::fabs(apart - expected) > clock.tolerance + SessionClock::kSlack) return false;
+                if (std::fabs(apart - expected) > clock.tolerance + SessionClock::kSlack)
+                    return ContentCheck::kDisagree;
             }
             return content.Agree(trial, places[place]);
         };
+        // Past a disagreement, only a pairing proved by markers besides the reference counts: a
+        // trial that holds nothing else agrees with any place.
+        auto proves = [&](std::size_t k, std::size_t place) {
+            return fits(kept[k], place) == ContentCheck::kByContent;
+        };
         std::size_t i = 0, j = 0;
         while (i < kept.size() && j < places.size()) {
-            if (fits(kept[i], j)) {
+            if (fits(kept[i], j) != ContentCheck::kDisagree) {
                 pairs.anchor[kept[i]] = places[j];
                 lastTrial = kept[i++];
                 lastPlace = j++;
                 continue;
             }
+            // The nearest trial and place that agree: trials without a place of their own (their
+            // reference marker cut away), places of no kept trial (a rejected trial's reference
+            // marker left in a piece).
             std::size_t skipTrials = 0, skipPlaces = 0;
             bool found = false;
             for (std::size_t d = 1; d <= kResyncSteps && !found; ++d)
                 for (std::size_t dp = d + 1; dp-- > 0 && !found;) {
                     const std::size_t dt = d - dp;
-                    if (i + dt < kept.size() && j + dp < places.size() && fits(kept[i + dt], j + dp)) {
+                    if (i + dt < kept.size() && j + dp < places.size() && proves(i + dt, j + dp)) {
                         skipTrials = dt;
                         skipPlaces = dp;
                         found = true;
                     }
                 }
-            if (!found) skipTrials = skipPlaces = 1;
-            for (std::size_t k = 0; k < skipTrials; ++k)
-                differs(kept[i + k], places[std::min(j + k, places.size() - 1)]);
+            // Else the place is taken as the trial's, whose markers it does not hold.
+            if (!found) {
+                differs(kept[i], places[j]);
+                ++i;
+                ++j;
+                continue;
+            }
+            // The trials passed over may still stand, in order, in the places passed over: a
+            // trial that holds nothing but its reference marker is proved no further.
+            std::size_t gap = j;
+            for (std::size_t k = 0; k < skipTrials; ++k) {
+                std::size_t p = gap;
+                while (p < j + skipPlaces && fits(kept[i + k], p) == ContentCheck::kDisagree) ++p;
+                if (p < j + skipPlaces) {
+                    pairs.anchor[kept[i + k]] = places[p];
+                    lastTrial = kept[i + k];
+                    lastPlace = p;
+                    gap = p + 1;
+                } else {
+                    differs(kept[i + k], places[std::min(gap, places.size() - 1)]);
+                }
+            }
             i += skipTrials;
             j += skipPlaces;
         }
@@ -681,7 +733,8 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             notPlaced(pairs.why[trial], stim, trial);
             continue;
         }
-        const std::optional<std::int64_t> offset = clock.RecordingOffset(sample - trialStart[trial]);
+        const std::optional<std::int64_t> offset =
+            clock.RecordingOffset(static_cast<std::int64_t>(sample) - trialStart[trial]);
         if (!offset) {
             notPlaced(NotPlacedReason::BetweenSamples, stim, trial);
             continue;
@@ -694,13 +747,24 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             searchStop = searchEnd(anchor);
         }
         const std::int64_t place = static_cast<std::int64_t>(target[anchor].position) + *offset;
+        auto holds = [&](std::size_t k) { return target[k].position == place || WrittenSample(target, k) == place; };
         std::size_t a = searchAt;
-        while (a < searchStop && target[a].position != place && WrittenSample(target, a) != place) ++a;
-        if (a == searchStop || place > std::numeric_limits<std::uint32_t>::max()) {
+        if (place < target[anchor].position) {
+            // Before the reference marker's place: the marker it was merged onto, listed before it.
+            a = searchStop;
+            for (std::size_t k = anchor; k > 0 && target[k - 1].kind != NewSegment && target[k - 1].position >= place;)
+                if (holds(--k)) {
+                    a = k;
+                    break;
+                }
+        } else {
+            while (a < searchStop && !holds(a)) ++a;
+        }
+        if (a == searchStop || place < 0 || place > std::numeric_limits<std::uint32_t>::max()) {
             notPlaced(NotPlacedReason::NoMarkerAtOffset, stim, trial);
             continue;
         }
-        searchAt = a;
+        if (a > searchAt) searchAt = a;
         copies.push_back({a, static_cast<std::uint32_t>(place), &stim});
         dictionary.Add(static_cast<std::uint16_t>(kEventStimBase + stim.code), std::string(stim.name));
     }
