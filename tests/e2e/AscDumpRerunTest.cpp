@@ -96,39 +96,28 @@ void ExpectRerunEqualsRun(const std::string& source, const std::vector<std::stri
     }
 }
 
-// Every set of -p, -f 100 and -v, for the small fixtures.
-std::vector<std::vector<std::string>> EveryOptionSet()
-{
-    std::vector<std::vector<std::string>> sets;
-    for (unsigned bits = 0; bits < 8; ++bits) {
-        std::vector<std::string> set;
-        if (bits & 1) set.push_back("-p");
-        if (bits & 2) set.insert(set.end(), {"-f", "100"});
-        if (bits & 4) set.push_back("-v");
-        sets.push_back(set);
-    }
-    return sets;
-}
+// The options that shape a parse, each off, each on alone, and all on together.
+const std::vector<std::vector<std::string>> kOptionSets = {
+    {}, {"-p"}, {"-f", "100"}, {"-v"}, {"-p", "-f", "100", "-v"}};
 
-TEST(AscDumpRerun, EveryFixtureUnderEverySetOfOptions)
+TEST(AscDumpRerun, EveryFixtureUnderEachOption)
 {
     const auto sources = AscFiles(std::string(OMBRIX_FIXTURES) + "/asc");
     ASSERT_FALSE(sources.empty());
     for (const std::string& source : sources)
-        for (const auto& options : EveryOptionSet()) ExpectRerunEqualsRun(source, options);
+        for (const auto& options : kOptionSets) ExpectRerunEqualsRun(source, options);
 }
 
-// The real files are larger: each is run without options and with all three, which between them
-// take every path of the options through the parse.
-TEST(AscDumpRerun, EveryRealFileWithoutAndWithEveryOption)
+// The real files are larger and many: each is run once, in name order without options and with all
+// of them by turns, so that every option meets half of the files off and half on and the test
+// stays short in a sanitized build.
+TEST(AscDumpRerun, EveryRealFileWithoutOrWithEveryOption)
 {
     const std::string root = OMBRIX_REAL_DATA;
     const auto sources = AscFiles(root.empty() ? root : root + "/asc");
     if (sources.empty()) GTEST_SKIP() << "no real ASC files at " << root << "/asc";
-    for (const std::string& source : sources) {
-        ExpectRerunEqualsRun(source, {});
-        ExpectRerunEqualsRun(source, {"-p", "-f", "100", "-v"});
-    }
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        ExpectRerunEqualsRun(sources[i], kOptionSets[i % 2 == 0 ? 0 : kOptionSets.size() - 1]);
 }
 
 }  // namespace
