@@ -24,14 +24,17 @@ using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
-// The ASC files of a folder and the folders below it, in name order; none when it is absent.
+// The ASC files of a folder and the folders below it, in name order (its README and git's files
+// left out); none when it is absent.
 std::vector<std::string> AscFiles(const std::string& root)
 {
     std::vector<std::string> files;
     std::error_code ec;
     if (root.empty() || !fs::is_directory(root, ec)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(root, ec))
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") files.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().filename() != "README.md" &&
+            !entry.path().filename().string().starts_with("."))
+            files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     return files;
 }
