@@ -182,18 +182,9 @@ TEST(AscConverter, DebugDumpGivesTheSameFileTwice)
     const RunResult again = Fenwold(dir, {"s04.asc", "-G"});
     ASSERT_EQ(again.code, 0) << again.out;
     EXPECT_EQ(again.out.find("100 %"), std::string::npos);  // the body was not parsed again
-    std::string second = MatDump(dir / "s04.asc.mat");
-    // Only the names and paths of displays and transitions are not kept by the dump.
-    std::istringstream a(first), b(second);
-    for (std::string x, y; std::getline(a, x) && std::getline(b, y);) {
-        if (x.find("Displayables.name ") != std::string::npos || x.find("Transitions.name ") != std::string::npos ||
-            x.find("Displayables.relativePath ") != std::string::npos) {
-            EXPECT_NE(x, y);
-            continue;
-        }
-        EXPECT_EQ(x, y);
-    }
-    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(second.begin(), second.end(), '\n'));
+    // Every field, the names and paths of displays and transitions too (tests/e2e/AscDumpRerunTest.cpp
+    // holds every fixture to it).
+    EXPECT_EQ(MatDump(dir / "s04.asc.mat"), first);
 }
 
 TEST(AscConverter, RefusedFiles)
@@ -582,6 +573,38 @@ TEST(AscConverter, ParseDumpOfAnotherSourceOrOtherOptionsIsMadeAgain)
         ASSERT_EQ(again.code, 0) << again.out;
         EXPECT_EQ(again.out.find("Parse dump"), std::string::npos) << again.out;
         EXPECT_EQ(again.out.find("100 %"), std::string::npos) << again.out;
+    }
+}
+
+// A dump of another layout, or one written by another version of the reader, is not read as this
+// one's: it is told, the file parsed again and the dump written anew.
+TEST(AscConverter, ParseDumpOfAnotherLayoutOrVersionIsMadeAgain)
+{
+    TempDir dir;
+    WriteFile(dir / "g.asc", Header(1000, "LEFT") + Samples(1000, 1099, false) + "INPUT\t1010\t3\n" + End(1099));
+    ASSERT_EQ(Fenwold(dir, {"g.asc", "-G"}).code, 0);
+    const std::string mat = MatDump(dir / "g.asc.mat");
+    const std::string dump = ReadFile(dir / "g.asc.dbg");
+    // A dump begins with its layout (4 bytes), then the version that wrote it (its length in 4
+    // bytes, then its text).
+    struct Case {
+        const char* what;
+        std::size_t at;
+        char byte;
+    };
+    const Case cases[] = {{"the layout before", 0, '\3'}, {"another version", 8, '~'}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string changed = dump;
+        changed[c.at] = c.byte;
+        WriteFile(dir / "g.asc.dbg", changed);
+        const RunResult r = Fenwold(dir, {"g.asc", "-G"});
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_NE(r.out.find("Parse dump not usable, the ASC file is parsed again : ./g.asc.dbg\n"), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("100 %"), std::string::npos) << r.out;
+        EXPECT_EQ(MatDump(dir / "g.asc.mat"), mat);
+        EXPECT_EQ(ReadFile(dir / "g.asc.dbg"), dump);
     }
 }
 

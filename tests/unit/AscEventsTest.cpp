@@ -170,7 +170,9 @@ TEST(AscEventsTest, ParseDumpRoundTripAndRefusal)
         EXPECT_EQ(second.myAllEvents[i]->fseek, first.myAllEvents[i]->fseek);
     }
     EXPECT_EQ(second.myDisplayables[0]->ending.stopAttribute, 'b');
-    EXPECT_EQ(second.myDisplayables[0]->name, "");  // names are not kept
+    EXPECT_EQ(second.myDisplayables[0]->name, "pic.bmp");
+    EXPECT_EQ(second.myDisplayables[0]->relativePath, "p");
+    EXPECT_EQ(second.myTransitions[0]->name, "next");
     EXPECT_EQ(second.mySequences[0]->name, "seq");
     EXPECT_EQ(second.myFixSaccRight[0]->startY, 2.5);
     EXPECT_EQ(second.myTriggers[0]->code, 7);

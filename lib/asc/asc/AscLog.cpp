@@ -15,11 +15,20 @@ void AscLog::EndNote()
     if (buffer_.size() >= kLogChunk) Flush();
 }
 
+void AscLog::AppendNotes(std::string_view notes)
+{
+    if (notes.empty()) return;
+    buffer_.append(notes);
+    noted_ = true;
+    if (buffer_.size() >= kLogChunk) Flush();
+}
+
 void AscLog::Flush()
 {
     if (buffer_.empty()) return;
+    flushed_ += buffer_.size();
+    if (keep_ || hold_) kept_.append(buffer_);
     if (keep_) {
-        kept_.append(buffer_);
         buffer_.clear();
         return;
     }

@@ -35,6 +35,13 @@ public:
     bool Keeps() const { return keep_; }
     // The notes held, one a line.
     const std::string& Kept() const { return kept_; }
+    // Holds a copy of every note besides writing it (the parse dump keeps the notes of the body):
+    // Kept() gives them. Asked before the first note.
+    void Hold() { hold_ = true; }
+    // The bytes of the notes made so far.
+    std::size_t Size() const { return flushed_ + buffer_.size(); }
+    // Appends whole notes, each ended by its line end, as made by an earlier parse of the same file.
+    void AppendNotes(std::string_view notes);
 
     const std::string& Path() const { return path_; }
     // A note was made.
@@ -52,5 +59,7 @@ private:
     bool noted_ = false;
     bool lost_ = false;
     bool keep_ = false;
+    bool hold_ = false;
+    std::size_t flushed_ = 0;  // the bytes of the notes flushed
     std::string kept_;
 };

@@ -116,6 +116,7 @@ struct AscParse {
 
     RunContext& myContext;
     AscLog myLog;
+    std::size_t myHeaderNotes = 0;  // the bytes of the log's notes made by the header pass
     std::string myFileName;
     EyeTrackerHeader myHeader;
     double myMissingValue = -2000.0;

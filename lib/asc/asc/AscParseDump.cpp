@@ -1,5 +1,5 @@
-// The parse dump ("-G"): the reader's state after a complete read, kept
-// beside the ASC file so that a later conversion skips the body pass.
+// The parse dump ("-G"): the reader's state after a complete read, and the notes it made, kept
+// beside the ASC file so that a later conversion skips the body pass and gives what it gave.
 // Little-endian, no header; every count is checked against the bytes that
 // remain and against the other counts before anything is believed.
 #include "asc/AscParseDump.h"
@@ -11,9 +11,13 @@
 #include "text/TextScan.h"
 #include "text/Types.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -35,17 +39,10 @@ public:
         Put(static_cast<std::uint32_t>(values.size()));
         for (const auto& v : values) Put(v);
     }
-    void PutText(const std::string& text)
+    void PutText(std::string_view text)
     {
         Put(static_cast<std::uint32_t>(text.size()));
         bytes.append(text);
-    }
-    void PutCommon(const Event& e)
-    {
-        Put(e.code);
-        Put(e.start);
-        Put(e.end);
-        Put(e.fseek);
     }
 
     // The field operations of DumpFields.
@@ -55,6 +52,7 @@ public:
         (Put(values), ...);
     }
     void Flag(bool value) { Put(static_cast<std::uint32_t>(value)); }
+    void Text(std::string_view text) { PutText(text); }
     template <class Values>
     void List(const Values& values)
     {
@@ -112,7 +110,6 @@ public:
         at_ += length;
         return true;
     }
-    bool GetCommon(Event& e) { return Get(e.code) && Get(e.start) && Get(e.end) && Get(e.fseek); }
     bool AtEnd() const { return at_ == bytes_.size(); }
 
     // The field operations of DumpFields: each reads nothing once one has failed, so that the
@@ -129,6 +126,7 @@ public:
         ok_ = ok_ && Get(number) && number <= 1;
         value = number != 0;
     }
+    void Text(std::string& text) { ok_ = ok_ && GetText(text); }
     template <class Values>
     void List(Values& values)
     {
@@ -153,34 +151,48 @@ private:
     std::size_t at_ = 0;
 };
 
-void PutExtra(DumpWriter&, const Event&) {}
-void PutExtra(DumpWriter& w, const CSequence& s)
+// What a display waited for and how its wait ended, as a display and its transition hold it.
+template <class Io, class Ending>
+void EndingFields(Io& io, Ending& e)
 {
-    w.Put(s.index);
-    w.PutText(s.name);
+    io.Values(e.typeAsked, e.timeout, e.nbEvents, e.stopAttribute, e.posX, e.posY);
 }
-void PutExtra(DumpWriter& w, const Displayable& d)
+
+// Every field of an event (const for the writer), in its order in the dump: the one list of what
+// an event of each kind holds, which the writer and the reader both follow. A field of the class
+// left out of its list is what a run from the dump would write empty: the test of every ASC
+// fixture run twice, from the parse and from its dump, finds it. A kind not named here stops the
+// build, so that a new kind of event says what of it the dump keeps.
+template <class Io, class E>
+void EventFields(Io& io, E& e)
 {
-    for (std::uint16_t v : {d.frameNb, d.framePlayed, d.frameFirst, d.frameDuration, d.leftRect, d.topRect, d.rightRect,
-                            d.bottomRect, d.ending.typeAsked, d.transition})
-        w.Put(v);
-    w.Put(d.ending.timeout);
-    for (std::uint16_t v : {d.ending.nbEvents, d.ending.stopAttribute, d.ending.posX, d.ending.posY}) w.Put(v);
-}
-void PutExtra(DumpWriter& w, const CTransition& t)
-{
-    w.Put(t.ending.typeAsked);
-    w.Put(t.ending.timeout);
-    for (std::uint16_t v : {t.ending.nbEvents, t.ending.stopAttribute, t.ending.posX, t.ending.posY}) w.Put(v);
-}
-void PutExtra(DumpWriter& w, const FixationSaccade& f)
-{
-    for (double v : {f.startX, f.startY, f.endX, f.endY}) w.Put(v);
-}
-void PutExtra(DumpWriter& w, const Message& m)
-{
-    w.PutText(m.text);
-    w.Put(m.offset);
+    using Kind = std::remove_const_t<E>;
+    io.Values(e.code, e.start, e.end, e.fseek);
+    if constexpr (std::is_same_v<Kind, Record>) {
+        io.Flag(e.ended);
+    } else if constexpr (std::is_same_v<Kind, Message>) {
+        io.Text(e.text);
+        io.Values(e.offset);
+    } else if constexpr (std::is_same_v<Kind, FixationSaccade>) {
+        io.Values(e.startX, e.startY, e.endX, e.endY);
+    } else if constexpr (std::is_same_v<Kind, CSequence>) {
+        io.Values(e.index);
+        io.Text(e.name);
+    } else if constexpr (std::is_same_v<Kind, Displayable>) {
+        io.Values(e.frameNb, e.framePlayed, e.frameFirst, e.frameDuration, e.leftRect, e.topRect, e.rightRect,
+                  e.bottomRect, e.transition);
+        EndingFields(io, e.ending);
+        io.Text(e.name);
+        io.Text(e.relativePath);
+        io.Text(e.transitionName);
+    } else if constexpr (std::is_same_v<Kind, CTransition>) {
+        EndingFields(io, e.ending);
+        io.Text(e.name);
+    } else {
+        static_assert(std::is_same_v<Kind, Trigger> || std::is_same_v<Kind, Blink> || std::is_same_v<Kind, Frame> ||
+                          std::is_same_v<Kind, AcqPhase>,
+                      "a kind of event whose fields the dump does not list");
+    }
 }
 
 // The smallest record of each kind, to bound a count by the bytes left.
@@ -205,52 +217,6 @@ std::unique_ptr<T> NewEvent()
         return std::make_unique<T>(0);
 }
 
-bool GetExtra(DumpReader&, Event&)
-{
-    return true;
-}
-bool GetExtra(DumpReader& r, CSequence& s)
-{
-    return r.Get(s.index) && r.GetText(s.name);
-}
-bool GetExtra(DumpReader& r, Displayable& d)
-{
-    for (std::uint16_t* v : {&d.frameNb, &d.framePlayed, &d.frameFirst, &d.frameDuration, &d.leftRect, &d.topRect,
-                             &d.rightRect, &d.bottomRect, &d.ending.typeAsked, &d.transition})
-        if (!r.Get(*v)) return false;
-    if (!r.Get(d.ending.timeout)) return false;
-    for (std::uint16_t* v : {&d.ending.nbEvents, &d.ending.stopAttribute, &d.ending.posX, &d.ending.posY})
-        if (!r.Get(*v)) return false;
-    return true;
-}
-bool GetExtra(DumpReader& r, CTransition& t)
-{
-    if (!r.Get(t.ending.typeAsked) || !r.Get(t.ending.timeout)) return false;
-    for (std::uint16_t* v : {&t.ending.nbEvents, &t.ending.stopAttribute, &t.ending.posX, &t.ending.posY})
-        if (!r.Get(*v)) return false;
-    return true;
-}
-bool GetExtra(DumpReader& r, FixationSaccade& f)
-{
-    for (double* v : {&f.startX, &f.startY, &f.endX, &f.endY})
-        if (!r.Get(*v)) return false;
-    return true;
-}
-bool GetExtra(DumpReader& r, Message& m)
-{
-    return r.GetText(m.text) && r.Get(m.offset);
-}
-
-template <class T>
-void PutEvents(DumpWriter& w, const EventList<T>& list)
-{
-    w.Put(static_cast<std::uint32_t>(list.size()));
-    for (const auto& e : list) {
-        w.PutCommon(*e);
-        PutExtra(w, *e);
-    }
-}
-
 // Every event of a dump lies on its grid; anything else is a dump of another file or a damaged one.
 template <class T>
 bool OnGrid(const EventList<T>& list, std::uint32_t samples)
@@ -263,39 +229,42 @@ bool OnGrid(const EventList<T>& list, std::uint32_t samples)
 }
 
 template <class T>
-bool GetEvents(DumpReader& r, EventList<T>& list)
-{
-    std::uint32_t count = 0;
-    if (!r.Count(count, kCommonBytes)) return false;
-    list.clear();
-    list.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        auto e = NewEvent<T>();
-        if (!r.GetCommon(*e) || !GetExtra(r, *e)) return false;
-        list.push_back(std::move(e));
-    }
-    return true;
-}
-
-template <class T>
 void DumpWriter::Events(const EventList<T>& list)
 {
-    PutEvents(*this, list);
+    Put(static_cast<std::uint32_t>(list.size()));
+    for (const auto& e : list) EventFields(*this, std::as_const(*e));
 }
 
 template <class T>
 void DumpReader::Events(EventList<T>& list)
 {
-    ok_ = ok_ && GetEvents(*this, list);
+    std::uint32_t count = 0;
+    ok_ = ok_ && Count(count, kCommonBytes);
+    if (!ok_) return;
+    list.clear();
+    list.reserve(count);
+    for (std::uint32_t i = 0; ok_ && i < count; ++i) {
+        auto e = NewEvent<T>();
+        EventFields(*this, *e);
+        list.push_back(std::move(e));
+    }
 }
 
 // The layout of the dumps written now; a dump of another layout is made again.
-constexpr std::uint32_t kDumpLayout = 3;  // 2: the messages follow the triggers; 3: with their offsets
+// 2: the messages follow the triggers; 3: with their offsets; 4: every field of every event, the
+// version that wrote it, and the notes of the parse after its header.
+constexpr std::uint32_t kDumpLayout = 4;
 
-// What a dump was made from: the layout it has, the source as it was (its size and modification
-// time) and the options that shape the reader's state (pupil channels, false blinks, video frames).
+// The version of the reader that writes the dumps: a dump made by another version is made again,
+// as the parse it holds may not be the one this version would make.
+constexpr std::string_view kDumpVersion = OMBRIX_VERSION;
+
+// What a dump was made from: the layout it has and the version that wrote it, the source as it
+// was (its size and modification time) and the options that shape the reader's state (pupil
+// channels, false blinks, video frames).
 struct DumpSource {
     std::uint32_t layout = kDumpLayout;
+    std::string version{kDumpVersion};
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::uint32_t pupil = 0;
@@ -316,17 +285,21 @@ DumpSource SourceOf(const AscParse& parse)
     return source;
 }
 
-// The fields of a dump's source, in their order at its start.
+// The fields of a dump's source, in their order at its start: the layout first, so that a dump of
+// any other layout is told apart by it.
 template <class Io, class Source>
 void SourceFields(Io& io, Source& source)
 {
-    io.Values(source.layout, source.size, source.modified, source.pupil, source.falseBlinkSamples, source.videoFrames);
+    io.Values(source.layout);
+    io.Text(source.version);
+    io.Values(source.size, source.modified, source.pupil, source.falseBlinkSamples, source.videoFrames);
 }
 
 // The fields of a dump after its source, in their order in the file: the one description of the
-// layout, which the writer and the reader both follow.
-template <class Io, class Parse>
-void DumpFields(Io& io, Parse& d)
+// layout, which the writer and the reader both follow. What the header pass makes is not in it: a
+// run from the dump makes it again. notes are the log's notes after the header's.
+template <class Io, class Parse, class Notes>
+void DumpFields(Io& io, Parse& d, Notes& notes)
 {
     io.Values(d.myMissingValue, d.myBlinkValue, d.myCurrentLine);
     io.List(d.myLineOffsets);
@@ -350,6 +323,7 @@ void DumpFields(Io& io, Parse& d)
     io.Events(d.myMessages);
     io.Values(d.myStartTime, d.myEndTime, d.myNbSamples, d.myNbChannels);
     io.Texts(d.myChannelNames);
+    io.Text(notes);
 }
 
 }  // namespace
@@ -366,7 +340,10 @@ bool WriteDump(RunContext& context, const AscParse& d, const std::string& path)
 {
     DumpWriter w;
     w.bytes = DumpIdentity(d);
-    DumpFields(w, d);
+    // The notes the body pass and the steps after it made: a run from the dump makes the header's again.
+    const std::string& held = d.myLog.Kept();
+    const std::string_view notes = std::string_view(held).substr(std::min(d.myHeaderNotes, held.size()));
+    DumpFields(w, d, notes);
     return Lumeva::File::Write(context, w.bytes.size(), path, w.bytes.data());
 }
 
@@ -384,6 +361,7 @@ bool ReadDump(AscParse& d, const std::string& path)
     std::vector<std::uint32_t> offsets;
     offsets.swap(d.myLineOffsets);
 
+    std::string notes;
     bool loaded = false;
     const bool allocated = TryAllocate([&] {
         DumpReader r(bytes);
@@ -391,7 +369,7 @@ bool ReadDump(AscParse& d, const std::string& path)
         // A dump of another state of the source, or made with other options, is not this file's.
         SourceFields(r, source);
         if (!r.Ok() || !(source == SourceOf(d))) return;
-        DumpFields(r, d);
+        DumpFields(r, d, notes);
         // The counts must agree with each other and the file must end with the last name.
         loaded = r.Ok() && r.AtEnd() && d.myNbSamples != 0 && d.myNbChannels != 0 &&
                  d.mySampleFlags.size() == d.myNbSamples && d.myFrameSteps.size() == d.myNbSamples &&
@@ -424,5 +402,7 @@ bool ReadDump(AscParse& d, const std::string& path)
         return false;
     }
     SortEvents(d, true);
+    // The log says what the parse said, after what the header pass said again.
+    d.myLog.AppendNotes(notes);
     return true;
 }

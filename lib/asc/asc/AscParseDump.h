@@ -6,12 +6,15 @@
 
 #include <string>
 
-// The first bytes of a parse dump: what it is made from (the source's size and modification
-// time, the options that shape it), from the parse's file, options and header pass.
+// The first bytes of a parse dump: what it is made from (its layout and the version that wrote it,
+// the source's size and modification time, the options that shape it), from the parse's file,
+// options and header pass.
 std::string DumpIdentity(const AscParse& parse);
-// Writes the dump of a parse completed by the body pass, as path; false after a report.
+// Writes the dump of a parse completed by the body pass, with the notes its log holds (AscLog::Hold)
+// after the header's, as path; false after a report.
 bool WriteDump(RunContext& context, const AscParse& parse, const std::string& path);
-// Loads the dump at path into a parse whose header pass is done, then sorts its events; false
+// Loads the dump at path into a parse whose header pass is done, then sorts its events and adds the
+// notes of the parse it holds to the log; false
 // when there is none, and after a warning when it is not this source's or does not hold
 // together, the parse then as the header pass left it.
 bool ReadDump(AscParse& parse, const std::string& path);

@@ -136,6 +136,8 @@ AscReader::AscReader(RunContext& context, const AscOptions& options)
     : context_(context), options_(options), parse_(context, options.logFile)
 {
     if (options.keepNotes) parse_.myLog.Keep();
+    // The dump keeps the notes of the parse, for a run from it to give the log a parse gives.
+    if (options.debugDump) parse_.myLog.Hold();
 }
 
 std::string AscReader::DumpFile() const
@@ -157,22 +159,15 @@ bool AscReader::Read(const std::string& path)
         if (parse.Aborted()) return false;
         return context_.Report(Site::AscHeaderFailed);
     }
+    parse.myHeaderNotes = parse.myLog.Size();
     bool namesRefused = false;
     triggerNames_ = ReadTriggerNames(context_, options_.triggerNamesFile, &namesRefused);
     if (namesRefused) return false;
-    if (options_.debugDump && ReadDump(parse, DumpFile())) {
-        parse.ReleaseLines();
-        return true;
-    }
-    if (!parse.SizeGrid()) return false;
-    const bool parsed = ParseAscBody(parse);
+    // A parse read from its dump goes on as the parse it holds: its log and its warning are the same.
+    const bool fromDump = options_.debugDump && ReadDump(parse, DumpFile());
+    if (!fromDump && !ParseBody()) return false;
     // The lines are not read again: their offsets are all the MAT file keeps.
     parse.ReleaseLines();
-    if (parse.Aborted()) return false;
-    if (!parsed) return context_.Report(Site::AscBodyFailed);
-    // A file none of whose sample lines lies on its grid would give a MAT file without gaze.
-    if (parse.myStoredSamples == 0) return context_.Report(Site::AscNoSampleInBlocks, parse.myFileName);
-    if (!OrganizeData(parse)) return context_.Report(Site::AscOrganizeFailed);
     // The warning names a log that is in place and whole.
     parse.myLog.Close();
     // Notes held for the caller go to the recording, not to a log a warning could name.
@@ -182,7 +177,21 @@ bool AscReader::Read(const std::string& path)
         else if (parse.myLog.Noted())
             context_.Report(Site::AscUsefulInformation, parse.myLog.Path());
     }
-    if (options_.debugDump) WriteDump(context_, parse, DumpFile());
+    if (options_.debugDump && !fromDump) WriteDump(context_, parse, DumpFile());
+    return true;
+}
+
+bool AscReader::ParseBody()
+{
+    AscParse& parse = parse_;
+    if (!parse.SizeGrid()) return false;
+    const bool parsed = ParseAscBody(parse);
+    parse.ReleaseLines();
+    if (parse.Aborted()) return false;
+    if (!parsed) return context_.Report(Site::AscBodyFailed);
+    // A file none of whose sample lines lies on its grid would give a MAT file without gaze.
+    if (parse.myStoredSamples == 0) return context_.Report(Site::AscNoSampleInBlocks, parse.myFileName);
+    if (!OrganizeData(parse)) return context_.Report(Site::AscOrganizeFailed);
     return true;
 }
 
@@ -220,7 +229,9 @@ void AscReader::Fill(Recording& recording)
 {
     AscParse& p = parse_;
     recording.notes.clear();
-    const std::string& kept = p.myLog.Kept();
+    // Only notes held for the caller: those held for the dump are in the log.
+    static const std::string kNone;
+    const std::string& kept = p.myLog.Keeps() ? p.myLog.Kept() : kNone;
     for (std::size_t at = 0; at < kept.size();) {
         const std::size_t end = std::min(kept.find('\n', at), kept.size());
         recording.notes.push_back(kept.substr(at, end - at));

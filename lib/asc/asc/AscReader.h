@@ -73,6 +73,9 @@ public:
 
 private:
     std::string DumpFile() const;
+    // The body pass and what follows it up to the samples packed; false after a report, or when a
+    // corrupted file stopped it.
+    bool ParseBody();
 
     RunContext& context_;
     AscOptions options_;
