@@ -309,6 +309,8 @@ RunEnd ConvertEach(RunContext& context, const ConverterOptions& options)
     if (options.sources.size() <= 1) return ConvertToMat(context, options);
     RunEnds ends;
     ResultOwners owners;
+    std::string failedNames;
+    std::size_t failed = 0;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         ConverterOptions one = options;
         one.owners = &owners;
@@ -318,9 +320,20 @@ RunEnd ConvertEach(RunContext& context, const ConverterOptions& options)
         one.banner = WordsWithout(options.banner, others);
         // A bad option stops the command at once: no source would be converted as asked.
         if (!options.argumentFault.empty()) return ConvertToMat(context, one);
-        ends.Add(ConvertToMat(context, one));
+        const RunEnd end = ConvertToMat(context, one);
+        ends.Add(end);
+        if (end.exitCode == 0) continue;
+        failedNames += (failed++ == 0 ? "" : ", ") + one.source;
     }
-    return ends.Result();
+    const std::size_t total = options.sources.size(), converted = total - failed;
+    Line(SummaryLine(total, "source", {{"converted", converted, {}}, {"failed", failed, failedNames}}));
+    // Some sources converted and some not: the status of a run that did not finish every part. When
+    // none converted the command made nothing, and ends as the worst of its sources, as one source's
+    // run would.
+    if (failed == 0 || converted == 0) return ends.Result();
+    RunEnd end = Fatal(End::NotAllDone);
+    end.pause = ends.Result().pause;
+    return end;
 }
 
 RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options)
