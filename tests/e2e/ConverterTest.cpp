@@ -348,7 +348,7 @@ TEST(Converter, OmbrixConvertsEveryOutputCopy)
     for (std::size_t at = r.out.find("\nFenwold "); at != std::string::npos; at = r.out.find("\nFenwold ", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, 2u) << r.out;
-    const std::string end = "!!! Fenwold END !!! \n!!! Ombrix END !!! \n";
+    const std::string end = "!!! Fenwold END !!! \n" + testsupport::OmbrixEnd("2 environments: 2 done");
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
     for (const char* out : {"/out/", "/out2/"}) {
         const std::string copy = study + out + "s01_stim-s01_reject.eeg";
