@@ -33,4 +33,7 @@ parallel -j1 --halt soon,fail=1 "$ombrix {} || [ \$? -eq 252 ]" <"$scratch/lists
   { cat "$scratch/through.log"; fail "parallel halted with 252 let through"; }
 for s in 3 4; do [ -f "$scratch/study/out$s/s01_stim-s01_reject.eeg.mat" ] || fail "environment $s was not run"; done
 [ "$(grep -c '^1 environment: 1 done$' "$scratch/through.log")" -eq 3 ] || fail "three lists should be done"
+# The README's search of the log finds the one environment that failed.
+[ "$(grep -E '^[0-9]+ environments?: .*(failed|skipped)' "$scratch/through.log")" = \
+  "1 environment: 0 done, 1 failed ($scratch/lists/environment-002.txt line 1)" ] || fail "the log's search finds otherwise"
 echo "parallel halt: halted at the failed environment, and ran every one with 252 let through"
