@@ -65,7 +65,7 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     Line("Calling convention for ASC : Fenwold fileName [fileName ...] [-f valMsec] [-p] [-v] [-h outputPath]");
     Line();
     Line("fileName            - A valid ASC or EXT source file name");
-    Line("[fileName ...]      - More sources, converted in turn; the exit code is the worst of theirs");
+    Line("[fileName ...]      - More sources, converted in turn; exit code 252 when some convert and others fail");
     Line("[-f valMsec]        - False blink duration (0 = one-sample blinks only)");
     Line("[-t trigFileName]   - File name for the trigger names");
     Line("[-p]                - pupil size processing (default : false)");
