@@ -13,6 +13,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "to-bids: $*"; exit 1; }
 to_bids() { "$source/scripts/to-bids" --ombrix "$ombrix" "$@"; }
+# ombrix on a list of which an environment fails or is skipped: the run ends with 252.
+ombrix_not_all_done() {
+  local status=0
+  "$ombrix" "$1" >/dev/null || status=$?
+  [ "$status" -eq 252 ] || fail "ombrix $1 ended with $status, not 252"
+}
 
 validator=$source/build/bids-validator/node_modules/bids-validator/bin/bids-validator
 if [ ! -f "$validator" ]; then
@@ -64,9 +70,7 @@ read_back "$scratch/one" "sub-s01/eeg/sub-s01_task-faces_eeg.vhdr=$scratch/examp
 (cd "$scratch/s2" && for f in s01_*; do mv "$f" "s02${f#s01}"; done &&
  sed -i 's/s01_/s02_/g' s02_*.vhdr s02_*.vmrk study.txt)
 { cat "$list"; echo; sed 's/s01_/s03_/g' "$list"; echo; cat "$scratch/s2/study.txt"; } >"$scratch/two.txt"
-# The failed environment gives the run its status 252.
-status=0; "$ombrix" "$scratch/two.txt" >/dev/null || status=$?
-[ "$status" -eq 252 ] || fail "the run with a failed environment ended with $status, not 252"
+ombrix_not_all_done "$scratch/two.txt"
 for session in 1 1 2; do
   to_bids "$scratch/two.txt" "$scratch/two" --task faces --session "$session" >"$scratch/out.txt" 2>"$scratch/err.txt"
   grep -q "two.txt line 8: failed in the latest run (see .*s03_stim-s03_reject.summary.json): skipped" "$scratch/err.txt" ||
@@ -149,14 +153,14 @@ must hold exactly one group|LIST $scratch/one --task faces --subject (s)(01)
 line 1: --subject ^(p[0-9]+) does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
 EOF
 # Two environments on one name, in two.txt, whose records are its own once it is run again.
-"$ombrix" "$scratch/two.txt" >/dev/null
+ombrix_not_all_done "$scratch/two.txt"
 status=0
 to_bids "$scratch/two.txt" "$scratch/one" --task faces --subject '^(s)' >/dev/null 2>"$scratch/err.txt" || status=$?
 [ "$status" -eq 1 ] && grep -qF "lines 1 and 15 both give sub-s_task-faces" "$scratch/err.txt" ||
   { cat "$scratch/err.txt"; fail "two environments on one name: status $status"; }
 [ "$(state)" = "$before" ] || fail "two environments on one name: the refusal changed files"
 # A list that names one environment twice: ombrix skips the second, and so does to-bids.
-"$ombrix" "$scratch/twice.txt" >/dev/null
+ombrix_not_all_done "$scratch/twice.txt"
 to_bids "$scratch/twice.txt" "$scratch/twice" --task faces >/dev/null 2>"$scratch/err.txt"
 grep -q "twice.txt line 8: its results would replace those of the environment at .*twice.txt line 1.*: skipped" \
   "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the second environment of twice.txt is not skipped"; }
