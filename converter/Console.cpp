@@ -19,6 +19,14 @@ constexpr FatalEnd kFatalEnds[] = {
 #undef OMBRIX_FATAL_END
 };
 
+// How bad an exit status is, for the worst of several: 0, then a run that ran but not every part of
+// it to its end (NotAllDone), then those of a run that could not run at all, -1 before -2 before -3.
+int Severity(int status)
+{
+    if (status == kFatalEnds[static_cast<std::size_t>(End::NotAllDone)].status) return 1;
+    return status == 0 ? 0 : 1 - status;
+}
+
 }  // namespace
 
 RunEnd Fatal(End end, std::initializer_list<std::string_view> values)
@@ -37,28 +45,38 @@ RunEnd Fatal(End end, std::initializer_list<std::string_view> values)
     return RunEnd{row.status, message, true};
 }
 
+void WriteFatalLine(const std::string& message)
+{
+    if (message.empty()) return;
+    const std::string text = message + '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 int EndRun(const RunEnd& end)
 {
-    if (!end.fatalMessage.empty()) {
-        std::string text = end.fatalMessage;
-        text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    }
+    WriteFatalLine(end.fatalMessage);
     if (end.pause) Platform::Pause();
     return end.exitCode;
 }
 
 void RunEnds::Add(const RunEnd& end)
 {
-    if (!end.fatalMessage.empty()) {
-        std::string text = end.fatalMessage;
-        text.push_back('\n');
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    }
-    end_.exitCode = std::min(end_.exitCode, end.exitCode);
+    WriteFatalLine(end.fatalMessage);
+    if (Severity(end.exitCode) > Severity(end_.exitCode)) end_.exitCode = end.exitCode;
     end_.pause = end_.pause || end.pause;
+}
+
+std::string SummaryLine(std::size_t total, std::string_view noun, const std::vector<SummaryCount>& counts)
+{
+    std::string line = std::to_string(total) + " " + std::string(noun) + (total == 1 ? "" : "s") + ":";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const SummaryCount& count = counts[i];
+        if (i > 0 && count.count == 0) continue;
+        line += (i == 0 ? " " : ", ") + std::to_string(count.count) + " " + std::string(count.word);
+        if (!count.names.empty()) line += " (" + count.names + ")";
+    }
+    return line;
 }
 
 std::vector<std::string> WordsWithout(const std::vector<std::string>& words, const std::vector<std::size_t>& others)

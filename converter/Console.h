@@ -32,14 +32,19 @@ enum class End {
 // the line replaced by the next of values, with the pause.
 RunEnd Fatal(End end, std::initializer_list<std::string_view> values = {});
 
+// Writes a fatal line and a line end to standard error at once (nothing when it is empty), so that it
+// stands after the lines of the part it ends.
+void WriteFatalLine(const std::string& message);
+
 // Writes the message of end (if any) and a line end to standard error, runs the pause when it is
 // due; returns the exit code for main.
 int EndRun(const RunEnd& end);
 
 // The end of a command that runs several parts (sources, lists) one after the other: add each
 // part's end as it comes. Its fatal message is written at once, so that it stands after that part's
-// lines; the exit code is the worst of the parts' (the lowest: -3 before -2 before -1 before 0),
-// and the pause is due when any part asks for it.
+// lines; the exit code is the worst of the parts' (-3 before -2 before -1, the ends of a part that
+// could not run at all, before -4, a part that ran but not to its end everywhere, before 0), and
+// the pause is due when any part asks for it.
 class RunEnds {
 public:
     void Add(const RunEnd& end);
@@ -49,6 +54,19 @@ public:
 private:
     RunEnd end_;
 };
+
+// One way in which parts of a run ended, for its summary line: the word that says it ("failed"),
+// how many parts ended so, and the names of those parts as the line lists them (empty: none).
+struct SummaryCount {
+    std::string_view word;
+    std::size_t count = 0;
+    std::string names;
+};
+
+// The line that closes a run of several parts: "3 environments: 2 done, 1 failed (study.txt line 8)"
+// for total parts called noun (singular; an "s" is added unless total is 1), then each of counts as
+// "COUNT WORD (NAMES)"; the first count is always given, each other only when it is not 0.
+std::string SummaryLine(std::size_t total, std::string_view noun, const std::vector<SummaryCount>& counts);
 
 // The words of a command without the parts at the positions of others (every part but one), so
 // that the banner of a part repeats the command as if it named only that part.

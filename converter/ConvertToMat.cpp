@@ -65,7 +65,7 @@ RunEnd PrintConverterUsage(const ConverterOptions& options, int mode, const std:
     Line("Calling convention for ASC : Fenwold fileName [fileName ...] [-f valMsec] [-p] [-v] [-h outputPath]");
     Line();
     Line("fileName            - A valid ASC or EXT source file name");
-    Line("[fileName ...]      - More sources, converted in turn; the exit code is the worst of theirs");
+    Line("[fileName ...]      - More sources, converted in turn; exit code 252 when some convert and others fail");
     Line("[-f valMsec]        - False blink duration (0 = one-sample blinks only)");
     Line("[-t trigFileName]   - File name for the trigger names");
     Line("[-p]                - pupil size processing (default : false)");
@@ -309,6 +309,8 @@ RunEnd ConvertEach(RunContext& context, const ConverterOptions& options)
     if (options.sources.size() <= 1) return ConvertToMat(context, options);
     RunEnds ends;
     ResultOwners owners;
+    std::string failedNames;
+    std::size_t failed = 0;
     for (std::size_t i = 0; i < options.sources.size(); ++i) {
         ConverterOptions one = options;
         one.owners = &owners;
@@ -318,9 +320,20 @@ RunEnd ConvertEach(RunContext& context, const ConverterOptions& options)
         one.banner = WordsWithout(options.banner, others);
         // A bad option stops the command at once: no source would be converted as asked.
         if (!options.argumentFault.empty()) return ConvertToMat(context, one);
-        ends.Add(ConvertToMat(context, one));
+        const RunEnd end = ConvertToMat(context, one);
+        ends.Add(end);
+        if (end.exitCode == 0) continue;
+        failedNames += (failed++ == 0 ? "" : ", ") + one.source;
     }
-    return ends.Result();
+    const std::size_t total = options.sources.size(), converted = total - failed;
+    Line(SummaryLine(total, "source", {{"converted", converted, {}}, {"failed", failed, failedNames}}));
+    // Some sources converted and some not: the status of a run that did not finish every part. When
+    // none converted the command made nothing, and ends as the worst of its sources, as one source's
+    // run would.
+    if (failed == 0 || converted == 0) return ends.Result();
+    RunEnd end = Fatal(End::NotAllDone);
+    end.pause = ends.Result().pause;
+    return end;
 }
 
 RunEnd ConvertToMat(RunContext& context, const ConverterOptions& options)

@@ -61,8 +61,10 @@ bool SaveBrainVisionMatFile(RunContext& context, Brainamp& read, const BrainVisi
 ConverterOptions ReadConverterArguments(char** arguments, int count);
 
 // The program: prints the version for --version, else converts every source of options in order,
-// each with its own banner (the command without the other sources) and end line; the exit code is
-// the worst of the conversions'. What the conversions find is told to context.
+// each with its own banner (the command without the other sources) and end line; one that fails
+// does not stop the others. A command of several sources ends with its summary line ("3 sources:
+// 2 converted, 1 failed (b.asc)") and exit code 0 when all converted, NotAllDone's when some did and
+// some failed, else the worst of the conversions'. What the conversions find is told to context.
 RunEnd ConvertEach(RunContext& context, const ConverterOptions& options);
 
 // Converts options.source; the end of the run: exit code 0 after a successful conversion (with the

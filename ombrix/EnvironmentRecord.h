@@ -38,7 +38,7 @@ struct EnvironmentRecord {
     std::chrono::steady_clock::time_point clock;    // the same moment, for the time taken
     bool done = false;                              // every step, the conversion included, succeeded
     std::vector<std::string> reports;               // every report line of the environment, in order
-    std::string fatal;                              // the line that ended the run here, if one did
+    std::string fatal;                              // the line that ended the environment, if one did
     std::optional<std::uint16_t> channels;          // the recording's, once it was read
     std::optional<std::uint64_t> samples;           // points per channel of the output copy, once read
     std::optional<InsertionCounts> insertion;       // once the insertion succeeded

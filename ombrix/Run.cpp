@@ -1,5 +1,8 @@
 #include "Run.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -185,12 +188,38 @@ RunEnd PrintNames(RunContext& context, const std::vector<std::string>& listFiles
     return ends.Result();
 }
 
-// How the steps of one environment ended: done when every step succeeded; a run end with an exit
-// code other than 0 ends the whole run.
+// How the steps of one environment ended: done when every step succeeded. Else fatal holds the
+// line that ended the environment (empty when its reports tell why), and stopsRun says that its
+// cause concerns every environment after it as well, so that the run ends there.
 struct EnvironmentEnd {
     bool done = false;
-    RunEnd runEnd;
+    RunEnd fatal;
+    bool stopsRun = false;
 };
+
+// True when a save of an output copy failed for a cause (errno) that concerns every environment and
+// not this one's own files: a full disk or a quota reached, a failing device, a read-only file
+// system, the system out of handles or memory, and any cause not known here. The causes of this
+// copy alone are its folder's permissions, its names, an input that is no regular file, a file too
+// large for its file system, and none (a fault of the recording): the environment fails, and the
+// run goes on.
+bool ConcernsEveryEnvironment(int cause)
+{
+    switch (cause) {
+    case 0:
+    case EACCES:
+    case EPERM:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EEXIST:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EINVAL:
+    case EFBIG: return false;
+    default: return true;
+    }
+}
 
 // Runs the steps of environment (of the list listFile), from its check to its conversion, noting in
 // record what they counted. A failed step has told its reports. What the steps make lives here and
@@ -233,13 +262,15 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     // The names the check of clashing results and the names mode gave: one rule for all.
     const std::string outputPath = OutputCopyOf(environment);
     const RunEnd refused = RefuseResultsOverInputs(listFile, environment, files, outputPath);
-    if (refused.exitCode != 0) return {false, refused};
+    if (refused.exitCode != 0) return {false, refused, false};
     if (!recording.SaveEegLab(outputPath, files.data, insertion.dictionary)) {
-        // Nothing after a failed save can be trusted to land: the whole run stops here.
-        return {false, Fatal(End::EegLabNotSaved, {outputPath})};
+        // The copy is every environment's first write, so it is here that a full disk shows: then
+        // nothing after it can land, and the run stops.
+        const int cause = errno;
+        return {false, Fatal(End::EegLabNotSaved, {outputPath}), ConcernsEveryEnvironment(cause)};
     }
     // The researcher works on the MAT file: the output copy is converted at once. A failed
-    // conversion ends the run with the converter's own message and exit code.
+    // conversion ends the environment with the converter's own line.
     // The samples and markers read for the copy are not needed again: the converter reads the copy
     // itself, and the study's largest lists then stand in memory once.
     recording.myEEG.reset();
@@ -249,9 +280,9 @@ EnvironmentEnd ProcessEnvironment(RunContext& context, const std::string& listFi
     conversion.banner = {outputPath};
     ConversionCounts converted;
     const RunEnd end = ConvertToMat(context, conversion, converted);
-    if (end.exitCode != 0) return {false, end};
+    if (end.exitCode != 0) return {false, end, false};
     record.conversion = converted;
-    return {true, RunEnd{}};
+    return {true, RunEnd{}, false};
 }
 
 // Writes the record of environment beside its output copy when the environment names one (its
@@ -269,27 +300,95 @@ void KeepRecord(RunContext& context, const std::string& listFile, const Environm
     WriteRecord(context, path, record, outputCopy);
 }
 
-// Runs every environment of the list listFile; owners holds the results of the environments of the
-// command so far, so that no environment writes over those of an earlier one.
-RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const std::string& listFile, bool pauseAtEnd,
-               ResultOwners& owners)
+// How an environment of a list ended, as the run's summary line counts it: done, failed (its steps
+// ran and one failed; its record says "failed"), skipped (never run: its block was refused, or its
+// results are an earlier environment's) or not run (the run stopped before it).
+enum class Outcome : std::uint8_t { Done, Failed, Skipped, NotRun };
+
+// How every environment of one list ended, by the list line where its block starts.
+class ListAccount {
+public:
+    void Add(std::size_t line, Outcome outcome) { ends_.emplace_back(line, outcome); }
+    bool AllDone() const
+    {
+        return std::all_of(ends_.begin(), ends_.end(), [](const auto& end) { return end.second == Outcome::Done; });
+    }
+    // The run's summary line: "3 environments: 2 done, 1 failed (LIST line 8)".
+    std::string Summary(const std::string& listFile)
+    {
+        std::sort(ends_.begin(), ends_.end());
+        return SummaryLine(ends_.size(), "environment",
+                           {{"done", Count(Outcome::Done), {}},
+                            {"failed", Count(Outcome::Failed), Lines(listFile, Outcome::Failed)},
+                            {"skipped", Count(Outcome::Skipped), Lines(listFile, Outcome::Skipped)},
+                            {"not run", Count(Outcome::NotRun), Lines(listFile, Outcome::NotRun)}});
+    }
+
+private:
+    std::size_t Count(Outcome outcome) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(ends_.begin(), ends_.end(), [&](const auto& end) { return end.second == outcome; }));
+    }
+    // The environments that ended so, in runs of neighbours in the list: "LIST line 8", or
+    // "LIST lines 8-22, 40" where 8-22 are every environment whose block starts from line 8 to 22.
+    std::string Lines(const std::string& listFile, Outcome outcome) const
+    {
+        std::string runs;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < ends_.size(); ++i) {
+            if (ends_[i].second != outcome) continue;
+            if (first == 0) first = ends_[i].first;
+            std::size_t last = i;
+            while (last + 1 < ends_.size() && ends_[last + 1].second == outcome) ++last;
+            if (!runs.empty()) runs += ", ";
+            runs += std::to_string(ends_[i].first);
+            if (last > i) runs += "-" + std::to_string(ends_[last].first);
+            i = last;
+        }
+        if (runs.empty()) return runs;
+        // One environment is named as every report names a list line.
+        return Count(outcome) == 1 ? TextScan::FileLineText(listFile, first) : listFile + " lines " + runs;
+    }
+
+    std::vector<std::pair<std::size_t, Outcome>> ends_;
+};
+
+// How the run of one list ended; stopsCommand: for a cause that concerns every environment, so that
+// the lists after it are not run either.
+struct ListEnd {
+    RunEnd end;
+    bool stopsCommand = false;
+};
+
+// Runs every environment of the list listFile, each on its own: one that fails is reported,
+// recorded as failed, and the run goes on to the next. owners holds the results of the environments
+// of the command so far, so that no environment writes over those of an earlier one. The run ends
+// with its summary line, and with NotAllDone's status when an environment was not done.
+ListEnd RunList(RunContext& context, const std::vector<std::string>& words, const std::string& listFile,
+                bool pauseAtEnd, ResultOwners& owners)
 {
-    if (!Platform::Status(listFile)) return PrintUsage(words, 1, "Source file does not exist", listFile);
+    if (!Platform::Status(listFile)) return {PrintUsage(words, 1, "Source file does not exist", listFile), false};
 
     PrintProcessing(words, listFile);
 
     // A list that cannot be read ends the run as a failure, so that no script takes it for a
     // run that did its work.
-    const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile);
-    if (!list) return Fatal(End::ListUnread);
+    std::vector<std::size_t> refusedBlocks;
+    const std::optional<std::vector<Environment>> list = ReadEnvironmentList(context, listFile, &refusedBlocks);
+    if (!list) return {Fatal(End::ListUnread), false};
+    ListAccount account;
+    for (const std::size_t line : refusedBlocks) account.Add(line, Outcome::Skipped);
     const RunIdentity run = BeginRun(listFile);
-    for (const Environment& environment : *list) {
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Environment& environment = (*list)[i];
         // An environment whose results are those of an earlier one is skipped before it writes
         // anything, its record included: that record's place is the earlier environment's.
         const std::string name = EnvironmentName(listFile, environment);
         const auto [earlier, result] = owners.Claim(ResultsOf(environment), name);
         if (!earlier.empty()) {
             context.Report(Site::DriverResultsClash, {name, earlier}, result);
+            account.Add(environment.blockLine, Outcome::Skipped);
             continue;
         }
         // Every report of the environment's steps goes into its record as well as to the console.
@@ -298,13 +397,24 @@ RunEnd RunList(RunContext& context, const std::vector<std::string>& words, const
         const EnvironmentEnd end = ProcessEnvironment(context, listFile, environment, record);
         context.Capture(nullptr);
         record.done = end.done;
-        record.fatal = end.runEnd.fatalMessage;
+        record.fatal = end.fatal.fatalMessage;
         KeepRecord(context, listFile, environment, record);
-        if (end.runEnd.exitCode != 0) return end.runEnd;
+        account.Add(environment.blockLine, end.done ? Outcome::Done : Outcome::Failed);
+        if (end.stopsRun) {
+            for (std::size_t later = i + 1; later < list->size(); ++later)
+                account.Add((*list)[later].blockLine, Outcome::NotRun);
+            Line(account.Summary(listFile));
+            return {end.fatal, true};
+        }
+        // The line that ended the environment stands after its reports; the run goes on.
+        WriteFatalLine(end.fatal.fatalMessage);
     }
 
     Line("!!! Ombrix END !!! ");
-    return RunEnd{0, "", pauseAtEnd};
+    Line(account.Summary(listFile));
+    RunEnd end = account.AllDone() ? RunEnd{} : Fatal(End::NotAllDone);
+    end.pause = pauseAtEnd;
+    return {end, false};
 }
 
 }  // namespace
@@ -347,9 +457,11 @@ RunEnd Run(char** arguments, int count)
     for (std::size_t i = 0; i < lists.size(); ++i) {
         std::vector<std::size_t> others = listWords;
         others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-        const RunEnd end = RunList(context, WordsWithout(words, others), lists[i], pauseAtEnd, owners);
-        if (lists.size() == 1) return end;
-        ends.Add(end);
+        const ListEnd end = RunList(context, WordsWithout(words, others), lists[i], pauseAtEnd, owners);
+        if (lists.size() == 1) return end.end;
+        ends.Add(end.end);
+        // A full disk stops the lists after it too.
+        if (end.stopsCommand) break;
     }
     return ends.Result();
 }

@@ -255,7 +255,7 @@ TEST(Converter, RefusalsAndFatalExitsLeaveNoMatFile)
         "\n\n\nConverts a valid ASC or BRAINAMP file towards MAT format\n\n"
         "Calling convention for ASC : Fenwold fileName [fileName ...] [-f valMsec] [-p] [-v] [-h outputPath]\n\n"
         "fileName            - A valid ASC or EXT source file name\n"
-        "[fileName ...]      - More sources, converted in turn; the exit code is the worst of theirs\n"
+        "[fileName ...]      - More sources, converted in turn; exit code 252 when some convert and others fail\n"
         "[-f valMsec]        - False blink duration (0 = one-sample blinks only)\n"
         "[-t trigFileName]   - File name for the trigger names\n"
         "[-p]                - pupil size processing (default : false)\n"
@@ -348,7 +348,7 @@ TEST(Converter, OmbrixConvertsEveryOutputCopy)
     for (std::size_t at = r.out.find("\nFenwold "); at != std::string::npos; at = r.out.find("\nFenwold ", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, 2u) << r.out;
-    const std::string end = "!!! Fenwold END !!! \n!!! Ombrix END !!! \n";
+    const std::string end = "!!! Fenwold END !!! \n" + testsupport::OmbrixEnd("2 environments: 2 done");
     EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end);
     for (const char* out : {"/out/", "/out2/"}) {
         const std::string copy = study + out + "s01_stim-s01_reject.eeg";

@@ -49,8 +49,8 @@ TEST(Driver, EveryListIsRunInTurnAndTheWorstEndCounts)
     EXPECT_EQ(r.out, kBanner + "Ombrix -P missing.txt\n\nSource file does not exist : missing.txt\n\n\n\n" +
                          kUsageTail + kBanner +
                          "Ombrix -P list.txt\n\n"
-                         "Processing \n  OmbrixFileName    : list.txt\n\n"
-                         "!!! Ombrix END !!! \n");
+                         "Processing \n  OmbrixFileName    : list.txt\n\n" +
+                         testsupport::OmbrixEnd("0 environments: 0 done"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 255);
 }

@@ -19,9 +19,10 @@ TEST(EnvironmentLoop, ReportsEveryEnvironmentWithMissingFilesAndEndsOnce)
                          "Processing \n"
                          "  OmbrixFileName    : " +
                          list + "\n\n" + FileMissing("absent/rec1.vhdr") + FileMissing("absent/sync2.vhdr") +
-                         FileMissing("") + "!!! Ombrix END !!! \n");
+                         FileMissing("") +
+                         testsupport::OmbrixEnd("3 environments: 0 done, 3 failed (" + list + " lines 1-13)"));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 252);
     EXPECT_TRUE(testsupport::Exists(dir / "made/by/validate"));  // created before the missing synchro was found
 }
 

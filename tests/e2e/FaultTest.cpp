@@ -137,7 +137,11 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
 {
     const std::string eeg = base + ".eeg", mat = base + ".eeg.mat", log = base + ".eeg.event.txt";
     const std::string converted = Converting() + "!!! Fenwold END !!! \n";
-    const std::string end = "!!! Ombrix END !!! \n";
+    // A run that goes through ends with its end line and summary; one that a full disk or a failing
+    // device stops ends with its summary alone.
+    const std::string failed = "1 environment: 0 done, 1 failed (" + list + " line 1)\n";
+    const std::string end = "!!! Ombrix END !!! \n1 environment: 1 done\n";
+    const std::string failedEnd = "!!! Ombrix END !!! \n" + failed;
     const std::string saveFailed = "!!! Error saving data as  EegLab format -> " + eeg + "\n";
     const std::string matFailed = "!!! Can not create a valid MAT file -> " + mat + "\n";
     // A file of the copy that is not saved is named with the system's cause.
@@ -165,57 +169,61 @@ TEST_F(FaultStudy, EveryFailingCallLeavesCompleteFilesOrNone)
         {"open:1:EACCES", true, 255, Report("File.cpp", 201, "File::Read::File::pf", list) + listUnread, "", "OOOOOO"},
         {"read:1:EIO", true, 255, listUnread, "", "OOOOOO"},
         {"close:1:EIO", true, 0, converted + end, "", "NNNNNN"},  // a file that was only read
-        // Inputs of one environment that cannot be read skip it; the run goes on to its end line.
-        {"open:1:EACCES:s01_reject.vhdr", true, 0,
+        // Inputs of one environment that cannot be read fail it; the run goes on to its end line.
+        {"open:1:EACCES:s01_reject.vhdr", true, 252,
          Report("File.cpp", 98, "File creating file", study + "/s01_reject.vhdr") +
-             Report("Types.h", 13, "Processing BRAINAMP file", sourceData) + end,
+             Report("Types.h", 13, "Processing BRAINAMP file", sourceData) + failedEnd,
          "", "OOOOOO"},
-        {"open:1:EIO:s01_sync.vmrk", true, 0,
+        {"open:1:EIO:s01_sync.vmrk", true, 252,
          Report("File.cpp", 201, "File::Read::File::pf", study + "/s01_sync.vmrk") + memoryUnread +
              Report("BrainampVmrk.cpp", 291, "VMRK file " + study + "/s01_sync.vmrk holds no marker (size = 0)", "") +
-             insertionFailed + end,
+             insertionFailed + failedEnd,
          "", "OOOOOO"},
-        {"read:1:EIO:s01_clean.txt", true, 0,
+        {"read:1:EIO:s01_clean.txt", true, 252,
          memoryUnread + Report("BrainampVmrk.cpp", 266, "Reading aesCleanFile file " + study + "/s01_clean.txt", "") +
-             insertionFailed + end,
+             insertionFailed + failedEnd,
          "", "OOOOOO"},
         // The output copy: header, marker file, data file and log, in that order.
-        {"mkdir:1:EACCES", false, 0,
+        {"mkdir:1:EACCES", false, 252,
          Report("File.cpp", 259, "File::Mkdir::EACCES", study + "/out") + testsupport::FileMissing(study + "/out") +
-             end,
+             failedEnd,
          "", "------"},
-        {"write:1:ENOSPC", true, 253, headerFailed(noSpace), saveFailed, "OOOOOO"},
-        {"write:1:ENOSPC", false, 253, headerFailed(noSpace), saveFailed, "------"},
-        {"close:1:EIO:.vhdr.part", true, 253, headerFailed(inputOutput), saveFailed, "OOOOOO"},
-        {"rename:1:EACCES", true, 253, headerFailed("EACCES, Permission denied"), saveFailed, "OOOOOO"},
+        // A full disk or a failing device stops the run; a refused permission fails the environment.
+        {"write:1:ENOSPC", true, 253, headerFailed(noSpace) + failed, saveFailed, "OOOOOO"},
+        {"write:1:ENOSPC", false, 253, headerFailed(noSpace) + failed, saveFailed, "------"},
+        {"close:1:EIO:.vhdr.part", true, 253, headerFailed(inputOutput) + failed, saveFailed, "OOOOOO"},
+        {"rename:1:EACCES", true, 252, headerFailed("EACCES, Permission denied") + failedEnd, saveFailed, "OOOOOO"},
         {"open:1:EIO:s01_reject.eeg", true, 253,
-         Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed(inputOutput),
+         Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", sourceData) + dataFailed(inputOutput) +
+             failed,
          saveFailed, "NNOOOO"},
         {"open:1:ENOSPC:.eeg.part", true, 253,
-         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed(noSpace),
+         Report("BrainampEEG.cpp", 164, "BrainampEEG::SaveData::File::OpenWrite", eeg) + dataFailed(noSpace) + failed,
          saveFailed, "NNOOOO"},
-        {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed(noSpace), saveFailed, "NNOOOO"},
-        {"close:1:EIO:.eeg.part", true, 253, dataFailed(inputOutput), saveFailed, "NNOOOO"},
+        {"write:1:ENOSPC:.eeg.part", true, 253, dataFailed(noSpace) + failed, saveFailed, "NNOOOO"},
+        {"close:1:EIO:.eeg.part", true, 253, dataFailed(inputOutput) + failed, saveFailed, "NNOOOO"},
         // An older log goes first: reported when it cannot, and the new one replaces it all the same.
         {"remove:1:EACCES", true, 0, Report("File.cpp", 336, "File::Remove::remove", log) + converted + end, "",
          "NNNNNN"},
-        {"write:1:EIO:.event.txt.part", true, 253, logFailed, saveFailed, "NNN-OO"},
-        {"rename:1:EIO:.event.txt", true, 253, logFailed, saveFailed, "NNN-OO"},
-        // The conversion: the raw copy of the restored samples, then the MAT file.
+        {"write:1:EIO:.event.txt.part", true, 253, logFailed + failed, saveFailed, "NNN-OO"},
+        {"rename:1:EIO:.event.txt", true, 253, logFailed + failed, saveFailed, "NNN-OO"},
+        // The conversion: the raw copy of the restored samples, then the MAT file. A conversion that
+        // fails fails its environment.
         {"remove:1:EIO:.mat", true, 0, Report("File.cpp", 336, "File::Remove::remove", mat) + converted + end, "",
          "NNNNNN"},
         // The first open of the output data file asks whether it is an eye tracker's file.
-        {"open:2:EIO:stim-s01_reject.eeg", true, 253,
-         Converting() + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) + rawFailed,
+        {"open:2:EIO:stim-s01_reject.eeg", true, 252,
+         Converting() + Report("BrainampEEG.cpp", 160, "BrainampEEG::SaveData::File::OpenRead", eeg) + rawFailed +
+             failedEnd,
          matFailed, "NNNN--"},
-        {"write:1:ENOSPC:.raw.part", true, 253, Converting() + rawFailed, matFailed, "NNNN--"},
-        {"open:1:EACCES:.mat.part", true, 253,
-         Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat), matFailed,
-         "NNNNN-"},
-        {"write:1:ENOSPC:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        {"close:1:EIO:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        {"read:1:EIO:.mat.part", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
-        {"rename:1:EIO:.mat", true, 253, Converting() + matWriteFailed, matFailed, "NNNNN-"},
+        {"write:1:ENOSPC:.raw.part", true, 252, Converting() + rawFailed + failedEnd, matFailed, "NNNN--"},
+        {"open:1:EACCES:.mat.part", true, 252,
+         Converting() + Report("Brainamp.cpp", 114, "Brainamp::SaveMatFile can not create MAT file", mat) + failedEnd,
+         matFailed, "NNNNN-"},
+        {"write:1:ENOSPC:.mat.part", true, 252, Converting() + matWriteFailed + failedEnd, matFailed, "NNNNN-"},
+        {"close:1:EIO:.mat.part", true, 252, Converting() + matWriteFailed + failedEnd, matFailed, "NNNNN-"},
+        {"read:1:EIO:.mat.part", true, 252, Converting() + matWriteFailed + failedEnd, matFailed, "NNNNN-"},
+        {"rename:1:EIO:.mat", true, 252, Converting() + matWriteFailed + failedEnd, matFailed, "NNNNN-"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fault + (row.older ? " over older files" : ""));

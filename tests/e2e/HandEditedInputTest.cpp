@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTexts.h"
 #include "MatDump.h"
 #include "RecordingFiles.h"
 #include "TestSupport.h"
@@ -255,7 +256,8 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
         ExampleStudy study;
         c.change(study);
         const RunResult r = study.Run();
-        EXPECT_EQ(r.code, 0) << r.err;
+        // A recording that is refused fails its environment, which the run's status tells.
+        EXPECT_EQ(r.code, c.output ? 0 : 252) << r.err;
         if (!c.output) {
             EXPECT_EQ(Reports(r.out, study.root), c.reports) << r.out;
             EXPECT_FALSE(Exists(study.Output("vmrk")));
@@ -283,7 +285,8 @@ TEST(HandEditedInput, EveryEntryIsReadOrReportedWithItsFileAndLine)
 }
 
 // A block of the list that does not end with its referenceTrigger names no environment: it is
-// reported with the list and the line where it starts, and the blocks after it still run.
+// reported with the list and the line where it starts, and the blocks after it still run. The
+// summary line counts it as skipped, and the run's status says that not every environment was done.
 TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
 {
     const struct {
@@ -291,6 +294,7 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
         std::function<std::string(const std::string& first, const std::string& second)> list;
         std::vector<std::string> reports;
         bool firstRuns, secondRuns;
+        std::string summary;  // the list written as @
     } cases[] = {
         {"referenceTrigger first in the first block",
          [](const std::string& first, const std::string& second) {
@@ -303,7 +307,8 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
           "ERROR in : " + kLib +
               "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 2"},
          false,
-         true},
+         true,
+         "3 environments: 1 done, 2 skipped (@ lines 1-2)"},
         {"last block without referenceTrigger, nor a final line end",
          [](const std::string& first, const std::string& second) {
              std::string cut = second.substr(0, second.rfind("referenceTrigger"));
@@ -313,7 +318,8 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
          {"ERROR in : " + kLib +
           "OmbrixList.cpp (90) OmbrixList::Read block without referenceTrigger : <dir>/list.txt line 8"},
          true,
-         false},
+         false,
+         "2 environments: 1 done, 1 skipped (@ line 8)"},
         {"keys in any order, referenceTrigger last",
          [](const std::string& first, const std::string& second) {
              std::vector<std::string> lines = Lines(first);
@@ -322,7 +328,8 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
          },
          {},
          true,
-         true},
+         true,
+         "2 environments: 2 done"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -335,11 +342,13 @@ TEST(HandEditedInput, ListBlocksOutOfShapeAreReportedAndTheOthersRun)
         second.replace(second.find(out), out.size(), "outputFullPath = " + study.root + "/two\n");
         WriteFile(study / "list.txt", c.list(first, second));
         const RunResult r = RunProgram(OMBRIX_BINARY, {study / "list.txt"});
-        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.code, c.firstRuns && c.secondRuns ? 0 : 252) << r.err;
         EXPECT_EQ(Reports(r.out, study.root), c.reports) << r.out;
         EXPECT_EQ(Exists(study.Output("vmrk", "one")), c.firstRuns);
         EXPECT_EQ(Exists(study.Output("vmrk", "two")), c.secondRuns);
-        EXPECT_TRUE(r.out.ends_with("!!! Ombrix END !!! \n")) << r.out;
+        std::string summary = c.summary;
+        if (const auto at = summary.find('@'); at != std::string::npos) summary.replace(at, 1, study / "list.txt");
+        EXPECT_TRUE(r.out.ends_with(testsupport::OmbrixEnd(summary))) << r.out;
     }
 }
 

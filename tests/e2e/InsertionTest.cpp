@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTexts.h"
 #include "RecordingFiles.h"
 #include "TestSupport.h"
 #include "brainvision/BrainampEEG.h"
@@ -702,14 +703,15 @@ TEST(Insertion, AHeaderNamingAnotherRecordingsDataIsRefused)
     // Written by Run: reject.vhdr names other.eeg.
     study.prepareHeader = [](std::string& text) { text.replace(text.find("reject.eeg"), 10, "other.eeg"); };
     const auto r = study.Run();
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 252);
     const std::string tail =
         "\nERROR in : lib/lumevalib/lumevalib/BrainampVhdr.cpp (312) BrainampVhdr::ResolveDataFile "
         "header names the data file of another recording " +
         study.dir / "reject.vhdr" + " -> " + study.dir / "other.eeg" +
         "\n"
         "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Invalid BRAINAMP file " +
-        study.dir / "reject.vhdr" + "\n!!! Ombrix END !!! \n";
+        study.dir / "reject.vhdr" + "\n" +
+        testsupport::OmbrixEnd("1 environment: 0 done, 1 failed (" + study.dir / "list.txt" + " line 1)");
     EXPECT_TRUE(r.out.ends_with(tail)) << r.out;
     EXPECT_FALSE(testsupport::Exists(study.dir / "out/stim-other.vhdr"));
     EXPECT_FALSE(testsupport::Exists(study.Output("vhdr")));
@@ -744,18 +746,21 @@ TEST(Insertion, UnusableInputsFailTheEnvironmentWithoutOutput)
         Study study;
         c.prepare(study);
         const auto r = study.Run();
-        const std::string report = "\nERROR in : " + kVmrkLocation + " " + c.report(study) +
-                                   "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Inserting EVENT_STIM in file \n"
-                                   "!!! Ombrix END !!! \n";
+        const std::string report =
+            "\nERROR in : " + kVmrkLocation + " " + c.report(study) +
+            "\nERROR in : lib/lumevalib/lumevalib/Types.h (13) Inserting EVENT_STIM in file \n" +
+            testsupport::OmbrixEnd("1 environment: 0 done, 1 failed (" + study.dir / "list.txt" + " line 1)");
         ASSERT_GE(r.out.size(), report.size());
         EXPECT_EQ(r.out.substr(r.out.size() - report.size()), report);
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 252);
         EXPECT_FALSE(testsupport::Exists(study.Output("vhdr")));
         EXPECT_FALSE(testsupport::Exists(study.Output("vmrk")));
     }
 }
 
-TEST(Insertion, SaveThatCannotWriteEndsTheRun)
+// A save that cannot write a file of the copy because of that file's own place (a folder in its
+// way) fails the environment, with the line that ends it; the run goes on to its end.
+TEST(Insertion, SaveThatCannotWriteFailsTheEnvironment)
 {
     // The four files are written in this order and the save stops at the first
     // that cannot be: what came before stays, nothing after it is written.
@@ -772,10 +777,11 @@ TEST(Insertion, SaveThatCannotWriteEndsTheRun)
         ASSERT_TRUE(std::filesystem::create_directories(study.Output(order[blocked])));
         const auto r = study.Run();
         EXPECT_EQ(r.err, "!!! Error saving data as  EegLab format -> " + study.Output("eeg") + "\n");
-        EXPECT_EQ(r.code, 253);
-        const std::string report = lastReport[blocked] + study.Output(order[blocked]) + "\n";
+        EXPECT_EQ(r.code, 252);
+        const std::string report =
+            lastReport[blocked] + study.Output(order[blocked]) + "\n" +
+            testsupport::OmbrixEnd("1 environment: 0 done, 1 failed (" + study.dir / "list.txt" + " line 1)");
         EXPECT_TRUE(r.out.ends_with(report)) << r.out;
-        EXPECT_EQ(r.out.find("!!! Ombrix END !!! "), std::string::npos);
         for (std::size_t other = 0; other < order.size(); ++other) {
             if (other == blocked) continue;
             EXPECT_EQ(testsupport::Exists(study.Output(order[other])), other < blocked) << order[other];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTexts.h"
 #include "TestSupport.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(LongList, FiveHundredEnvironmentsRunToTheEndLine)
     const auto r = RunProgram(OMBRIX_BINARY, {study + "/long.txt"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out.ends_with("!!! Fenwold END !!! \n!!! Ombrix END !!! \n"));
+    EXPECT_TRUE(r.out.ends_with("!!! Fenwold END !!! \n" + testsupport::OmbrixEnd("500 environments: 500 done")));
     EXPECT_EQ(Count(r.out, "!!! Fenwold END !!! "), static_cast<std::size_t>(kEnvironments));
     EXPECT_EQ(Count(r.out, "ERROR in : ") + Count(r.out, "WARNING in : "), 0u);
     const std::string first = ReadFile(study + "/out/e000/s01_stim-s01_reject.eeg");

@@ -64,9 +64,9 @@ TEST(RecordingStages, EachFailingStageIsReportedAndTheNextEnvironmentGoesOn)
                          Error("Types.h (13)", "Processing BRAINAMP file", dir / "nochannel.eeg") +
                          Error("Types.h (13)", "Processing BRAINAMP file", dir / "badtype.eeg") +
                          Error("Types.h (13)", "Invalid EVENT file", dir / "nolog.eeg.event.txt") +
-                         "!!! Ombrix END !!! \n");
+                         testsupport::OmbrixEnd("4 environments: 0 done, 4 failed (list.txt lines 1-19)"));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.code, 252);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(RunFiles, AnEnvironmentWhoseResultsAnEarlierOneWritesIsSkipped)
     EXPECT_EQ(lines[2][8], "");
 
     const RunResult r = RunProgram(OMBRIX_BINARY, {list});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 252) << r.err;
+    EXPECT_TRUE(r.out.ends_with(testsupport::OmbrixEnd("3 environments: 2 done, 1 skipped (" + second + ")"))) << r.out;
     const std::string clash = kTypes + "Results of the environment at " + second +
                               " would replace those of the environment at " + first + ", skipped : " + lines[1][2] +
                               "\n";
@@ -107,8 +108,9 @@ TEST(RunFiles, AnEnvironmentWhoseResultsAnEarlierOneWritesIsSkipped)
     EXPECT_NE(ReadFile(lines[0][7]).find("\"line\": " + lines[0][0] + ","), std::string::npos) << ReadFile(lines[0][7]);
 }
 
-// Every list of the command line is run in turn, each with its own banner and report; the
-// results of one list are told apart from those of another, and the exit code is the worst.
+// Every list of the command line is run in turn, each with its own banner, report and summary; the
+// results of one list are told apart from those of another, and the exit code is the worst: a list
+// that could not run at all (255) before one whose environment was skipped (252).
 TEST(RunFiles, EveryListOfTheCommandLineIsRun)
 {
     Study study;
@@ -126,6 +128,13 @@ TEST(RunFiles, EveryListOfTheCommandLineIsRun)
                          " line 1 would replace those of the environment at " + list + " line 1, skipped"),
               std::string::npos)
         << r.out;
+    EXPECT_EQ(Count(r.out, testsupport::OmbrixEnd("1 environment: 1 done")), 1u) << r.out;
+    EXPECT_TRUE(r.out.ends_with(testsupport::OmbrixEnd("1 environment: 0 done, 1 skipped (" + list + " line 1)")))
+        << r.out;
+
+    const RunResult twice = RunProgram(OMBRIX_BINARY, {list, list}, study.dir.path());
+    EXPECT_EQ(twice.code, 252);
+    EXPECT_EQ(twice.err, "");
 }
 
 // The names mode is one tab-separated line per environment: a tab, a backslash or a carriage
@@ -145,14 +154,18 @@ TEST(RunFiles, NamesModeEscapesWhatWouldBreakItsLines)
 }
 
 // fenwold converts every source of its command line in turn, each with its own banner and end;
-// one that fails does not stop the others, and the exit code is the worst of them.
+// one that fails does not stop the others. The command ends with its summary line, naming the
+// sources that failed; its exit code is 252 when some converted and some failed, and the worst of
+// them when none converted.
 TEST(RunFiles, FenwoldConvertsEverySource)
 {
     TempDir dir;
     WriteGappedRecording(dir.path(), "a");
     WriteGappedRecording(dir.path(), "c");
     const RunResult r = RunProgram(FENWOLD_BINARY, {"a.vhdr", "-h", "mat", "b.vhdr", "c.vhdr"}, dir.path());
-    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.code, 252);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.ends_with("!!! Fenwold END !!! \n3 sources: 2 converted, 1 failed (b.vhdr)\n")) << r.out;
     EXPECT_NE(r.out.find(testsupport::kBanner + "Fenwold a.vhdr -h mat\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(testsupport::kBanner + "Fenwold -h mat b.vhdr\n\n======================\n"
                                                 "Invalid Source file : ./b.vhdr\nMissing file        : ./b.eeg\n"),
@@ -167,10 +180,19 @@ TEST(RunFiles, FenwoldConvertsEverySource)
     std::filesystem::create_directory(dir / "b");
     WriteGappedRecording(dir / "b", "a");
     const RunResult twice = RunProgram(FENWOLD_BINARY, {"a.vhdr", "b/a.vhdr", "-h", "mat"}, dir.path());
-    EXPECT_EQ(twice.code, 253);
+    EXPECT_EQ(twice.code, 252);
     EXPECT_EQ(twice.err, "!!! Result would replace a result of an earlier source -> " +
                              testsupport::Native("mat/a.raw") + " of b/a.vhdr is one of a.vhdr\n");
     EXPECT_EQ(Count(twice.out, "!!! Fenwold END !!! \n"), 1u);
+    EXPECT_TRUE(twice.out.ends_with("2 sources: 1 converted, 1 failed (b/a.vhdr)\n")) << twice.out;
+
+    // None converted (one source missing, 255; one whose MAT file's place is a folder, 253): the
+    // command made nothing, and ends as its worst source.
+    std::filesystem::create_directories(dir / "none/a.eeg.mat/x");
+    const RunResult none = RunProgram(FENWOLD_BINARY, {"x.vhdr", "a.vhdr", "-h", "none"}, dir.path());
+    EXPECT_EQ(none.code, 253);
+    EXPECT_EQ(none.err, "!!! Can not create a valid MAT file -> " + testsupport::Native("none/a.eeg.mat") + "\n");
+    EXPECT_TRUE(none.out.ends_with("2 sources: 0 converted, 2 failed (x.vhdr, a.vhdr)\n")) << none.out;
 
     const RunResult usage = RunProgram(FENWOLD_BINARY, {"x.asc", "-f", "0.5", "y.asc"}, dir.path());
     EXPECT_EQ(usage.code, 255);

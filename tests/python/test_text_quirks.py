@@ -685,7 +685,7 @@ def test_wide_text_is_refused_by_name(plain, tmp_path, kind, encoding):
         assert code == 254, output  # the source is not parsed: "!!! Can not parse the source ASC file !!!"
     else:
         code, output = run([OMBRIX, "study.txt"], folder)
-        assert code == (255 if kind == "list" else 0), output
+        assert code == (255 if kind == "list" else 252), output  # a failed environment: 252
         record = folder / "out" / f"{COPY}.summary.json"
         if kind != "list":
             assert json.loads(record.read_bytes())["status"] == "failed"

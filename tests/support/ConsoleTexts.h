@@ -8,6 +8,13 @@ namespace testsupport {
 // The first lines of every run of ombrix and fenwold.
 inline const std::string kBanner = "Software version : Release 2014-07-21\n\n";
 
+// The end of an ombrix run that read its list: the end line, then the summary line that counts how
+// its environments ended ("2 environments: 1 done, 1 failed (list.txt line 8)").
+inline std::string OmbrixEnd(const std::string& summary)
+{
+    return "!!! Ombrix END !!! \n" + summary + "\n";
+}
+
 // The driver's report of a file named in an environment that does not exist.
 inline std::string FileMissing(const std::string& path)
 {

@@ -96,7 +96,8 @@ with open(study_list, "w") as f:
 lines = {1: "done", 8: "failed", 15: "no result", 20: "done"}  # where each block starts
 
 run = subprocess.run([ombrix, study_list], capture_output=True)
-check(run.returncode == 0, f"ombrix ended with {run.returncode}")
+# Environments failed: the run ends with the status that says so.
+check(run.returncode == 252, f"ombrix ended with {run.returncode}")
 report = os.path.join(scratch, "report.html")
 made = subprocess.run([os.path.join(source, "scripts", "study-report"), study_list, "-o", report],
                       capture_output=True, text=True, env={**os.environ, "OMBRIX": ombrix})

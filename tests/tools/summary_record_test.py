@@ -127,13 +127,13 @@ for entry in outputs.values():
     check(os.path.getsize(entry["path"]) == entry["bytes"], f"{entry['path']}: {entry['bytes']} bytes")
 check(not [n for n in os.listdir(out) if n.endswith(".part")], "a temporary file is left")
 
-# --- a run stopped by a failed save leaves the record of that environment ------
+# --- a failed save fails the environment, which leaves its record --------------
 stopped = os.path.join(scratch, "stopped")
 os.makedirs(os.path.join(stopped, "s01_stim-s01_reject.vhdr"))  # a folder where the header goes
 with open(os.path.join(scratch, "stopped.txt"), "w") as f:
     f.write(list_of({**keys, "outputFullPath": stopped}))
 run = subprocess.run([ombrix, os.path.join(scratch, "stopped.txt")], capture_output=True)
-check(run.returncode == 253, f"failed save ended with {run.returncode}")
+check(run.returncode == 252, f"failed save ended with {run.returncode}")
 record = record_at(os.path.join(stopped, "s01_stim-s01_reject.summary.json")) or {}
 fatal = "!!! Error saving data as  EegLab format -> " + os.path.join(stopped, "s01_stim-s01_reject.eeg")
 check(record.get("status") == "failed" and record.get("fatal") == fatal, f"record {record}")
@@ -150,7 +150,7 @@ with open(os.path.join(scratch, "blocked.txt"), "w") as f:
     f.write(list_of({**keys, "outputFullPath": blocked}))
 run = subprocess.run([ombrix, os.path.join(scratch, "blocked.txt")], capture_output=True)
 output = run.stdout.decode("utf-8", "replace")
-check(run.returncode == 0 and output.endswith("!!! Ombrix END !!! \n") and
+check(run.returncode == 0 and output.endswith("!!! Ombrix END !!! \n1 environment: 1 done\n") and
       "WARNING in : lib/lumevalib/lumevalib/Types.h (13) Writing the environment's record " + record_path in output and
       os.path.isfile(os.path.join(blocked, "s01_stim-s01_reject.eeg.mat")),
       f"a record that cannot be written: exit {run.returncode}, {output[-400:]}")
@@ -162,7 +162,7 @@ with open(os.path.join(scratch, "odd.txt"), "wb") as f:
     f.write(list_of({**keys, "outputFullPath": "ODD", "eventStimFileFullPath": "STIM"}).encode()
             .replace(b"ODD", odd).replace(b"STIM", stim))
 run = subprocess.run([ombrix, os.path.join(scratch, "odd.txt")], capture_output=True)
-check(run.returncode == 0, f"missing event-stimulation file ended with {run.returncode}")
+check(run.returncode == 252, f"missing event-stimulation file ended with {run.returncode}")
 record = record_at(os.path.join(odd, b"stim\xe9-s01_reject.summary.json")) or {}
 check(record.get("status") == "failed" and record.get("environment", {}).get("eventStimFileFullPath")
       == stim.decode("latin-1"), f"record {record}")

@@ -13,6 +13,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "to-bids: $*"; exit 1; }
 to_bids() { "$source/scripts/to-bids" --ombrix "$ombrix" "$@"; }
+# ombrix on a list of which an environment fails or is skipped: the run ends with 252.
+ombrix_not_all_done() {
+  local status=0
+  "$ombrix" "$1" >/dev/null || status=$?
+  [ "$status" -eq 252 ] || fail "ombrix $1 ended with $status, not 252"
+}
 
 validator=$source/build/bids-validator/node_modules/bids-validator/bin/bids-validator
 if [ ! -f "$validator" ]; then
@@ -59,12 +65,12 @@ validate "$scratch/one"
 read_back "$scratch/one" "sub-s01/eeg/sub-s01_task-faces_eeg.vhdr=$scratch/example/out/s01_stim-s01_reject"
 
 # Two subjects (the second's files renamed s02) and, between them, an
-# environment whose recording is missing: ombrix skips it, so has no output.
+# environment whose recording is missing: it fails, without output.
 "$make_study" "$scratch/s2" --seed 2 --trials 6 >/dev/null
 (cd "$scratch/s2" && for f in s01_*; do mv "$f" "s02${f#s01}"; done &&
  sed -i 's/s01_/s02_/g' s02_*.vhdr s02_*.vmrk study.txt)
 { cat "$list"; echo; sed 's/s01_/s03_/g' "$list"; echo; cat "$scratch/s2/study.txt"; } >"$scratch/two.txt"
-"$ombrix" "$scratch/two.txt" >/dev/null
+ombrix_not_all_done "$scratch/two.txt"
 for session in 1 1 2; do
   to_bids "$scratch/two.txt" "$scratch/two" --task faces --session "$session" >"$scratch/out.txt" 2>"$scratch/err.txt"
   grep -q "two.txt line 8: failed in the latest run (see .*s03_stim-s03_reject.summary.json): skipped" "$scratch/err.txt" ||
@@ -147,14 +153,14 @@ must hold exactly one group|LIST $scratch/one --task faces --subject (s)(01)
 line 1: --subject ^(p[0-9]+) does not match s01_reject.eeg|LIST $scratch/one --task faces --subject ^(p[0-9]+)
 EOF
 # Two environments on one name, in two.txt, whose records are its own once it is run again.
-"$ombrix" "$scratch/two.txt" >/dev/null
+ombrix_not_all_done "$scratch/two.txt"
 status=0
 to_bids "$scratch/two.txt" "$scratch/one" --task faces --subject '^(s)' >/dev/null 2>"$scratch/err.txt" || status=$?
 [ "$status" -eq 1 ] && grep -qF "lines 1 and 15 both give sub-s_task-faces" "$scratch/err.txt" ||
   { cat "$scratch/err.txt"; fail "two environments on one name: status $status"; }
 [ "$(state)" = "$before" ] || fail "two environments on one name: the refusal changed files"
 # A list that names one environment twice: ombrix skips the second, and so does to-bids.
-"$ombrix" "$scratch/twice.txt" >/dev/null
+ombrix_not_all_done "$scratch/twice.txt"
 to_bids "$scratch/twice.txt" "$scratch/twice" --task faces >/dev/null 2>"$scratch/err.txt"
 grep -q "twice.txt line 8: its results would replace those of the environment at .*twice.txt line 1.*: skipped" \
   "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the second environment of twice.txt is not skipped"; }
@@ -164,24 +170,26 @@ to_bids "$list" "$scratch/foreign" --task faces --force >/dev/null 2>&1
 validate "$scratch/foreign"
 grep -q '"Authors"' "$scratch/foreign/dataset_description.json" || fail "--force dropped the foreign Authors"
 [ "$(cat "$scratch/foreign/README")" = "Their dataset." ] || fail "--force wrote over the foreign README"
-# A run that stops at its first environment (a folder stands where its output
-# header goes): the second environment's record is the first run's, which
-# neither to-bids nor the study report takes for this run's.
+# A run that a full disk stops at its first environment (its output header's
+# write fails, where the build can fail a call on request): the second
+# environment's record is the first run's, which neither to-bids nor the study
+# report takes for this run's.
 { cat "$list"; echo; cat "$scratch/s2/study.txt"; } >"$scratch/stopped.txt"
 "$ombrix" "$scratch/stopped.txt" >/dev/null
-blocked=$scratch/example/out/s01_stim-s01_reject.vhdr
-mv "$blocked" "$scratch/header" && mkdir "$blocked"
-status=0; "$ombrix" "$scratch/stopped.txt" >/dev/null 2>&1 || status=$?
-[ "$status" -eq 253 ] || fail "the blocked run ended with $status, not 253"
-status=0; to_bids "$scratch/stopped.txt" "$scratch/stopped" --task faces >/dev/null 2>"$scratch/err.txt" || status=$?
-[ "$status" -eq 1 ] || fail "to-bids exported a run that stopped: status $status"
-grep -q "stopped.txt line 1: failed in the latest run" "$scratch/err.txt" &&
-  grep -q "stopped.txt line 8: not run in the latest run (its record is from an older run): skipped" "$scratch/err.txt" ||
-  { cat "$scratch/err.txt"; fail "the stopped run's environments are not told apart"; }
-OMBRIX=$ombrix "$source/scripts/study-report" "$scratch/stopped.txt" -o "$scratch/stopped.html" >/dev/null
-grep -q '<tr class="none" data-line="8">.*<td class="status">not run in the latest run</td>' "$scratch/stopped.html" ||
-  fail "the study report shows the older record of line 8 as this run's"
-rmdir "$blocked" && mv "$scratch/header" "$blocked"
+status=0; OMBRIX_FAULT=write:1:ENOSPC "$ombrix" "$scratch/stopped.txt" >/dev/null 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "to-bids: this build fails no call on request; the run stopped by a full disk is not checked"
+else
+  [ "$status" -eq 253 ] || fail "the run on a full disk ended with $status, not 253"
+  status=0; to_bids "$scratch/stopped.txt" "$scratch/stopped" --task faces >/dev/null 2>"$scratch/err.txt" || status=$?
+  [ "$status" -eq 1 ] || fail "to-bids exported a run that stopped: status $status"
+  grep -q "stopped.txt line 1: failed in the latest run" "$scratch/err.txt" &&
+    grep -q "stopped.txt line 8: not run in the latest run (its record is from an older run): skipped" "$scratch/err.txt" ||
+    { cat "$scratch/err.txt"; fail "the stopped run's environments are not told apart"; }
+  OMBRIX=$ombrix "$source/scripts/study-report" "$scratch/stopped.txt" -o "$scratch/stopped.html" >/dev/null
+  grep -q '<tr class="none" data-line="8">.*<td class="status">not run in the latest run</td>' "$scratch/stopped.html" ||
+    fail "the study report shows the older record of line 8 as this run's"
+fi
 
 # A tab in the study's folder: every name comes through ombrix --names whole.
 tabbed=$("$make_study" "$scratch/with"$'\t'"tab")

@@ -20,11 +20,12 @@ const std::string kList = "lib/lumevalib/lumevalib/OmbrixList.cpp";
 
 using Environments = std::vector<Environment>;
 
-Environments ReadList(const TempDir& dir, const std::string& text)
+// The environments of text; refused, when given, receives the lines where the refused blocks start.
+Environments ReadList(const TempDir& dir, const std::string& text, std::vector<std::size_t>* refused = nullptr)
 {
     WriteFile(dir / "list.txt", text);
     RunContext context;
-    std::optional<Environments> list = ReadEnvironmentList(context, dir / "list.txt");
+    std::optional<Environments> list = ReadEnvironmentList(context, dir / "list.txt", refused);
     EXPECT_TRUE(list.has_value());
     return list.value_or(Environments());
 }
@@ -157,8 +158,13 @@ TEST(EnvironmentList, BlocksNotEndedByTheirReferenceTriggerAreReportedAndSkipped
     TempDir dir;
     for (const auto& c : cases) {
         CaptureStdout capture;
-        const Environments list = ReadList(dir, c.text);
+        std::vector<std::size_t> refused;
+        const Environments list = ReadList(dir, c.text, &refused);
         std::string expected;
+        // Each refused block is told where it starts, for the run's account of its environments.
+        std::vector<std::size_t> starts;
+        for (const auto& [reportLine, line] : c.reports) starts.push_back(static_cast<std::size_t>(line));
+        EXPECT_EQ(refused, starts) << c.text;
         for (const auto& [reportLine, line] : c.reports)
             expected += "\nERROR in : " + kList + " (" + std::to_string(reportLine) + ") OmbrixList::Read " +
                         (reportLine == 90 ? "block without referenceTrigger" : "referenceTrigger first in block") +
@@ -209,7 +215,8 @@ TEST(EnvironmentList, BlocksWithKeyFaultsAreReportedAndSkipped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CaptureStdout capture;
-        const Environments list = ReadList(dir, c.text + ok);
+        std::vector<std::size_t> refused;
+        const Environments list = ReadList(dir, c.text + ok, &refused);
         std::string expected;
         if (*c.reports.c_str() != '\0') {
             expected = "\nERROR in : " + kList + " " + c.reports + "\n";
@@ -221,6 +228,8 @@ TEST(EnvironmentList, BlocksWithKeyFaultsAreReportedAndSkipped)
         ASSERT_FALSE(list.empty());
         EXPECT_EQ(list.back().output, "d/ok");
         EXPECT_EQ(list.size(), expected.empty() ? 2u : 1u);
+        // The refused block, faults after its first included, counts once, at the line where it starts.
+        EXPECT_EQ(refused, expected.empty() ? std::vector<std::size_t>{} : std::vector<std::size_t>{1});
     }
 }
 

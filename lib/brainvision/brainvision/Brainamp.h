@@ -67,7 +67,9 @@ public:
     bool ProcessDataSegments(const SegmentPlan& plan);
 
     // Writes the output copy (header, markers, samples and ".event.txt" log) for outputPath, its
-    // header made from that of sourceFile and its codes named from dictionary.
+    // header made from that of sourceFile and its codes named from dictionary. False after the
+    // report, errno then holding the system's cause (0 when it gave none), by which the caller tells
+    // a full disk from a fault of this copy.
     bool SaveEegLab(const std::string& outputPath, const std::string& sourceFile, const StimulationMap& dictionary);
 
     // Removes an older ".raw" copy at rawFile and, when the read put rejected stretches back,

@@ -15,15 +15,21 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, const std::string& sour
     // nothing written, a failed data file leaves header and markers. Each report names the file
     // and the system's cause (a full disk, a refused permission).
     const OutputFiles files = OutputFilesOf(outputPath);
+    // The cause stays in errno after the report, for the caller to tell a full disk by.
+    const auto notSaved = [&](Site site, const std::string& file) {
+        const int cause = errno;
+        context_.Report(site, {Platform::ErrorText(cause)}, file);
+        errno = cause;
+        return false;
+    };
     errno = 0;
     if (!myVhdr.SaveEegLab(context_, sourceFile, outputPath))
-        return context_.Report(Site::RecordingHeaderNotSaved, {Platform::ErrorText(errno)}, files.header);
+        return notSaved(Site::RecordingHeaderNotSaved, files.header);
     errno = 0;
     if (!myVmrk.SaveEegLab(context_, outputPath, sourceFile))
-        return context_.Report(Site::RecordingMarkersNotSaved, {Platform::ErrorText(errno)}, files.markers);
+        return notSaved(Site::RecordingMarkersNotSaved, files.markers);
     errno = 0;
-    if (!myEEG || !myEEG->SaveData(outputPath))
-        return context_.Report(Site::RecordingDataNotSaved, {Platform::ErrorText(errno)}, files.data);
+    if (!myEEG || !myEEG->SaveData(outputPath)) return notSaved(Site::RecordingDataNotSaved, files.data);
 
     // Every code of the final list, named from the environment's dictionary
     // (a code it does not know gets an empty name there and here).
@@ -33,5 +39,7 @@ bool Brainamp::SaveEegLab(const std::string& outputPath, const std::string& sour
         const auto named = dictionary.find(marker.code);
         codes.Add(marker.code, named == dictionary.end() ? std::string() : named->second.name);
     }
+    // The log's write reports its own fault; errno is left as its failed call left it.
+    errno = 0;
     return StimulationMap::Write(context_, EventLogPath(outputPath), codes);
 }

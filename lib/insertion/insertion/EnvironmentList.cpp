@@ -114,9 +114,10 @@ std::string ListLine(const std::string& fileName, std::size_t line)
 // Every environment of the list text, in file order, appended to list. A block runs from its
 // first key to its referenceTrigger, which comes last; an empty line also ends it. A block ended
 // without its referenceTrigger, a referenceTrigger with no key before it, and a block with an
-// unknown key, a key given twice or a key line without '=' are reported and name no environment;
-// the reading goes on with the next block.
-void Parse(RunContext& context, std::string_view text, const std::string& fileName, std::vector<Environment>& list)
+// unknown key, a key given twice or a key line without '=' are reported and name no environment
+// (refused, when given, receives the line where it starts); the reading goes on with the next block.
+void Parse(RunContext& context, std::string_view text, const std::string& fileName, std::vector<Environment>& list,
+           std::vector<std::size_t>* refused)
 {
     LineReader reader(text);
     std::string_view line;
@@ -132,6 +133,10 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
         faulty = false;
         repeatTold = false;
     };
+    const auto dropBlock = [&] {
+        if (refused && blockStart != 0) refused->push_back(blockStart);
+        closeBlock();
+    };
     const auto refuseBlock = [&](Site site, std::initializer_list<std::string_view> parts) {
         context.Report(site, parts, ListLine(fileName, reader.Number()));
         faulty = true;
@@ -141,7 +146,7 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
         if (trimmed.empty()) {
             if (blockStart != 0 && !faulty)
                 context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
-            closeBlock();
+            dropBlock();
             continue;
         }
         const auto equal = line.find('=');
@@ -178,16 +183,20 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
             SetReferenceTrigger(environment);
             environment.blockLine = blockStart;
             list.push_back(std::move(environment));
+            closeBlock();
+            continue;
         }
-        closeBlock();
+        dropBlock();
     }
     if (blockStart != 0 && !faulty)
         context.Report(Site::ListBlockWithoutReferenceTrigger, ListLine(fileName, blockStart));
+    dropBlock();
 }
 
 }  // namespace
 
-std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName)
+std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName,
+                                                            std::vector<std::size_t>* refusedBlocks)
 {
     std::string text;
     if (!Lumeva::File::ReadInString(context, fileName, text)) {
@@ -195,7 +204,7 @@ std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context,
         return std::nullopt;
     }
     std::vector<Environment> list;
-    Parse(context, text, fileName, list);
+    Parse(context, text, fileName, list, refusedBlocks);
     return list;
 }
 

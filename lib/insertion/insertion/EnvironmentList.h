@@ -33,9 +33,11 @@ struct Environment {
 
 // Every environment of the list file, in file order, its lines of any length. A block that does
 // not end with its referenceTrigger, and one with an unknown key, a key given twice or a key line
-// without '=', is reported (the file and the line) and skipped. Nothing, after the report, when the
-// file cannot be read.
-std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName);
+// without '=', is reported (the file and the line) and skipped; refusedBlocks, when given, receives
+// the list line where each such block starts, in file order, so that a run counts it among the
+// environments it did not run. Nothing, after the report, when the file cannot be read.
+std::optional<std::vector<Environment>> ReadEnvironmentList(RunContext& context, const std::string& fileName,
+                                                            std::vector<std::size_t>* refusedBlocks = nullptr);
 
 // The folder of the environment's results: its output folder, or the recording's own folder when
 // the list leaves it empty.
