@@ -83,9 +83,11 @@ public:
 
 // Raises ombrix.ReadError for a read that failed: the first error report (the fault where it was
 // found; the reports after it say what it stopped), else the last report, else the text the read
-// told (a corrupted ASC file tells its stop as text), else fallback.
-[[noreturn]] void Fail(const KeepingSink& sink, const std::string& fallback)
+// told (a corrupted ASC file tells its stop as text), else fallback. A report of paths (paths)
+// is os.fsdecode's text of their bytes, as the paths a read gives are.
+[[noreturn]] void Fail(const KeepingSink& sink, const std::string& fallback, bool paths = false)
 {
+    const auto decoded = [paths](const std::string& text) { return paths ? PathText(text) : Text(text); };
     const Told* chosen = nullptr;
     for (const Told& told : sink.reports)
         if (told.site->kind == ReportKind::Error) {
@@ -96,11 +98,11 @@ public:
     py::object error = py::module_::import("ombrix").attr("ReadError");
     py::object raised;
     if (chosen) {
-        raised = error(Text(chosen->line), chosen->site->name, chosen->site->location, chosen->site->line);
+        raised = error(decoded(chosen->line), chosen->site->name, chosen->site->location, chosen->site->line);
     } else {
         std::string text = sink.texts.empty() ? fallback : sink.texts;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        raised = error(Text(text), py::none(), py::none(), py::none());
+        raised = error(decoded(text), py::none(), py::none(), py::none());
     }
     PyErr_SetObject(error.ptr(), raised.ptr());
     throw py::error_already_set();
@@ -367,7 +369,7 @@ py::tuple ReadEnvironmentListFile(const std::string& path)
         list = ReadEnvironmentList(context, path);
         read = list && Lumeva::File::ReadInString(context, path, text);
     }
-    if (!read) Fail(sink, "the environment list could not be read: " + path);
+    if (!read) Fail(sink, "the environment list could not be read: " + path, true);
     // Where each line starts, and where the text ends after the last: a block's text in one step.
     std::vector<std::size_t> starts;
     TextScan::LineWalker walker(text);
