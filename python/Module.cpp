@@ -309,12 +309,11 @@ bool HandRestored(Brainamp& read, py::dict& result, const std::vector<py::ssize_
     return true;
 }
 
-py::dict ReadBrainVisionFile(const std::string& given)
+// Reads the recording that given names (its header, marker or data file) into read, for purpose;
+// raises ReadError when it cannot be read. Its data file.
+std::string ReadRecordingFor(Brainamp& read, const KeepingSink& sink, const std::string& given, ReadPurpose purpose)
 {
     const std::string path = WithFolder(given);
-    KeepingSink sink;
-    RunContext context(sink);
-    Brainamp read(context);
     RecordingFiles found;
     if (!read.FindFiles(path, found)) Fail(sink, InvalidSourceText(path, found.missing));
     const SampleType type = read.GetDataType(found.dataFile);
@@ -322,19 +321,28 @@ py::dict ReadBrainVisionFile(const std::string& given)
     bool processed;
     {
         py::gil_scoped_release released;
-        processed = read.ProcessDataType(type, found.dataFile, ReadPurpose::Convert);
+        processed = read.ProcessDataType(type, found.dataFile, purpose);
     }
     if (!processed) Fail(sink, "the recording could not be read: " + found.dataFile);
+    return found.dataFile;
+}
+
+py::dict ReadBrainVisionFile(const std::string& given)
+{
+    KeepingSink sink;
+    RunContext context(sink);
+    Brainamp read(context);
+    const std::string dataFile = ReadRecordingFor(read, sink, given, ReadPurpose::Convert);
 
     Recording recording;
-    ToRecording(read, found.dataFile, std::string(), recording);
+    ToRecording(read, dataFile, std::string(), recording);
     // The codes are named from the recording's own stimulation log when it has one, else from its
     // markers; a log is never written here.
-    recording.eventTypes = MarkerEventTypes(context, read, EventLogPath(found.dataFile), std::string());
+    recording.eventTypes = MarkerEventTypes(context, read, EventLogPath(dataFile), std::string());
 
     py::dict result = Common(recording, sink);
     result["format"] = "brainvision";
-    result["data_file"] = PathText(found.dataFile);
+    result["data_file"] = PathText(dataFile);
     result["data_offset"] = recording.store.offset;
     result["gaps_restored"] = read.myGapsRestored;
     const auto channels = static_cast<py::ssize_t>(recording.channels.size());
@@ -432,22 +440,16 @@ std::vector<std::string> DefinitionFields(std::string_view definition)
 // any other type. Texts are decoded by the header's codepage.
 py::dict ReadBrainVisionHeader(const std::string& given)
 {
-    const std::string path = WithFolder(given);
     KeepingSink sink;
     RunContext context(sink);
     Brainamp read(context);
-    RecordingFiles found;
-    if (!read.FindFiles(path, found)) Fail(sink, InvalidSourceText(path, found.missing));
-    const SampleType type = read.GetDataType(found.dataFile);
-    if (type == SampleType::Unknown) Fail(sink, "the header gives no known BinaryFormat: " + found.dataFile);
-    if (!read.ProcessDataType(type, found.dataFile, ReadPurpose::Copy))
-        Fail(sink, "the recording could not be read: " + found.dataFile);
+    const std::string dataFile = ReadRecordingFor(read, sink, given, ReadPurpose::Copy);
     const BrainampVhdr& header = read.myVhdr;
     const Characters::Codepage codepage = header.codepage;
     py::dict result;
-    result["data_file"] = PathText(found.dataFile);
-    result["header_file"] = PathText(ReplaceExtension(found.dataFile, "vhdr"));
-    result["marker_file"] = PathText(ReplaceExtension(found.dataFile, "vmrk"));
+    result["data_file"] = PathText(dataFile);
+    result["header_file"] = PathText(ReplaceExtension(dataFile, "vhdr"));
+    result["marker_file"] = PathText(ReplaceExtension(dataFile, "vmrk"));
     const std::string_view codepageName = Characters::CodepageName(codepage);
     result["codepage"] =
         codepageName.empty() ? py::object(py::none()) : py::str(codepageName.data(), codepageName.size());
@@ -520,21 +522,10 @@ py::tuple WithKeyValues(const py::bytes& data, const std::map<std::string, std::
 
 }  // namespace
 
-// The text layer's line, key and section rules as Python sees them, for the test that holds the scripts'
-// reading of text files (scripts/ombrixtext.py) to the programs' own: each line of a text as
-// (number, line, ended) in LineWalker's terms (a carriage return before a line feed stays in its
-// line), and the (key, value) of a key line or None.
+// The text layer's key and section rules as Python sees them, for the tests that read the lines of
+// a file the programs wrote by the programs' own rules: the (key, value) of a key line or None, and
+// the name of the section a line opens or None.
 namespace textlayer {
-
-py::list TextLines(const py::bytes& data)
-{
-    const auto text = static_cast<std::string_view>(data);
-    py::list found;
-    TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);)
-        found.append(py::make_tuple(walker.Number(), py::bytes(line.data(), line.size()), walker.Ended()));
-    return found;
-}
 
 py::object KeyLine(const py::bytes& line)
 {
@@ -553,15 +544,8 @@ py::object SectionName(const py::bytes& line)
 
 void Define(py::module_& module)
 {
-    module.def("_text_lines", &TextLines, py::arg("data"));
     module.def("_key_line", &KeyLine, py::arg("line"));
     module.def("_section_name", &SectionName, py::arg("line"));
-    module.def(
-        "_same_section_name",
-        [](const py::bytes& a, const py::bytes& b) {
-            return TextScan::SameSectionName(static_cast<std::string_view>(a), static_cast<std::string_view>(b));
-        },
-        py::arg("a"), py::arg("b"));
 }
 
 }  // namespace textlayer
