@@ -2,12 +2,16 @@
 // model as they do for the converter, and this module hands what they filled to Python as numpy
 // arrays and plain dicts, without writing a MAT file, a ".raw" copy or a log anywhere. The
 // package around it (ombrix/__init__.py) maps the samples of an unrestored BrainVision recording
-// and makes the MNE objects.
+// and makes the MNE objects. The study's own files (the environment list with the names of each
+// environment's results, a header with its markers as the insertion reads them, a stimulation
+// log) are read here too, by the readers the programs use, for the scripts of a study.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +21,12 @@
 #include "asc/AscReader.h"
 #include "brainvision/Brainamp.h"
 #include "brainvision/BrainampRecording.h"
+#include "insertion/EnvironmentList.h"
 #include "model/Recording.h"
+#include "model/StimulationMap.h"
 #include "text/Characters.h"
 #include "text/DerivedNames.h"
+#include "text/File.h"
 #include "text/Paths.h"
 #include "text/RunContext.h"
 #include "text/RunFiles.h"
@@ -76,9 +83,11 @@ public:
 
 // Raises ombrix.ReadError for a read that failed: the first error report (the fault where it was
 // found; the reports after it say what it stopped), else the last report, else the text the read
-// told (a corrupted ASC file tells its stop as text), else fallback.
-[[noreturn]] void Fail(const KeepingSink& sink, const std::string& fallback)
+// told (a corrupted ASC file tells its stop as text), else fallback. A report of paths (paths)
+// is os.fsdecode's text of their bytes, as the paths a read gives are.
+[[noreturn]] void Fail(const KeepingSink& sink, const std::string& fallback, bool paths = false)
 {
+    const auto decoded = [paths](const std::string& text) { return paths ? PathText(text) : Text(text); };
     const Told* chosen = nullptr;
     for (const Told& told : sink.reports)
         if (told.site->kind == ReportKind::Error) {
@@ -89,11 +98,11 @@ public:
     py::object error = py::module_::import("ombrix").attr("ReadError");
     py::object raised;
     if (chosen) {
-        raised = error(Text(chosen->line), chosen->site->name, chosen->site->location, chosen->site->line);
+        raised = error(decoded(chosen->line), chosen->site->name, chosen->site->location, chosen->site->line);
     } else {
         std::string text = sink.texts.empty() ? fallback : sink.texts;
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        raised = error(Text(text), py::none(), py::none(), py::none());
+        raised = error(decoded(text), py::none(), py::none(), py::none());
     }
     PyErr_SetObject(error.ptr(), raised.ptr());
     throw py::error_already_set();
@@ -300,12 +309,11 @@ bool HandRestored(Brainamp& read, py::dict& result, const std::vector<py::ssize_
     return true;
 }
 
-py::dict ReadBrainVisionFile(const std::string& given)
+// Reads the recording that given names (its header, marker or data file) into read, for purpose;
+// raises ReadError when it cannot be read. Its data file.
+std::string ReadRecordingFor(Brainamp& read, const KeepingSink& sink, const std::string& given, ReadPurpose purpose)
 {
     const std::string path = WithFolder(given);
-    KeepingSink sink;
-    RunContext context(sink);
-    Brainamp read(context);
     RecordingFiles found;
     if (!read.FindFiles(path, found)) Fail(sink, InvalidSourceText(path, found.missing));
     const SampleType type = read.GetDataType(found.dataFile);
@@ -313,19 +321,28 @@ py::dict ReadBrainVisionFile(const std::string& given)
     bool processed;
     {
         py::gil_scoped_release released;
-        processed = read.ProcessDataType(type, found.dataFile, ReadPurpose::Convert);
+        processed = read.ProcessDataType(type, found.dataFile, purpose);
     }
     if (!processed) Fail(sink, "the recording could not be read: " + found.dataFile);
+    return found.dataFile;
+}
+
+py::dict ReadBrainVisionFile(const std::string& given)
+{
+    KeepingSink sink;
+    RunContext context(sink);
+    Brainamp read(context);
+    const std::string dataFile = ReadRecordingFor(read, sink, given, ReadPurpose::Convert);
 
     Recording recording;
-    ToRecording(read, found.dataFile, std::string(), recording);
+    ToRecording(read, dataFile, std::string(), recording);
     // The codes are named from the recording's own stimulation log when it has one, else from its
     // markers; a log is never written here.
-    recording.eventTypes = MarkerEventTypes(context, read, EventLogPath(found.dataFile), std::string());
+    recording.eventTypes = MarkerEventTypes(context, read, EventLogPath(dataFile), std::string());
 
     py::dict result = Common(recording, sink);
     result["format"] = "brainvision";
-    result["data_file"] = PathText(found.dataFile);
+    result["data_file"] = PathText(dataFile);
     result["data_offset"] = recording.store.offset;
     result["gaps_restored"] = read.myGapsRestored;
     const auto channels = static_cast<py::ssize_t>(recording.channels.size());
@@ -341,23 +358,174 @@ py::dict ReadBrainVisionFile(const std::string& given)
     return result;
 }
 
-}  // namespace
+// The environments of the list at path as the run reads them (ReadEnvironmentList), each a dict:
+// its block's lines (first and last) and text as the list holds it (line ends included), every key
+// as read, the paths it gives, the names of its results as the run and `ombrix --names` give them
+// (OutputCopyOf, OutputFilesOf; empty when the block names no output copy) and "clash", the
+// environment ("LIST line N") whose results it would replace, which a run skips it for. With them,
+// the reports of the blocks that name no environment. Paths and reports are os.fsdecode's text of
+// the list's bytes.
+py::tuple ReadEnvironmentListFile(const std::string& path)
+{
+    KeepingSink sink;
+    RunContext context(sink);
+    std::optional<std::vector<Environment>> list;
+    std::string text;  // the list's bytes, for the text of each block
+    bool read;
+    {
+        py::gil_scoped_release released;
+        list = ReadEnvironmentList(context, path);
+        read = list && Lumeva::File::ReadInString(context, path, text);
+    }
+    if (!read) Fail(sink, "the environment list could not be read: " + path, true);
+    // Where each line starts, and where the text ends after the last: a block's text in one step.
+    std::vector<std::size_t> starts;
+    TextScan::LineWalker walker(text);
+    starts.push_back(walker.Offset());
+    for (std::string_view line; walker.Next(line);) starts.push_back(walker.Offset());
 
-// The text layer's line, key and section rules as Python sees them, for the test that holds the scripts'
-// reading of text files (scripts/ombrixtext.py) to the programs' own: each line of a text as
-// (number, line, ended) in LineWalker's terms (a carriage return before a line feed stays in its
-// line), and the (key, value) of a key line or None.
-namespace textlayer {
+    ResultOwners owners;
+    py::list environments;
+    for (const Environment& environment : *list) {
+        py::dict found;
+        found["line"] = environment.blockLine;
+        found["last_line"] = environment.lastLine;
+        const std::size_t first = starts[environment.blockLine - 1];
+        found["text"] = py::bytes(text.data() + first, starts[environment.lastLine] - first);
+        py::dict keys;
+        for (const auto& [key, value] : environment.keys) keys[PathText(key)] = PathText(value);
+        found["keys"] = keys;
+        found["recording"] = PathText(environment.recording);
+        found["event_stim"] = PathText(environment.eventStim);
+        found["synchro"] = PathText(environment.synchro);
+        found["clean"] = PathText(environment.clean);
+        found["output"] = PathText(environment.output);
+        found["reference_trigger"] = environment.referenceTrigger;
+        const std::string copy = OutputCopyOf(environment);
+        const OutputFiles files = copy.empty() ? OutputFiles() : OutputFilesOf(copy);
+        for (const auto& [name, file] : {std::pair<const char*, const std::string&>{"copy", files.data},
+                                         {"header", files.header},
+                                         {"markers", files.markers},
+                                         {"log", files.log},
+                                         {"raw", files.raw},
+                                         {"mat", files.mat},
+                                         {"record", files.record}})
+            found[name] = PathText(file);
+        const std::vector<std::string> results = copy.empty() ? std::vector<std::string>() : AllOutputFiles(files);
+        found["clash"] = PathText(owners.Claim(results, TextScan::FileLineText(path, environment.blockLine)).first);
+        environments.append(found);
+    }
+    py::list reports;
+    for (const Told& told : sink.reports) reports.append(PathText(told.line));
+    return py::make_tuple(environments, reports);
+}
 
-py::list TextLines(const py::bytes& data)
+// A marker's definition cut at every ',', empty fields kept, each "\1" turned back into its comma.
+std::vector<std::string> DefinitionFields(std::string_view definition)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+        const auto comma = definition.find(',', start);
+        fields.push_back(TextScan::UnescapeCommas(definition.substr(start, comma - start)));
+        if (comma == std::string_view::npos) return fields;
+        start = comma + 1;
+    }
+}
+
+// The header and the markers of the BrainVision recording named by any of its files, as the
+// insertion reads them (every marker kept, each at the sample it was written at, nothing restored,
+// the samples left in the data file): the header's fields, each channel's name, reference, unit and
+// gain, the samples per channel the data file holds, and each marker as (type, description,
+// sample from 0, points, code), its code that of a stimulus, 256 for a segment start and None for
+// any other type. Texts are decoded by the header's codepage.
+py::dict ReadBrainVisionHeader(const std::string& given)
+{
+    KeepingSink sink;
+    RunContext context(sink);
+    Brainamp read(context);
+    const std::string dataFile = ReadRecordingFor(read, sink, given, ReadPurpose::Copy);
+    const BrainampVhdr& header = read.myVhdr;
+    const Characters::Codepage codepage = header.codepage;
+    py::dict result;
+    result["data_file"] = PathText(dataFile);
+    result["header_file"] = PathText(ReplaceExtension(dataFile, "vhdr"));
+    result["marker_file"] = PathText(ReplaceExtension(dataFile, "vmrk"));
+    const std::string_view codepageName = Characters::CodepageName(codepage);
+    result["codepage"] =
+        codepageName.empty() ? py::object(py::none()) : py::str(codepageName.data(), codepageName.size());
+    result["sampling_interval"] = header.samplingInterval;
+    result["sampling_rate"] = header.samplingInterval > 0 ? 1e6 / header.samplingInterval : 0.0;
+    result["binary_format"] = static_cast<int>(header.binaryFormat);
+    result["data_orientation"] = static_cast<int>(header.dataOrientation);
+    result["n_channels"] = header.nbOfChannels;
+    py::list names, references, units;
+    for (std::size_t i = 0; i < header.nbOfChannels; ++i) {
+        names.append(Text(header.channelNames[i], codepage));
+        references.append(Text(header.channelReferences[i], codepage));
+        units.append(Text(header.channelUnits[i], codepage));
+    }
+    result["channel_names"] = names;
+    result["channel_references"] = references;
+    result["channel_units"] = units;
+    result["channel_gains"] = Row(header.channelGains);
+    result["n_samples"] = read.myEEG->GetSize() / header.nbOfChannels;
+    py::list markers;
+    const std::vector<CMarker>& list = read.myVmrk.markers;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const CMarker& marker = list[i];
+        std::vector<std::string> fields = DefinitionFields(marker.text);
+        fields.resize(std::max<std::size_t>(fields.size(), 4));
+        // Only a stimulus has its points read; any other marker gives its fourth field, as written.
+        std::int64_t points = marker.points;
+        if (marker.kind != Stimulus) {
+            const std::string_view written = TextScan::Trimmed(fields[3]);
+            points = IsDigits(written) ? DecimalValue(written) : 0;
+        }
+        const py::object code = marker.kind == Other ? py::object(py::none()) : py::object(py::int_(marker.code));
+        markers.append(
+            py::make_tuple(Text(fields[0], codepage), Text(fields[1], codepage), WrittenSample(list, i), points, code));
+    }
+    result["markers"] = markers;
+    result["warnings"] = sink.Notes();
+    return result;
+}
+
+// The stimulation log at path (a ".event.txt") as its reader reads it: code -> (name, count), the
+// names decoded as texts of no declared codepage.
+py::dict ReadStimulationLog(const std::string& given)
+{
+    const std::string path = WithFolder(given);
+    KeepingSink sink;
+    RunContext context(sink);
+    StimulationMap map;
+    if (!StimulationMap::Read(context, path, map)) Fail(sink, "the stimulation log could not be read: " + path);
+    py::dict codes;
+    for (const auto& [code, entry] : map) codes[py::int_(code)] = py::make_tuple(Text(entry.name), entry.count);
+    return codes;
+}
+
+// data (a header or marker file) with the value of each key line whose key values names replaced by
+// its value, as the output copy's header is written (CopyText); and the keys of values that no line
+// of data has.
+py::tuple WithKeyValues(const py::bytes& data, const std::map<std::string, std::string>& values)
 {
     const auto text = static_cast<std::string_view>(data);
-    py::list found;
-    TextScan::LineWalker walker(text);
-    for (std::string_view line; walker.Next(line);)
-        found.append(py::make_tuple(walker.Number(), py::bytes(line.data(), line.size()), walker.Ended()));
-    return found;
+    std::vector<std::pair<std::string_view, std::string>> renames;
+    py::list missing;
+    for (const auto& [key, value] : values) {
+        renames.emplace_back(key, value);
+        if (!TextScan::FirstKeyValue(text, key)) missing.append(py::bytes(key));
+    }
+    const std::string copy = CopyText(text, renames);
+    return py::make_tuple(py::bytes(copy), missing);
 }
+
+}  // namespace
+
+// The text layer's key and section rules as Python sees them, for the tests that read the lines of
+// a file the programs wrote by the programs' own rules: the (key, value) of a key line or None, and
+// the name of the section a line opens or None.
+namespace textlayer {
 
 py::object KeyLine(const py::bytes& line)
 {
@@ -376,15 +544,8 @@ py::object SectionName(const py::bytes& line)
 
 void Define(py::module_& module)
 {
-    module.def("_text_lines", &TextLines, py::arg("data"));
     module.def("_key_line", &KeyLine, py::arg("line"));
     module.def("_section_name", &SectionName, py::arg("line"));
-    module.def(
-        "_same_section_name",
-        [](const py::bytes& a, const py::bytes& b) {
-            return TextScan::SameSectionName(static_cast<std::string_view>(a), static_cast<std::string_view>(b));
-        },
-        py::arg("a"), py::arg("b"));
 }
 
 }  // namespace textlayer
@@ -396,6 +557,10 @@ PYBIND11_MODULE(_ombrix, module)
     module.def("read_asc", &ReadAscFile, py::arg("path"), py::kw_only(), py::arg("pupil") = false,
                py::arg("false_blink_ms") = 0, py::arg("trigger_names") = py::none());
     module.def("read_brainvision", &ReadBrainVisionFile, py::arg("path"));
+    module.def("read_brainvision_header", &ReadBrainVisionHeader, py::arg("path"));
+    module.def("read_environment_list", &ReadEnvironmentListFile, py::arg("path"));
+    module.def("read_stimulation_log", &ReadStimulationLog, py::arg("path"));
+    module.def("with_key_values", &WithKeyValues, py::arg("data"), py::arg("values"));
     textlayer::Define(module);
     module.def(
         "decode_text",

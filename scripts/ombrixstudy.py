@@ -1,90 +1,31 @@
 """What the study scripts (scripts/study-report, scripts/to-bids) take from an
-ombrix study: the ombrix program to ask, the environments of a list with the
-names of their files as `ombrix --names` gives them, the records ombrix left
-and which run wrote them, and the writing of a result that appears whole
-under its name or not at all. The names come from the program itself, so the
-scripts hold no naming rule of their own; text files are read through
-ombrixtext, by the programs' rules of lines and keys.
+ombrix study: the environments of a list with the names of their files, read
+by the module ombrix as ombrix reads and names them (the names `ombrix --names`
+gives), the records ombrix left and which run wrote them, and the writing of a
+result that appears whole under its name or not at all. The scripts hold no
+reading or naming rule of their own.
 """
 import json
 import os
-import shutil
-import subprocess
 
-from ombrixtext import lines, read_text, shown
-
-ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
-# "clash" names the earlier environment ("LIST line N") whose results this one's would replace.
-NAME_FIELDS = ("line", "recording", "copy", "header", "markers", "log", "mat", "record", "clash")
-ESCAPES = {b"\\": b"\\", b"t": b"\t", b"n": b"\n", b"r": b"\r"}
+from ombrixtext import read_text, shown
 
 
 class Refused(Exception):
     """What a script cannot do; the message is the one line shown."""
 
 
-def find_ombrix(given=None):
-    """The ombrix program: given, else the environment variable OMBRIX, else
-    the one built in build/release or build/test of this checkout, else the
-    one on the PATH."""
-    for candidate in (given, os.environ.get("OMBRIX")):
-        if candidate:
-            return candidate
-    for build in ("release", "test"):
-        built = os.path.join(ROOT, "build", build, "ombrix", "ombrix")
-        if os.access(built, os.X_OK):
-            return built
-    on_path = shutil.which("ombrix")
-    if on_path:
-        return on_path
-    raise Refused("no ombrix program found: give --ombrix PROGRAM or set OMBRIX")
-
-
-def run_ombrix(ombrix, *arguments):
-    """ombrix's completed run with arguments, its output captured as bytes."""
-    try:
-        return subprocess.run([ombrix, *arguments], capture_output=True, check=False)
-    except OSError as error:
-        raise Refused(f"cannot run {shown(ombrix)}: {error.strerror or error}")
-
-
 def environments(ombrix, list_name):
-    """The environments of the list in list order, each a dict of NAME_FIELDS
-    ("line" a number, file names decoded from the system's bytes with
-    surrogateescape; empty when the block cannot be named), and ombrix's
-    reports about the list itself, one line each."""
-    done = run_ombrix(ombrix, "--names", list_name)
-    if done.returncode != 0:
-        raise Refused(f"{shown(ombrix)} --names {shown(list_name)} ended with status {done.returncode}: "
-                      f"{shown(done.stderr.strip() or done.stdout.strip())}")
-    found = []
-    for line in lines(done.stdout):
-        if not line.text.strip():
-            continue
-        fields = line.text.split(b"\t")
-        if len(fields) != len(NAME_FIELDS):
-            raise Refused(f"{shown(ombrix)} --names gave a line of {len(fields)} fields, not {len(NAME_FIELDS)}: "
-                          f"{shown(line.text)}")
-        entry = {name: os.fsdecode(unescape(value)) for name, value in zip(NAME_FIELDS, fields)}
-        entry["line"] = int(entry["line"]) if entry["line"].isdigit() else 0
-        found.append(entry)
-    # The reports name the list's own bytes: shown with a byte that is no UTF-8 escaped.
-    reports = [shown(line.text) for line in lines(done.stderr) if line.text.strip()]
-    return found, reports
-
-
-def unescape(field):
-    """A field of `ombrix --names` as the name's bytes: ombrix writes a
-    backslash, a tab, a line feed and a carriage return as \\\\, \\t, \\n, \\r."""
-    out, i = bytearray(), 0
-    while i < len(field):
-        if field[i:i + 1] == b"\\" and field[i + 1:i + 2] in ESCAPES:
-            out += ESCAPES[field[i + 1:i + 2]]
-            i += 2
-        else:
-            out += field[i:i + 1]
-            i += 1
-    return bytes(out)
+    """The environments of the list in list order, as the module ombrix (given) reads them, each
+    a dict with "line" (its block's first line), "recording", the names of its results ("copy",
+    "header", "markers", "log", "mat", "record"; empty when the block names none) and "clash" (the
+    earlier environment, "LIST line N", whose results its own would replace); file names are
+    decoded from the system's bytes with surrogateescape. With them, ombrix's reports about the
+    list itself, one line each."""
+    try:
+        return ombrix.read_environment_list(list_name)
+    except ombrix.ReadError as error:
+        raise Refused(error.text)
 
 
 def read_record(path):

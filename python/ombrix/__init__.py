@@ -1,5 +1,7 @@
 """Ombrix's readers for Python: an eye tracker's ASC file and a BrainVision recording, read into
-numpy arrays with the fields of the MAT file that fenwold writes, and into MNE-Python objects.
+numpy arrays with the fields of the MAT file that fenwold writes, and into MNE-Python objects; and
+the files of a study (its environment list with the names of each environment's results, a header
+with its markers, a stimulation log), read by the readers the programs use.
 
     rec = ombrix.read_asc("subject.asc")
     rec["samples"]            # channels x samples, float64: the MAT file's "raw"
@@ -15,8 +17,13 @@ from ._ombrix import __version__
 from ._ombrix import decode_text as _decode_text
 from ._ombrix import read_asc as _read_asc
 from ._ombrix import read_brainvision as _read_brainvision
+from ._ombrix import read_brainvision_header as _read_brainvision_header
+from ._ombrix import read_environment_list as _read_environment_list
+from ._ombrix import read_stimulation_log as _read_stimulation_log
+from ._ombrix import with_key_values as _with_key_values
 
-__all__ = ["ReadError", "decode_text", "read_asc", "read_brainvision", "to_mne", "__version__"]
+__all__ = ["ReadError", "decode_text", "read_asc", "read_brainvision", "read_brainvision_header",
+           "read_environment_list", "read_stimulation_log", "to_mne", "with_key_values", "__version__"]
 
 
 class ReadError(Exception):
@@ -76,6 +83,48 @@ def read_brainvision(path):
         # Multiplexed: sample after sample in the file; the transpose is a view, not a copy.
         rec["samples"] = rec["samples"].T
     return rec
+
+
+def read_brainvision_header(path):
+    """The header and markers of the BrainVision recording named by path (its header, marker or
+    data file) as the insertion reads them, its samples left unread: "sampling_interval",
+    "sampling_rate" (0 when the header gives no interval), "binary_format", "data_orientation",
+    "n_channels", "channel_names", "channel_references", "channel_units", "channel_gains",
+    "n_samples" (per channel, as the data file holds them), "codepage", the "data_file",
+    "header_file" and "marker_file" read, "warnings", and "markers": every marker in reading order
+    as (type, description, sample counted from 0, points, code), at the sample it was written at;
+    code is a stimulus's code, 256 for a segment start, None for a marker of another type. Texts
+    are decoded by the header's codepage. Raises ReadError."""
+    return _read_brainvision_header(os.fsencode(path))
+
+
+def read_environment_list(path):
+    """(environments, reports) of the environment list at path, read as ombrix reads it: each
+    environment a dict of its block ("line" where its first key stands, "last_line" that of its
+    referenceTrigger, "text" the bytes of those lines as the list holds them), its "keys" as read,
+    the paths it gives ("recording", "event_stim", "synchro", "clean", "output", a name without a
+    folder given the current one), "reference_trigger", the names of its results as ombrix writes
+    them and `ombrix --names` gives them ("copy", "header", "markers", "log", "raw", "mat",
+    "record"; empty when the block names no recording or event-stimulation file) and "clash", the
+    environment ("LIST line N") whose results its own would replace, which ombrix skips it for
+    (empty when none). reports are the lines ombrix reports about blocks that name no environment.
+    Paths and reports are os.fsdecode's text of the system's bytes. Raises ReadError when the list
+    cannot be read."""
+    return _read_environment_list(os.fsencode(path))
+
+
+def read_stimulation_log(path):
+    """The stimulation log at path (a ".event.txt") as ombrix reads it: {code: (name, count)}.
+    Raises ReadError."""
+    return _read_stimulation_log(os.fsencode(path))
+
+
+def with_key_values(data, values):
+    """(text, missing): data, the bytes of a header or marker file, as ombrix writes its output
+    copy's header from it, with the value of every key line whose key values names (bytes to
+    bytes) replaced by its value, every line ended by CRLF and every other byte kept; missing are
+    the keys of values that no line of data has."""
+    return _with_key_values(bytes(data), {bytes(k): bytes(v) for k, v in values.items()})
 
 
 # The factor to volts of a channel's unit as a header writes it; other units are left as they are.

@@ -149,18 +149,15 @@ def test_bare_name_is_a_file_of_the_current_folder(tmp_path, monkeypatch):
         assert np.array_equal(ombrix.read_brainvision(name)["samples"], np.arange(20).reshape(2, 10))
 
 
-def test_escaped_commas_read_alike_by_module_mat_file_and_scripts(tmp_path):
-    """A comma inside a channel's name or unit is written "\\1"; the module, fenwold's MAT file and
-    the scripts' one reader of texts give the same names."""
-    import sys
-    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
-    import ombrixtext
-
+def test_escaped_commas_read_alike_by_both_reads_and_the_mat_file(tmp_path):
+    """A comma inside a channel's name or unit is written "\\1"; the module's reads (the
+    conversion's and the insertion's, which the scripts use) and fenwold's MAT file give the same
+    names."""
     names = [b"F4\\1foo", b"\\1lead", b"trail\\1", b"a\\\\1b", b"Cz"]
     lines = [f"Ch{i + 1}={name.decode()},,0.5,\u00b5V" for i, name in enumerate(names)]
     vhdr = write_recording(tmp_path / "rec", np.arange(50, dtype=np.int16).reshape(5, 10), channels_text=lines)
     rec = check_against_fenwold(vhdr, tmp_path)
     assert rec is not None
-    expected = [ombrixtext.fields(name)[0].decode() for name in names]
-    assert expected == ["F4,foo", ",lead", "trail,", "a\\,b", "Cz"]
+    expected = ["F4,foo", ",lead", "trail,", "a\\,b", "Cz"]
     assert rec["channel_names"] == expected
+    assert ombrix.read_brainvision_header(vhdr)["channel_names"] == expected

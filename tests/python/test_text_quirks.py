@@ -16,7 +16,6 @@ import pathlib
 import re
 import shutil
 import subprocess
-import sys
 
 import numpy as np
 import pytest
@@ -25,10 +24,8 @@ import scipy.io
 import ombrix
 from conftest import FENWOLD, MAKE_ASC, MAKE_STUDY, OMBRIX
 
-SOURCE_SCRIPTS = pathlib.Path(__file__).resolve().parents[2] / "scripts"
-if str(SOURCE_SCRIPTS) not in sys.path:
-    sys.path.insert(0, str(SOURCE_SCRIPTS))
-import ombrixtext  # noqa: E402  the scripts' one reader of texts, itself tested against the programs'
+# The programs' own key and section rules (TextScan), to read the copy's lines by.
+from ombrix._ombrix import _key_line, _section_name  # noqa: E402
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 PYTHON = "/usr/bin/python3"
@@ -315,12 +312,12 @@ def copy_text(path):
         line = decoded(text).rstrip(" \t")
         if not line or line.startswith(";"):
             continue
-        name = ombrixtext.section_name(text)
+        name = _section_name(text)
         if name is not None:
             # Sections by the rule that finds them: their names in any case, blanks inside.
-            current = "[" + decoded(ombrixtext.section_key(name)) + "]"
+            current = "[" + decoded(name.lower()) + "]"
             continue
-        pair = ombrixtext.key_line(text)
+        pair = _key_line(text)
         sections.setdefault(current, []).append(
             line if pair is None else decoded(pair[0]) + "=" + decoded(pair[1]))
     return {name: sorted(lines) if name != "[marker infos]" else lines for name, lines in sections.items()}
@@ -395,8 +392,7 @@ def study_results(folder, kind):
     }
     if (out / f"{COPY}.vhdr").exists():
         try:
-            results["copy to-bids"] = [TO_BIDS.header_of(str(out / f"{COPY}.vhdr")),
-                                       TO_BIDS.markers_of(str(out / f"{COPY}.vmrk"))]
+            results["copy to-bids"] = TO_BIDS.recording_of(str(out / f"{COPY}.vhdr"))
         except Exception as error:  # noqa: BLE001 - a failed read is the finding
             results["copy to-bids"] = repr(error)
     if kind == "list":
@@ -510,7 +506,7 @@ def results_of(plain, folder, kind, data):
         for line in found["names"][1]:
             number, rest = line.split("\t", 1)
             text = lines[int(number) - 1][0]
-            pair = ombrixtext.key_line(text[3:] if text.startswith(BOM) else text)
+            pair = _key_line(text[3:] if text.startswith(BOM) else text)
             text = text if pair is None else pair[0] + b" = " + pair[1]
             named.append(decoded(text).lstrip("\ufeff").strip().replace(
                 os.fsdecode(bytes(folder)), "<study>").replace(bytes(folder).decode("latin-1"), "<study>") +

@@ -24,8 +24,7 @@ def check(condition, message):
 
 
 def run(script, *arguments):
-    return subprocess.run([os.path.join(scripts, script), *arguments], capture_output=True,
-                          env={**os.environ, "OMBRIX": os.fsdecode(ombrix)})
+    return subprocess.run([os.path.join(scripts, script), *arguments], capture_output=True)
 
 
 scratch = tempfile.mkdtemp().encode()

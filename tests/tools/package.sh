@@ -2,7 +2,9 @@
 # The Debian package holds the programs in /usr/bin, declares the shared
 # libraries they need, and its programs run from an unpacked copy: usage
 # screens and exit codes, then conversions of a generated study and of a
-# generated eye-tracker recording.
+# generated eye-tracker recording. With the Python module, the scripts that
+# read a study through it run with the package's module, and with a build
+# tree's, and without one refuse with the line that says what to build.
 #   package.sh BUILD_DIR MAKE_STUDY MAKE_ASC PROGRAM...
 set -euo pipefail
 build=$1 make_study=$2 make_asc=$3
@@ -98,5 +100,28 @@ if [[ " ${programs[*]} " == *" fenwold "* ]]; then
   "$make_asc" "$scratch/s01.asc"
   "$bin/fenwold" "$scratch/s01.asc" >"$scratch/convert.out" 2>&1 || { cat "$scratch/convert.out"; fail "fenwold failed on an ASC file"; }
   [ -s "$scratch/s01.asc.mat" ] || fail "fenwold wrote no MAT file of the ASC file"
+fi
+if [ -n "$module" ]; then
+  # Copies of the scripts outside the checkout, so that no build tree of it is found instead.
+  cp -r "$(dirname "$0")/../../scripts" "$scratch/scripts"
+  scripts() { (cd "$scratch/clean" && env -u PYTHONPATH "$@"); }
+  # Where this python3 has no module of its own (no package installed), the scripts refuse.
+  if ! scripts /usr/bin/python3 -c "import ombrix" 2>/dev/null; then
+    said=$(scripts "$scratch/scripts/split-list" "$scratch/study/study.txt" "$scratch/lists" 2>&1) &&
+      fail "split-list ran without a module"
+    [[ $said == "split-list: no Python module ombrix: "*"--target ombrix_python)" ]] && [ "$(wc -l <<<"$said")" -eq 1 ] ||
+      fail "split-list without a module said: $said"
+  fi
+  said=$(scripts PYTHONPATH="$root/usr/lib/python3/dist-packages" "$scratch/scripts/split-list" \
+    "$scratch/study/study.txt" "$scratch/lists" 2>&1) || fail "split-list with the package's module: $said"
+  [ "$said" = "$scratch/lists/environment-001.txt" ] || fail "split-list with the package's module printed: $said"
+  said=$(scripts PYTHONPATH="$root/usr/lib/python3/dist-packages" "$scratch/scripts/study-report" \
+    "$scratch/study/study.txt" -o "$scratch/report.html" 2>&1) && grep -q 'class="done"' "$scratch/report.html" ||
+    fail "study-report with the package's module: $said"
+  # A checkout's build tree: the scripts find the module built there.
+  mkdir -p "$scratch/build/test-python"
+  ln -s "$build/python" "$scratch/build/test-python/python"
+  said=$(scripts "$scratch/scripts/split-list" "$scratch/study/study.txt" "$scratch/lists" 2>&1) ||
+    fail "split-list with the build tree's module: $said"
 fi
 echo "package: $(basename "$deb") holds ${programs[*]}; Depends: $depends"

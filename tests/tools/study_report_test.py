@@ -100,7 +100,7 @@ run = subprocess.run([ombrix, study_list], capture_output=True)
 check(run.returncode == 252, f"ombrix ended with {run.returncode}")
 report = os.path.join(scratch, "report.html")
 made = subprocess.run([os.path.join(source, "scripts", "study-report"), study_list, "-o", report],
-                      capture_output=True, text=True, env={**os.environ, "OMBRIX": ombrix})
+                      capture_output=True, text=True)
 check(made.returncode == 0 and made.stdout.strip() == report, f"study-report: {made.stdout} {made.stderr}")
 with open(os.path.join(study, "out", "s01_stim-s01_reject.summary.json")) as f:
     counts = json.load(f)["counts"]

@@ -12,7 +12,7 @@ source=$1 ombrix=$2 make_study=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "to-bids: $*"; exit 1; }
-to_bids() { "$source/scripts/to-bids" --ombrix "$ombrix" "$@"; }
+to_bids() { "$source/scripts/to-bids" "$@"; }
 # ombrix on a list of which an environment fails or is skipped: the run ends with 252.
 ombrix_not_all_done() {
   local status=0
@@ -90,6 +90,7 @@ read_back "$scratch/two" "${pairs[@]}"
 [ "$(grep -c '^- sub-' "$scratch/two/README")" -eq 4 ] || { cat "$scratch/two/README"; fail "README's recordings"; }
 [ "$(grep -c '"Name": "ombrix"' "$scratch/two/dataset_description.json")" -eq 1 ] ||
   fail "dataset_description.json names ombrix more than once"
+# The module that read the study is of the programs' version.
 version=$("$ombrix" --version)
 grep -q "\"Version\": \"${version#ombrix }\"" "$scratch/two/dataset_description.json" ||
   fail "GeneratedBy does not name $version"
@@ -186,12 +187,12 @@ else
   grep -q "stopped.txt line 1: failed in the latest run" "$scratch/err.txt" &&
     grep -q "stopped.txt line 8: not run in the latest run (its record is from an older run): skipped" "$scratch/err.txt" ||
     { cat "$scratch/err.txt"; fail "the stopped run's environments are not told apart"; }
-  OMBRIX=$ombrix "$source/scripts/study-report" "$scratch/stopped.txt" -o "$scratch/stopped.html" >/dev/null
+  "$source/scripts/study-report" "$scratch/stopped.txt" -o "$scratch/stopped.html" >/dev/null
   grep -q '<tr class="none" data-line="8">.*<td class="status">not run in the latest run</td>' "$scratch/stopped.html" ||
     fail "the study report shows the older record of line 8 as this run's"
 fi
 
-# A tab in the study's folder: every name comes through ombrix --names whole.
+# A tab in the study's folder: every name comes through the module whole.
 tabbed=$("$make_study" "$scratch/with"$'\t'"tab")
 "$ombrix" "$tabbed" >/dev/null
 to_bids "$tabbed" "$scratch/tabbed" --task faces >/dev/null || fail "a tab in the study's path stopped to-bids"
@@ -208,7 +209,7 @@ status=0; to_bids "$siteA" "$scratch/siteA-bids" --task faces >/dev/null 2>"$scr
 [ "$status" -eq 1 ] && [ ! -e "$scratch/siteA-bids/sub-s01" ] || fail "site B's recording was published as site A's"
 grep -q "siteA/study.txt line 1: its results are those of another list's environment (.*siteB/study.txt line 1)" \
   "$scratch/err.txt" || { cat "$scratch/err.txt"; fail "the other list's results are not named"; }
-OMBRIX=$ombrix "$source/scripts/study-report" "$siteA" -o "$scratch/siteA.html" >/dev/null
+"$source/scripts/study-report" "$siteA" -o "$scratch/siteA.html" >/dev/null
 grep -q '<td class="status">result of another list</td>' "$scratch/siteA.html" ||
   fail "the study report shows site B's counts as site A's"
 

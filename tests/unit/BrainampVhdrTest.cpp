@@ -92,6 +92,9 @@ TEST(BrainampVhdr, ReadsTheHeaderRecord)
     // The unit is field 4, empty where the line stops before it.
     const std::vector<std::string> units = {"\xC2\xB5V", "", "", "", "\xC2\xB5V", "\xC2\xB5V", ""};
     EXPECT_EQ(header.channelUnits, units);
+    // The reference is field 2, empty where the line leaves it empty or stops before it.
+    const std::vector<std::string> references = {"", "REF", "", "", "", "", ""};
+    EXPECT_EQ(header.channelReferences, references);
 }
 
 // Sections are found by their names wherever they stand, and lines end alike whatever their ends:

@@ -47,6 +47,9 @@ TEST(EnvironmentList, SplitsBlocksAndKeepsKeysApart)
     ASSERT_EQ(list.size(), 2u);
 
     const Environment& first = list[0];
+    // The block spans its keys and the notes between them, up to its referenceTrigger.
+    EXPECT_EQ(first.blockLine, 3u);
+    EXPECT_EQ(first.lastLine, 6u);
     EXPECT_EQ(first.keys.size(), 3u);
     EXPECT_EQ(first.recording, "C:\\a=b\\c.vhdr");  // split at the first '='
     EXPECT_EQ(first.output, Native("./second"));    // a bare name gets its folder
@@ -54,6 +57,8 @@ TEST(EnvironmentList, SplitsBlocksAndKeepsKeysApart)
     EXPECT_TRUE(first.HasReferenceTrigger());
 
     const Environment& second = list[1];
+    EXPECT_EQ(second.blockLine, 11u);
+    EXPECT_EQ(second.lastLine, 12u);
     EXPECT_EQ(second.keys.size(), 2u);
     EXPECT_EQ(second.recording, "");                            // nothing leaks from the first block
     EXPECT_EQ(second.keys.count("eegRejectFileFullPath"), 0u);  // only the keys the block gives

@@ -111,14 +111,15 @@ std::optional<double> WholeNumber(std::string field)
     return value;
 }
 
-// Name, gain and unit of a channel line: name, reference, resolution, unit. Fields
+// Name, reference, gain and unit of a channel line: name, reference, resolution, unit. Fields
 // are counted with empty ones kept, so "Fp1,,0.5,µV" has its resolution in
-// field 3; a missing or non-numeric resolution means a gain of 1, a missing unit an empty one.
-// A comma that the format wrote inside a name or unit as "\1" is a comma again.
+// field 3; a missing or non-numeric resolution means a gain of 1, a missing reference or unit an
+// empty one. A comma that the format wrote inside a name, reference or unit as "\1" is a comma again.
 struct ChannelLine {
     std::string name;
     double gain = 1.0;
     std::string unit;
+    std::string reference;
 };
 ChannelLine ChannelInfo(std::string_view value)
 {
@@ -133,7 +134,8 @@ ChannelLine ChannelInfo(std::string_view value)
     std::optional<double> gain;
     if (fields.size() >= 3) gain = WholeNumber(std::string(fields[2]));
     return {TextScan::UnescapeCommas(fields[0]), gain ? *gain : 1.0,
-            fields.size() >= 4 ? TextScan::UnescapeCommas(fields[3]) : std::string()};
+            fields.size() >= 4 ? TextScan::UnescapeCommas(fields[3]) : std::string(),
+            fields.size() >= 2 ? TextScan::UnescapeCommas(fields[1]) : std::string()};
 }
 
 }  // namespace
@@ -154,6 +156,17 @@ void AppendCopyLine(std::string& text, std::string_view line,
         text.append(line.substr(pair->valueStart + pair->value.size()));
     }
     text.append(kCopyLineEnd);
+}
+
+std::string CopyText(std::string_view text, std::span<const std::pair<std::string_view, std::string>> renames)
+{
+    std::string copy;
+    copy.reserve(text.size() + text.size() / 16);
+    // A byte-order mark stays where it was: every reader of the copy passes over it.
+    copy.append(text, 0, TextScan::ByteOrderMarkSize(text));
+    TextScan::LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);) AppendCopyLine(copy, line, renames);
+    return copy;
 }
 
 bool BrainampVhdr::Load(RunContext& context, const std::string& path)
@@ -242,11 +255,13 @@ bool BrainampVhdr::Process(RunContext& context, const std::string& path)
     channelNames.reserve(channelNames.size() + nbOfChannels);
     channelGains.reserve(channelGains.size() + nbOfChannels);
     channelUnits.reserve(channelUnits.size() + nbOfChannels);
+    channelReferences.reserve(channelReferences.size() + nbOfChannels);
     for (std::size_t i = 1; i <= nbOfChannels; ++i) {
         ChannelLine channel = ChannelInfo(values[i].value_or(std::string_view()));
         channelNames.push_back(std::move(channel.name));
         channelGains.push_back(channel.gain);
         channelUnits.push_back(std::move(channel.unit));
+        channelReferences.push_back(std::move(channel.reference));
     }
     return true;
 }
@@ -266,11 +281,7 @@ bool BrainampVhdr::SaveEegLab(RunContext& context, const std::string& sourceData
     const std::pair<std::string_view, std::string> renames[] = {{"DataFile", outputName + "." + sourceExtension},
                                                                 {"MarkerFile", outputName + ".vmrk"}};
     MemoryFile header;
-    header.content.reserve(headerText.size() + headerText.size() / 16);
-    // A byte-order mark stays where it was: every reader of the copy passes over it.
-    header.content.append(headerText, 0, TextScan::ByteOrderMarkSize(headerText));
-    TextScan::LineWalker walker(headerText);
-    for (std::string_view line; walker.Next(line);) AppendCopyLine(header.content, line, renames);
+    header.content = CopyText(headerText, renames);
     return header.Write(context, outputHeader);
 }
 

@@ -27,6 +27,10 @@ inline constexpr std::string_view kCopyLineEnd = "\r\n";
 void AppendCopyLine(std::string& text, std::string_view line,
                     std::span<const std::pair<std::string_view, std::string>> renames);
 
+// text (a header or marker file) as the output copy's header is written: its byte-order mark where
+// it was, then every line by AppendCopyLine.
+std::string CopyText(std::string_view text, std::span<const std::pair<std::string_view, std::string>> renames);
+
 class BrainampVhdr {
 public:
     std::int64_t nbOfSamples = 0;                        // points per channel; set by the segment restoration only
@@ -40,6 +44,7 @@ public:
     std::vector<std::string> channelNames;        // channel 1 first
     std::vector<double> channelGains;             // resolution of each channel, channel 1 first
     std::vector<std::string> channelUnits;        // unit of each resolution as written; empty when none
+    std::vector<std::string> channelReferences;   // reference channel of each as written; empty when none
     // "Codepage" of [Common Infos]: how the header's texts (the channel names) become characters.
     Characters::Codepage codepage = Characters::Codepage::Undeclared;
 

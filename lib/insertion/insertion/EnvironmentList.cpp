@@ -182,6 +182,7 @@ void Parse(RunContext& context, std::string_view text, const std::string& fileNa
         } else {
             SetReferenceTrigger(environment);
             environment.blockLine = blockStart;
+            environment.lastLine = reader.Number();
             list.push_back(std::move(environment));
             closeBlock();
             continue;

@@ -17,6 +17,7 @@
 // name of the current folder; a path the block leaves out is empty.
 struct Environment {
     std::size_t blockLine = 0;          // the list line where the block's first key stands
+    std::size_t lastLine = 0;           // the list line of its referenceTrigger, which ends the block
     std::string recording;              // the recording after rejection
     std::string eventStim;              // the event-stimulation file
     std::string synchro;                // the synchronisation recording
