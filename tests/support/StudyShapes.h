@@ -500,11 +500,7 @@ inline std::string Check(const Study& study, const std::string& dir)
     const InsertionInputs inputs{dir + "/stim.txt", dir + "/sync.eeg", dir + "/sync.eeg.event.txt", dir + "/clean.txt",
                                  dir + "/reject.eeg"};
     // The reports are the insertion's to make, not the property's to read.
-    struct Quiet : RunContext::Sink {
-        void Report(const ReportSite&, std::string_view) override {}
-        void Text(std::string_view) override {}
-        void Progress(int) override {}
-    } quiet;
+    RunContext::Silent quiet;
     RunContext context(quiet);
     BrainampVmrk target;
     target.Process(context, dir + "/reject.vmrk", true);

@@ -221,11 +221,7 @@ std::string RecordingDataFile(const std::string& path)
 {
     // Nothing is reported here: a header that cannot be read is reported when the run reads the
     // recording, and the names mode names what a run would write.
-    struct Silent : RunContext::Sink {
-        void Report(const ReportSite&, std::string_view) override {}
-        void Text(std::string_view) override {}
-        void Progress(int) override {}
-    } silent;
+    RunContext::Silent silent;
     RunContext quiet(silent);
     BrainampVhdr header;
     std::string data;

@@ -50,6 +50,15 @@ public:
     // What the sink receives is the same either way.
     void Capture(std::vector<std::string>* lines) { captured_ = lines; }
 
+    // A sink that keeps nothing: for a step whose reports are another step's to make (a name
+    // derived ahead of the read that reports the file), or a property's check of a step.
+    class Silent : public Sink {
+    public:
+        void Report(const ReportSite&, std::string_view) override {}
+        void Text(std::string_view) override {}
+        void Progress(int) override {}
+    };
+
 private:
     void Tell(const ReportSite& site, std::string_view message, std::string_view object);
 
