@@ -647,20 +647,28 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
                 ++j;
                 continue;
             }
-            // The trials passed over may still stand, in order, in the places passed over: a
-            // trial that holds nothing but its reference marker is proved no further.
-            std::size_t gap = j;
-            for (std::size_t k = 0; k < skipTrials; ++k) {
-                std::size_t p = gap;
-                while (p < j + skipPlaces && fits(kept[i + k], p) == ContentCheck::kDisagree) ++p;
-                if (p < j + skipPlaces) {
-                    pairs.anchor[kept[i + k]] = places[p];
-                    lastTrial = kept[i + k];
-                    lastPlace = p;
-                    gap = p + 1;
+            // The trials passed over may still stand, in order, in the places passed over, taken
+            // from the pair that agrees backwards (the trial that disagreed is the first of them):
+            // a trial that holds nothing but its reference marker is proved no further.
+            std::size_t end = j + skipPlaces, rightmost = kNone, rightPlace = kNone;
+            for (std::size_t k = skipTrials; k-- > 0;) {
+                std::size_t p = end;
+                while (p > j && fits(kept[i + k], p - 1) == ContentCheck::kDisagree) --p;
+                if (p > j) {
+                    pairs.anchor[kept[i + k]] = places[p - 1];
+                    if (rightmost == kNone) {
+                        rightmost = k;
+                        rightPlace = p - 1;
+                    }
+                    end = p - 1;
                 } else {
-                    differs(kept[i + k], places[std::min(gap, places.size() - 1)]);
+                    differs(kept[i + k], places[std::min(j + k, places.size() - 1)]);
                 }
+            }
+            if (rightmost != kNone) {
+                lastTrial = kept[i + rightmost];
+                lastPlace = static_cast<std::size_t>(std::find(places.begin(), places.end(), pairs.anchor[lastTrial]) -
+                                                     places.begin());
             }
             i += skipTrials;
             j += skipPlaces;
