@@ -667,8 +667,7 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             }
             if (rightmost != kNone) {
                 lastTrial = kept[i + rightmost];
-                lastPlace = static_cast<std::size_t>(std::find(places.begin(), places.end(), pairs.anchor[lastTrial]) -
-                                                     places.begin());
+                lastPlace = rightPlace;
             }
             i += skipTrials;
             j += skipPlaces;
