@@ -479,7 +479,10 @@ inline void Write(const std::string& path, const std::string& text)
 
 // Runs the insertion on the study in folder dir; an empty text when every property holds, else
 // what failed.
-inline std::string Check(const Study& study, const std::string& dir)
+// complete: every trial whose place is intact must be paired, besides the property that every
+// inserted marker is its own stimulation's and every other stimulation is counted under its
+// reason; without it, an intact trial left unpaired (and so reported) passes.
+inline std::string Check(const Study& study, const std::string& dir, bool complete = true)
 {
     std::string stimulations;
     for (const Stimulation& s : study.stimulations)
@@ -531,7 +534,7 @@ inline std::string Check(const Study& study, const std::string& dir)
         unpaired[number - 1] = true;
     }
     for (std::size_t t = 0; t < study.trials; ++t) {
-        if (study.fate[t] == Fate::Intact && unpaired[t] && !study.early)
+        if (complete && study.fate[t] == Fate::Intact && unpaired[t] && !study.early)
             return "trial " + std::to_string(t + 1) + ", intact in the recording, is not paired";
         if (study.fate[t] == Fate::Cut && !unpaired[t])
             return "trial " + std::to_string(t + 1) + ", whose reference marker was cut away, is paired";

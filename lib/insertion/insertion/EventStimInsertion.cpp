@@ -613,11 +613,13 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
             }
             return content.Agree(trial, places[place]);
         };
-        // Past a disagreement, only a pairing proved by markers besides the reference counts: a
-        // trial that holds nothing else agrees with any place.
-        auto proves = [&](std::size_t k, std::size_t place) {
-            return fits(kept[k], place) == ContentCheck::kByContent;
-        };
+        // Past a disagreement, the next trials and places are aligned in a window: the pairs that
+        // agree are counted (by markers besides the reference twice, by the reference marker alone
+        // once) and the alignment that counts most is followed up to its first pair. Trials are
+        // passed over where their reference marker was cut away or their markers lost, places
+        // where they hold a rejected trial's reference marker; a trial holding nothing but its
+        // reference marker, which agrees with any place, does not decide alone.
+        constexpr std::size_t kWindow = 2 * kResyncSteps;
         std::size_t i = 0, j = 0;
         while (i < kept.size() && j < places.size()) {
             if (fits(kept[i], j) != ContentCheck::kDisagree) {
@@ -626,51 +628,42 @@ InsertionCounts InsertEventStimMarkers(RunContext& context, const EventStimMap& 
                 lastPlace = j++;
                 continue;
             }
-            // The nearest trial and place that agree: trials without a place of their own (their
-            // reference marker cut away), places of no kept trial (a rejected trial's reference
-            // marker left in a piece).
-            std::size_t skipTrials = 0, skipPlaces = 0;
-            bool found = false;
-            for (std::size_t d = 1; d <= kResyncSteps && !found; ++d)
-                for (std::size_t dp = d + 1; dp-- > 0 && !found;) {
-                    const std::size_t dt = d - dp;
-                    if (i + dt < kept.size() && j + dp < places.size() && proves(i + dt, j + dp)) {
-                        skipTrials = dt;
-                        skipPlaces = dp;
-                        found = true;
-                    }
+            const std::size_t nt = std::min(kWindow, kept.size() - i), np = std::min(kWindow, places.size() - j);
+            std::array<std::array<int, kWindow + 1>, kWindow + 1> best{};
+            std::array<std::array<int, kWindow>, kWindow> proof{};
+            for (std::size_t a = nt; a-- > 0;)
+                for (std::size_t b = np; b-- > 0;) {
+                    const ContentCheck::Proof agreed =
+                        a == 0 && b == 0 ? ContentCheck::kDisagree : fits(kept[i + a], j + b);
+                    proof[a][b] = agreed == ContentCheck::kByContent ? 2 : agreed == ContentCheck::kByReference ? 1 : 0;
+                    best[a][b] = std::max(best[a + 1][b], best[a][b + 1]);
+                    if (proof[a][b] > 0) best[a][b] = std::max(best[a][b], proof[a][b] + best[a + 1][b + 1]);
                 }
-            // Else the place is taken as the trial's, whose markers it does not hold.
-            if (!found) {
-                differs(kept[i], places[j]);
-                ++i;
-                ++j;
+            if (best[0][0] == 0) {  // nothing agrees in the window: the trial is given up with its place
+                differs(kept[i++], places[j++]);
                 continue;
             }
-            // The trials passed over may still stand, in order, in the places passed over, taken
-            // from the pair that agrees backwards (the trial that disagreed is the first of them):
-            // a trial that holds nothing but its reference marker is proved no further.
-            std::size_t end = j + skipPlaces, rightmost = kNone, rightPlace = kNone;
-            for (std::size_t k = skipTrials; k-- > 0;) {
-                std::size_t p = end;
-                while (p > j && fits(kept[i + k], p - 1) == ContentCheck::kDisagree) --p;
-                if (p > j) {
-                    pairs.anchor[kept[i + k]] = places[p - 1];
-                    if (rightmost == kNone) {
-                        rightmost = k;
-                        rightPlace = p - 1;
-                    }
-                    end = p - 1;
+            // Up to the first pair. Where it costs nothing, a trial passed over takes its place with
+            // it (a trial that lost its markers); else a trial is passed over before a place.
+            std::size_t a = 0, b = 0;
+            while (a < nt && b < np) {
+                const bool skipTrial = best[a][b] == best[a + 1][b], skipPlace = best[a][b] == best[a][b + 1];
+                if (a > b && skipPlace) {
+                    ++b;
+                } else if (b > a && skipTrial) {
+                    differs(kept[i + a], places[j + b]);
+                    ++a;
+                } else if (proof[a][b] > 0 && best[a][b] == proof[a][b] + best[a + 1][b + 1]) {
+                    break;
+                } else if (skipTrial) {
+                    differs(kept[i + a], places[j + b]);
+                    ++a;
                 } else {
-                    differs(kept[i + k], places[std::min(j + k, places.size() - 1)]);
+                    ++b;
                 }
             }
-            if (rightmost != kNone) {
-                lastTrial = kept[i + rightmost];
-                lastPlace = rightPlace;
-            }
-            i += skipTrials;
-            j += skipPlaces;
+            i += a;
+            j += b;
         }
     }
     std::vector<std::uint32_t> notPairedTrials;
