@@ -114,20 +114,6 @@ RunEnd RefuseResultsOverInputs(const std::string& listFile, const Environment& e
     return Fatal(End::ResultOverInput, {ClashText(clash)});
 }
 
-// "LIST line N": the environment whose block starts at that line, as reports name it.
-std::string EnvironmentName(const std::string& listFile, const Environment& environment)
-{
-    return TextScan::FileLineText(listFile, environment.blockLine);
-}
-
-// Every result of the environment, none when its block names no output copy.
-std::vector<std::string> ResultsOf(const Environment& environment)
-{
-    const std::string copy = OutputCopyOf(environment);
-    if (copy.empty()) return {};
-    return AllOutputFiles(OutputFilesOf(copy));
-}
-
 // A field of the names mode: a tab, a line end or a backslash in a name is written as "\t",
 // "\n", "\r" or "\\", so that every name survives the tab-separated line.
 std::string NamesField(const std::string& text)

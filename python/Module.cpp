@@ -411,8 +411,7 @@ py::tuple ReadEnvironmentListFile(const std::string& path)
                                          {"mat", files.mat},
                                          {"record", files.record}})
             found[name] = PathText(file);
-        const std::vector<std::string> results = copy.empty() ? std::vector<std::string>() : AllOutputFiles(files);
-        found["clash"] = PathText(owners.Claim(results, TextScan::FileLineText(path, environment.blockLine)).first);
+        found["clash"] = PathText(owners.Claim(ResultsOf(environment), EnvironmentName(path, environment)).first);
         environments.append(found);
     }
     py::list reports;

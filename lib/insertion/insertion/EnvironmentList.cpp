@@ -235,6 +235,18 @@ std::string OutputCopyOf(const Environment& environment)
     return OutputCopyPath(OutputFolder(environment), environment.eventStim, RecordingDataFile(environment.recording));
 }
 
+std::vector<std::string> ResultsOf(const Environment& environment)
+{
+    const std::string copy = OutputCopyOf(environment);
+    if (copy.empty()) return {};
+    return AllOutputFiles(OutputFilesOf(copy));
+}
+
+std::string EnvironmentName(const std::string& listFile, const Environment& environment)
+{
+    return TextScan::FileLineText(listFile, environment.blockLine);
+}
+
 bool Validate(RunContext& context, const Environment& environment)
 {
     if (!Platform::Status(environment.recording))

@@ -56,5 +56,13 @@ std::string RecordingDataFile(const std::string& path);
 // and the names mode take it from here.
 std::string OutputCopyOf(const Environment& environment);
 
+// Every result of the environment (its copy's files, record and MAT file included), none when its
+// block names no output copy: what the check of clashing results claims for it.
+std::vector<std::string> ResultsOf(const Environment& environment);
+
+// "LIST line N": the environment whose block starts at that line, as reports and the names mode
+// name it.
+std::string EnvironmentName(const std::string& listFile, const Environment& environment);
+
 // True when both recordings exist and the output folder exists or was made; false after the report.
 bool Validate(RunContext& context, const Environment& environment);
